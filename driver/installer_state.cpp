@@ -1,0 +1,3 @@
+#include "driver/installer_state.h"
+
+InstallerState Installer;

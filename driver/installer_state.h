@@ -1,0 +1,24 @@
+// The state that lives for the whole run and belongs to the driver. The HeaderBlock and the
+// transfer buffer are kept behind the code that owns them (payload/release_layout.h,
+// driver/file_services.h).
+#pragma once
+
+#include <cstdint>
+
+#include "screen/text.h"
+
+struct InstallerState {
+  Text ReleaseDir;             // directory of the distribution archive
+  Text InstallDir;             // directory to install into
+  int16_t ReleaseHandle = -1;  // the release file, open from start-up until after extraction
+  int32_t TotalLength = 0;     // validated length of the release file
+  int32_t BytesToExtract = 0;  // bytes of the release file not yet written out
+  int32_t SpaceCredit = 0;     // sizes of product files the installation will replace
+  bool MonoDisplay = false;    // 80x25 monochrome display
+  Text StartDir;               // the directory the installer was started from, with its drive
+};
+extern InstallerState Installer;
+
+// InstallKind values: greater than kFreshInstall means an upgrade.
+constexpr uint8_t kFreshInstall = '0';
+constexpr uint8_t kUpgrade = '1';

@@ -1,0 +1,46 @@
+// The layout of the release file: the installer's executable, zero fill to 46,000, a 424-byte
+// trailer (total length, 20 names, 20 sizes, 20 offsets) and the 20 stored files, each scrambled
+// with a one-byte key taken from the executable.
+#pragma once
+
+#include <cstdint>
+
+constexpr int kEntryCount = 20;
+constexpr int32_t kTrailerOffset = 46000;
+constexpr int32_t kTrailerLength = 424;
+constexpr int32_t kHeaderAreaLength = kTrailerOffset + kTrailerLength;  // 46,424
+constexpr int32_t kMaxExecutableLength = kTrailerOffset;
+// Trailer fields, as offsets into the file.
+constexpr int32_t kTotalLengthField = kTrailerOffset;
+constexpr int32_t kNameField = kTrailerOffset + 4;      // 20 x (length byte + 12 characters)
+constexpr int32_t kSizeField = kTrailerOffset + 264;    // 20 x 4 bytes
+constexpr int32_t kOffsetField = kTrailerOffset + 344;  // 20 x 4 bytes
+
+// Where the key bytes lie (HeaderBlock element numbers, file offset + 1). One choice, shared by
+// the installer and the release builder.
+int32_t EntryKeyPosition(int entry) noexcept;  // Pre: 1 <= entry <= 20
+extern const int32_t TrailerKeyDistance;
+
+// The HeaderBlock: element p (1..46,424) is the file byte at offset p - 1; element 0 holds
+// InstallKind.
+constexpr int32_t kHeaderBlockSize = kHeaderAreaLength + 1;
+uint8_t* HeaderBlock() noexcept;
+uint8_t InstallKind() noexcept;
+void SetInstallKind(uint8_t kind) noexcept;
+
+// XORs every trailer element with the element TrailerKeyDistance before it.
+void UnscrambleTrailer() noexcept;
+// The trailer's fields, read from the (unscrambled) HeaderBlock as signed 32-bit values.
+int32_t TrailerTotalLength() noexcept;
+int32_t EntrySize(int entry) noexcept;    // Pre: 1 <= entry <= 20
+int32_t EntryOffset(int entry) noexcept;  // Pre: 1 <= entry <= 20
+uint8_t EntryKey(int entry) noexcept;     // Pre: 1 <= entry <= 20
+
+// The installer's own table of output names and timestamp.
+struct DateTimeRecord {
+  uint16_t year, month, day, hour, minute, second;
+};
+extern const DateTimeRecord ReleaseTimestamp;
+constexpr uint16_t kReleaseDatePacked = 0x1CDA;  // 1994-06-26
+constexpr uint16_t kReleaseTimePacked = 0xA000;  // 20:00:00
+const char* BuiltInFileName(int entry) noexcept;  // Pre: 1 <= entry <= 20
