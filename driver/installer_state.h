@@ -13,9 +13,10 @@ struct InstallerState {
   int16_t ReleaseHandle = -1;  // the release file, open from start-up until after extraction
   int32_t TotalLength = 0;     // validated length of the release file
   int32_t BytesToExtract = 0;  // bytes of the release file not yet written out
-  int32_t SpaceCredit = 0;     // sizes of product files the installation will replace
+  // Sizes of product files the installation will replace. Wider than 32 bits so that the sum of
+  // nine file sizes, and free space plus credit, can never overflow.
+  int64_t SpaceCredit = 0;
   bool MonoDisplay = false;    // 80x25 monochrome display
-  Text StartDir;               // the directory the installer was started from, with its drive
 };
 extern InstallerState Installer;
 

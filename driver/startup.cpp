@@ -1,0 +1,91 @@
+#include "driver/startup.h"
+
+#include "driver/disk_space.h"
+#include "driver/file_services.h"
+#include "driver/installer_state.h"
+#include "driver/remembered_dirs.h"
+#include "payload/release_layout.h"
+#include "platform/bios.h"
+#include "platform/crt.h"
+#include "platform/dos.h"
+#include "platform/video.h"
+
+namespace {
+
+[[noreturn]] void Refuse(const char* line) noexcept {
+  CrtWriteLn(line);
+  DosExit(kRefusalExitCode);
+}
+
+// The current directory of the current drive as a full path with its drive letter ("C:\INSTALL",
+// "C:\" at the root).
+Text CurrentDirectory() noexcept {
+  char path[64];
+  if (DosCurrentDir(0, path) < 0) path[0] = '\0';
+  Text result;
+  result += static_cast<char>('A' + DosCurrentDrive());
+  result += ":\\";
+  result += Text(path);
+  return result;
+}
+
+bool HasParameters() noexcept {
+  char tail[128];
+  DosCommandLine(tail);
+  for (const char* c = tail; *c != '\0'; ++c)
+    if (static_cast<uint8_t>(*c) > 0x20) return true;
+  return false;
+}
+
+// An entry outside the file would, on an upgrade, have the old program files deleted and then
+// garbage extracted: such a release is refused before anything is touched.
+bool EntriesLieInsideFile() noexcept {
+  for (int entry = 1; entry <= kEntryCount; ++entry) {
+    const int64_t offset = EntryOffset(entry);
+    const int64_t size = EntrySize(entry);
+    if (offset < kHeaderAreaLength || size < 0 || offset + size > Installer.TotalLength)
+      return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+void DetectDisplay() noexcept {
+  Installer.MonoDisplay = (BiosEquipmentWord() & 0x30) == 0x30;
+  VideoSelectSegment(Installer.MonoDisplay);
+}
+
+void StartUp() noexcept {
+  CrtInit();
+  Installer.ReleaseDir = CurrentDirectory();
+  Installer.InstallDir = Text();
+  LoadRememberedDirs();
+  if (HasParameters()) Refuse("No parameters are applicable");
+  DetectDisplay();
+
+  // The release is only ever read, so it is opened for reading: a release on a read-only medium
+  // installs as well.
+  char programPath[128];
+  DosProgramPath(programPath);
+  Installer.ReleaseHandle = programPath[0] != '\0' ? HandleOpenForReading(programPath)
+                                                   : -static_cast<int16_t>(kDosFileNotFound);
+  RecountSpaceCredit();
+
+  // The real length is the size in the file's directory entry; a hidden or system release file
+  // has no entry that this search returns.
+  DosFindRecord entry;
+  const bool entryFound =
+      programPath[0] != '\0' && DosFindFirst(programPath, kAttrArchive, &entry) == 0;
+
+  if (Installer.ReleaseHandle < 0) Refuse("Unable to open release file");
+  if (HandleRead(Installer.ReleaseHandle, kHeaderAreaLength, HeaderBlock() + 1) !=
+      kHeaderAreaLength)
+    Refuse("Release file empty");
+  UnscrambleTrailer();
+  Installer.TotalLength = TrailerTotalLength();
+  if (!entryFound || Installer.TotalLength != entry.size || !EntriesLieInsideFile())
+    Refuse("Release file invalid");
+  if (!HasRoomFor()) RefuseForSpace();
+  Installer.BytesToExtract = Installer.TotalLength - EntryOffset(1);
+}
