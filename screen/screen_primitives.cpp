@@ -30,7 +30,9 @@ void WriteCell(int32_t cell, uint8_t c, uint8_t attr) noexcept {
   VideoWrite(static_cast<uint16_t>(offset + 1), attr);
 }
 
-int32_t CellIndex(int32_t row, int32_t column) noexcept { return row * kScreenColumns + column; }
+int32_t CellIndex(int32_t row, int32_t column) noexcept {
+  return row * kScreenColumns + column;
+}
 
 // count copies of c from (row, column); counts may exceed what one Text holds.
 void PutRun(int32_t row, int32_t column, uint8_t c, int32_t count, uint8_t attr) noexcept {
@@ -107,10 +109,14 @@ void DrawTextBox(const Text& text, int16_t row, int16_t column) noexcept {
   for (int i = 0; i < text.length; ++i) WriteCell(first + i, text.chars[i], attr);
 }
 
-void CursorOn() noexcept { BiosSetCursorShape(Installer.MonoDisplay ? 0x0B0D : 0x0607); }
+void CursorOn() noexcept {
+  BiosSetCursorShape(Installer.MonoDisplay ? 0x0B0D : 0x0607);
+}
 
 // Start line below end line (colour) or past the character box (monochrome): no cursor shows.
-void CursorOff() noexcept { BiosSetCursorShape(Installer.MonoDisplay ? 0x1414 : 0x0900); }
+void CursorOff() noexcept {
+  BiosSetCursorShape(Installer.MonoDisplay ? 0x1414 : 0x0900);
+}
 
 void ShowHintLine(const Text& hint) noexcept {
   // Real attributes on both displays: the hint line is not mapped.
