@@ -1,0 +1,162 @@
+// Process and environment: the environment, running a program, the exit, the command tail and
+// the program's own path.
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "platform/dos.h"
+#include "platform/host/host_drives.h"
+#include "platform/host/host_terminal.h"
+
+extern char** environ;
+
+namespace {
+
+constexpr size_t kTailLimit = 126;  // what fits the command tail of a program's PSP
+
+struct ProcessState {
+  char commandTail[128] = {};
+  char programPath[128] = {};
+};
+
+ProcessState process;
+
+void CopyCut(char* to, const char* from, size_t capacity) {
+  const size_t length = std::strlen(from) < capacity - 1 ? std::strlen(from) : capacity - 1;
+  std::memcpy(to, from, length);
+  to[length] = '\0';
+}
+
+int16_t SpawnError(int error) {
+  switch (error) {
+    case ENOMEM:
+    case EAGAIN:
+    case E2BIG:
+      return kDosInsufficientMemory;
+    case EACCES:
+    case EPERM:
+      return kDosAccessDenied;
+    default:  // ENOENT, ENOEXEC, ENOTDIR: the program cannot be started
+      return kDosFileNotFound;
+  }
+}
+
+}  // namespace
+
+void HostSetCommandTail(int argc, char** argv) noexcept {
+  std::string tail;
+  for (int i = 1; i < argc; ++i) {
+    tail += ' ';
+    tail += argv[i];
+  }
+  CopyCut(process.commandTail, tail.c_str(), sizeof process.commandTail);
+}
+
+void HostSetProgramPath(const char* dosPath) noexcept {
+  CopyCut(process.programPath, dosPath, sizeof process.programPath);
+}
+
+void DosCommandLine(char* buffer128) noexcept {
+  std::memcpy(buffer128, process.commandTail, sizeof process.commandTail);
+}
+
+void DosProgramPath(char* buffer128) noexcept {
+  std::memcpy(buffer128, process.programPath, sizeof process.programPath);
+}
+
+bool DosGetEnv(const char* name, char* buffer, uint16_t capacity) noexcept {
+  const char* value = std::getenv(name);
+  if (value == nullptr) return false;
+  if (capacity > 0) CopyCut(buffer, value, capacity);
+  return true;
+}
+
+int16_t DosExec(const char* program, const char* commandTail) noexcept {
+  if (program == nullptr || program[0] == '\0') return -kDosFileNotFound;
+  const char* tail = commandTail != nullptr ? commandTail : "";
+  // A longer tail cannot be passed on MS-DOS; running the command cut short could do harm.
+  if (std::strlen(tail) > kTailLimit) return -kDosInvalidFunction;
+
+  // The program is a host path as it stands; a relative one is taken from where the installer
+  // was started, not from the DOS directory the child runs in.
+  std::string path = program;
+  if (path[0] != '/') {
+    char* here = getcwd(nullptr, 0);
+    if (here != nullptr) path = std::string(here) + "/" + path;
+    free(here);
+  }
+  HostPath directory;
+  if (HostResolveNames(HostCurrentDrive(), HostCurrentNames(HostCurrentDrive()), directory) != 0) {
+    return -kDosPathNotFound;
+  }
+
+  // The words of the tail are the arguments, split at blanks; no shell sees them, so ">NUL" is a
+  // word like any other.
+  std::vector<std::string> words;
+  for (const char* p = tail; *p != '\0' && *p != '\r';) {
+    while (*p == ' ' || *p == '\t') ++p;
+    const char* start = p;
+    while (*p != '\0' && *p != '\r' && *p != ' ' && *p != '\t') ++p;
+    if (p > start) words.emplace_back(start, p);
+  }
+  std::vector<char*> argv;
+  argv.push_back(path.data());
+  for (std::string& word : words) argv.push_back(word.data());
+  argv.push_back(nullptr);
+
+  posix_spawn_file_actions_t actions;
+  posix_spawnattr_t attributes;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawnattr_init(&attributes);
+  posix_spawn_file_actions_addchdir_np(&actions, directory.host.c_str());
+  // The child starts with default signal handling and nothing blocked, whatever the terminal
+  // front end set up for the installer.
+  sigset_t defaults;
+  sigset_t none;
+  sigemptyset(&defaults);
+  sigaddset(&defaults, SIGINT);
+  sigaddset(&defaults, SIGQUIT);
+  sigaddset(&defaults, SIGPIPE);
+  sigemptyset(&none);
+  posix_spawnattr_setsigdefault(&attributes, &defaults);
+  posix_spawnattr_setsigmask(&attributes, &none);
+  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+
+  // While the child has the terminal, Ctrl-C and Ctrl-\ are its business, as with system().
+  struct sigaction ignore = {};
+  struct sigaction oldInt = {};
+  struct sigaction oldQuit = {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  sigaction(SIGINT, &ignore, &oldInt);
+  sigaction(SIGQUIT, &ignore, &oldQuit);
+
+  HostSuspendTerminal();
+  std::fflush(stdout);
+  pid_t child = 0;
+  const int error = posix_spawn(&child, path.c_str(), &actions, &attributes, argv.data(), environ);
+  if (error == 0) {
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+  }
+  HostResumeTerminal();
+
+  sigaction(SIGINT, &oldInt, nullptr);
+  sigaction(SIGQUIT, &oldQuit, nullptr);
+  posix_spawnattr_destroy(&attributes);
+  posix_spawn_file_actions_destroy(&actions);
+  return error == 0 ? 0 : static_cast<int16_t>(-SpawnError(error));
+}
+
+void DosExit(uint8_t code) noexcept {
+  HostRestoreTerminal();
+  std::fflush(stdout);
+  std::exit(code);
+}
