@@ -1,0 +1,25 @@
+// A temporary host folder mapped as a DOS drive for the length of a test, with small helpers to
+// put files into it and read them back.
+#pragma once
+
+#include <string>
+
+class TempDrive {
+ public:
+  // Maps a fresh temporary folder as drive letter and makes its root current.
+  explicit TempDrive(char letter = 'C');
+  ~TempDrive();
+  TempDrive(const TempDrive&) = delete;
+  TempDrive& operator=(const TempDrive&) = delete;
+
+  const std::string& folder() const { return folder_; }
+  // Host path of a path relative to the folder ("SUB/FILE.TXT").
+  std::string Path(const std::string& relative) const { return folder_ + "/" + relative; }
+  void Write(const std::string& relative, const std::string& bytes) const;
+  std::string Read(const std::string& relative) const;
+  bool Exists(const std::string& relative) const;
+  void MakeDir(const std::string& relative) const;
+
+ private:
+  std::string folder_;
+};
