@@ -17,7 +17,19 @@ constexpr int32_t kSizeField = kTrailerOffset + 264;    // 20 x 4 bytes
 constexpr int32_t kOffsetField = kTrailerOffset + 344;  // 20 x 4 bytes
 
 // Where the key bytes lie (HeaderBlock element numbers, file offset + 1). One choice, shared by
-// the installer and the release builder.
+// the installer and the release builder, and made here:
+// - the key of entry i is the byte at file offset 4,200 + 47 (i - 1), 4,200 to 5,093: inside the
+//   code of every executable part we use (the host launcher's code runs from offset 4,096 to past
+//   5,100; an MS-DOS executable of 20 KB or more has its load module there), spread out so that
+//   the entries get different keys;
+// - each trailer byte's key lies 1,000 bytes before it, at offsets 45,000 to 45,423: zero fill
+//   for every executable of up to 45,000 bytes, so that the stored trailer reads as the plain one.
+constexpr int32_t kFirstEntryKeyOffset = 4200;
+constexpr int32_t kEntryKeySpacing = 47;
+constexpr int32_t kTrailerKeyDistance = 1000;
+// The shortest executable that holds every entry key.
+constexpr int32_t kMinExecutableLength =
+    kFirstEntryKeyOffset + kEntryKeySpacing * (kEntryCount - 1) + 1;
 int32_t EntryKeyPosition(int entry) noexcept;  // Pre: 1 <= entry <= 20
 extern const int32_t TrailerKeyDistance;
 
@@ -41,6 +53,6 @@ struct DateTimeRecord {
   uint16_t year, month, day, hour, minute, second;
 };
 extern const DateTimeRecord ReleaseTimestamp;
-constexpr uint16_t kReleaseDatePacked = 0x1CDA;  // 1994-06-26
-constexpr uint16_t kReleaseTimePacked = 0xA000;  // 20:00:00
+constexpr uint16_t kReleaseDatePacked = 0x1CDA;   // 1994-06-26
+constexpr uint16_t kReleaseTimePacked = 0xA000;   // 20:00:00
 const char* BuiltInFileName(int entry) noexcept;  // Pre: 1 <= entry <= 20

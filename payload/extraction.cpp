@@ -1,0 +1,79 @@
+#include "payload/extraction.h"
+
+#include "driver/file_services.h"
+#include "driver/installer_state.h"
+#include "payload/release_layout.h"
+#include "platform/dos.h"
+#include "screen/screen_primitives.h"
+
+namespace {
+
+// The gauge's cells for the bytes written so far. The header area counts as done from the start.
+// Computed in 64 bits: the same as the 32-bit product and division wherever those do not overflow
+// (releases of up to 37,675,151 bytes), and right for larger ones. Trailers whose entries overlap
+// can write more than the file holds; the count is kept to the gauge so that the bar never runs
+// into the frame.
+uint8_t GaugeCells() noexcept {
+  const int64_t total = Installer.TotalLength;
+  if (total <= 0) return 0;
+  int64_t cells = (total - Installer.BytesToExtract) * kGaugeCells / total;
+  if (cells < 0) cells = 0;
+  if (cells > kGaugeCells) cells = kGaugeCells;
+  return static_cast<uint8_t>(cells);
+}
+
+// Gives the file the release's date and time. A failure leaves the time of its creation.
+void StampFile(const char* name) noexcept {
+  const int16_t handle = HandleOpen(name);
+  if (handle < 0) return;
+  (void)DosSetFileDateTime(handle, kReleaseDatePacked, kReleaseTimePacked);
+  HandleClose(handle);
+}
+
+}  // namespace
+
+// When the output cannot be created (a read-only file of the same name, a full directory), nothing
+// is written and the file already there keeps its contents and date; the entry is still read pass
+// by pass, so the loop ends by its count, but with nothing written BytesToExtract keeps those
+// bytes and the gauge stays short of full. After a short write (a full disk) nothing more goes to
+// that file, so it never holds bytes out of place; what follows is read and counted the same way.
+bool ExtractEntry(int entry) noexcept {
+  const char* name = BuiltInFileName(entry);
+  const uint8_t key = EntryKey(entry);
+  uint8_t* buffer = TransferBuffer();
+
+  const int16_t output = HandleCreate(name);
+  bool writing = output >= 0;
+  HandleSeek(Installer.ReleaseHandle, EntryOffset(entry));
+  int32_t remainder = EntrySize(entry);
+  bool whole = writing && remainder >= 0;
+  do {
+    const uint16_t chunk = remainder > kTransferBufferSize ? kTransferBufferSize
+                           : remainder > 0                 ? static_cast<uint16_t>(remainder)
+                                                           : 0;
+    remainder -= chunk;
+    const uint16_t n = HandleRead(Installer.ReleaseHandle, chunk, buffer);
+    if (n != chunk) whole = false;
+    for (uint16_t k = 0; k < n; ++k) buffer[k] ^= key;
+    uint16_t written = 0;
+    if (writing) {
+      written = HandleWrite(output, n, buffer);
+      if (written != n) writing = whole = false;
+    }
+    Installer.BytesToExtract -= written;
+    PaintAttr(GaugeCells(), kGaugeRow, kGaugeColumn, AttrField);
+  } while (remainder > 0);
+
+  if (output >= 0) {
+    HandleClose(output);
+    StampFile(name);
+  }
+  return whole;
+}
+
+EntrySet ExtractAll() noexcept {
+  EntrySet failed = 0;
+  for (int entry = 1; entry <= kEntryCount; ++entry)
+    if (!ExtractEntry(entry)) failed |= EntrySet{1} << (entry - 1);
+  return failed;
+}

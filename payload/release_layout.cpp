@@ -1,0 +1,72 @@
+#include "payload/release_layout.h"
+
+namespace {
+
+uint8_t headerBlock[kHeaderBlockSize];
+
+// The little-endian 32-bit number at HeaderBlock elements first to first + 3, taken as signed.
+int32_t ReadNumber(int32_t first) noexcept {
+  const uint32_t value = static_cast<uint32_t>(headerBlock[first]) |
+                         static_cast<uint32_t>(headerBlock[first + 1]) << 8 |
+                         static_cast<uint32_t>(headerBlock[first + 2]) << 16 |
+                         static_cast<uint32_t>(headerBlock[first + 3]) << 24;
+  return static_cast<int32_t>(value);
+}
+
+// The HeaderBlock element that holds the file byte at offset.
+constexpr int32_t Element(int32_t offset) {
+  return offset + 1;
+}
+
+const char* const kBuiltInFileNames[kEntryCount] = {
+    "VL.EXE",      "VLUTIL.EXE",  "VL01.158",     "VL02.158",    "VL03.158",
+    "VL04.158",    "VL05.158",    "X00.EXE",      "MCFILES.ZIP", "MCFILES.LST",
+    "PCFILES.ZIP", "PCFILES.LST", "USA-EAST.COS", "VL-USA.TXT",  "VL-EUR.TXT",
+    "VL-AUS.TXT",  "VL-LIC.TXT",  "VLNET.168",    "VLHELP.TXT",  "VLHELP.IDX",
+};
+
+}  // namespace
+
+static_assert(kTrailerKeyDistance >= kTrailerLength, "trailer keys must lie before the trailer");
+static_assert(kMinExecutableLength <= kTrailerOffset - kTrailerKeyDistance,
+              "entry keys and trailer keys must not meet");
+
+const int32_t TrailerKeyDistance = kTrailerKeyDistance;
+
+int32_t EntryKeyPosition(int entry) noexcept {
+  return Element(kFirstEntryKeyOffset + kEntryKeySpacing * (entry - 1));
+}
+
+uint8_t* HeaderBlock() noexcept {
+  return headerBlock;
+}
+uint8_t InstallKind() noexcept {
+  return headerBlock[0];
+}
+void SetInstallKind(uint8_t kind) noexcept {
+  headerBlock[0] = kind;
+}
+
+void UnscrambleTrailer() noexcept {
+  for (int32_t p = Element(kTrailerOffset); p <= kHeaderAreaLength; ++p)
+    headerBlock[p] ^= headerBlock[p - TrailerKeyDistance];
+}
+
+int32_t TrailerTotalLength() noexcept {
+  return ReadNumber(Element(kTotalLengthField));
+}
+int32_t EntrySize(int entry) noexcept {
+  return ReadNumber(Element(kSizeField + 4 * (entry - 1)));
+}
+int32_t EntryOffset(int entry) noexcept {
+  return ReadNumber(Element(kOffsetField + 4 * (entry - 1)));
+}
+uint8_t EntryKey(int entry) noexcept {
+  return headerBlock[EntryKeyPosition(entry)];
+}
+
+const DateTimeRecord ReleaseTimestamp = {1994, 6, 26, 20, 0, 0};
+
+const char* BuiltInFileName(int entry) noexcept {
+  return kBuiltInFileNames[entry - 1];
+}

@@ -1,0 +1,15 @@
+# The host launcher: the executable part of a host release. Built with fixed flags of its own (no
+# sanitizers, no debug information, stripped) so that its layout does not follow the build type,
+# then embedded into velomar-release as the default executable part.
+add_executable(velomar-launcher ${CMAKE_CURRENT_SOURCE_DIR}/launcher/launcher.c)
+set_target_properties(velomar-launcher PROPERTIES
+  COMPILE_OPTIONS "-O2;-Wall;-Wextra"
+  LINK_OPTIONS "-s")
+
+set(launcher_image ${CMAKE_CURRENT_BINARY_DIR}/launcher_image.cpp)
+add_custom_command(OUTPUT ${launcher_image}
+  COMMAND ${CMAKE_COMMAND} -DINPUT=$<TARGET_FILE:velomar-launcher> -DOUTPUT=${launcher_image}
+          -P ${CMAKE_CURRENT_SOURCE_DIR}/launcher/embed.cmake
+  DEPENDS velomar-launcher ${CMAKE_CURRENT_SOURCE_DIR}/launcher/embed.cmake
+  COMMENT "Embedding the host launcher into velomar-release")
+target_sources(velomar-release PRIVATE ${launcher_image})

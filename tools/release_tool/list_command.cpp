@@ -1,0 +1,38 @@
+// velomar-release list FILE: the trailer as the installer reads it, and whether it would accept
+// the release.
+#include <cstdio>
+#include <string>
+
+#include "release_tool/release_commands.h"
+#include "release_tool/release_file.h"
+
+int ListCommand(int argc, char** argv) {
+  if (argc != 1) {
+    std::fputs("velomar-release list: usage: velomar-release list FILE\n", stderr);
+    return 1;
+  }
+  const std::string path = argv[0];
+  ReleaseInfo info;
+  std::string error;
+  if (!ReadRelease(path, info, error)) {
+    std::fprintf(stderr, "velomar-release list: %s\n", error.c_str());
+    return 1;
+  }
+
+  std::printf("%s: TotalLength %d, file length %lld\n", path.c_str(), info.totalLength,
+              static_cast<long long>(info.fileLength));
+  std::printf("%5s  %-12s  %11s  %11s  %s\n", "Entry", "Name", "Size", "Offset", "Key");
+  for (int entry = 1; entry <= kEntryCount; ++entry) {
+    const ReleaseEntryInfo& e = info.entries[entry - 1];
+    std::printf("%5d  %-12s  %11d  %11d  %02Xh\n", entry, e.name.c_str(), e.size, e.offset, e.key);
+  }
+  const std::string reason = RefusalReason(info);
+  if (!reason.empty()) {
+    std::printf("refused: %s\n", reason.c_str());
+    std::fprintf(stderr, "velomar-release list: the installer would refuse %s: %s\n", path.c_str(),
+                 reason.c_str());
+    return 1;
+  }
+  std::puts("accepted");
+  return 0;
+}

@@ -1,0 +1,97 @@
+#include "release_tool/release_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+namespace {
+
+// Reads exactly count bytes unless the file ends first; the count read, or -1 on an error.
+ssize_t ReadFully(int fd, uint8_t* buffer, size_t count) {
+  size_t done = 0;
+  while (done < count) {
+    const ssize_t n = read(fd, buffer + done, count - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return -1;
+    if (n == 0) break;
+    done += static_cast<size_t>(n);
+  }
+  return static_cast<ssize_t>(done);
+}
+
+std::string TrailerName(int entry) {
+  const uint8_t* field = HeaderBlock() + 1 + kNameField + 13 * (entry - 1);
+  const int length = field[0] > 12 ? 12 : field[0];
+  std::string name;
+  for (int k = 1; k <= length; ++k) {
+    const uint8_t c = field[k];
+    name += c >= 0x20 && c < 0x7F ? static_cast<char>(c) : '?';
+  }
+  return name;
+}
+
+}  // namespace
+
+bool ReadRelease(const std::string& path, ReleaseInfo& info, std::string& error) {
+  const int fd = open(path.c_str(), O_RDONLY);
+  if (fd < 0) {
+    error = "cannot read " + path + ": " + std::strerror(errno);
+    return false;
+  }
+  struct stat status;
+  if (fstat(fd, &status) != 0) {
+    error = "cannot read " + path + ": " + std::strerror(errno);
+    close(fd);
+    return false;
+  }
+  if (!S_ISREG(status.st_mode)) {
+    error = "cannot read " + path + ": " + (S_ISDIR(status.st_mode) ? "a directory" : "not a file");
+    close(fd);
+    return false;
+  }
+  const ssize_t n = ReadFully(fd, HeaderBlock() + 1, kHeaderAreaLength);
+  const int readError = errno;
+  close(fd);
+  if (n < 0) {
+    error = "cannot read " + path + ": " + std::strerror(readError);
+    return false;
+  }
+  if (n < kHeaderAreaLength) {
+    error = path + " is not a release: " + std::to_string(n) +
+            " bytes, shorter than the 46424-byte header area";
+    return false;
+  }
+
+  UnscrambleTrailer();
+  info.fileLength = status.st_size;
+  info.totalLength = TrailerTotalLength();
+  for (int entry = 1; entry <= kEntryCount; ++entry) {
+    ReleaseEntryInfo& e = info.entries[entry - 1];
+    e.name = TrailerName(entry);
+    e.size = EntrySize(entry);
+    e.offset = EntryOffset(entry);
+    e.key = EntryKey(entry);
+  }
+  return true;
+}
+
+std::string RefusalReason(const ReleaseInfo& info) {
+  if (info.totalLength != info.fileLength)
+    return "TotalLength " + std::to_string(info.totalLength) + " is not the file's length " +
+           std::to_string(info.fileLength);
+  for (int entry = 1; entry <= kEntryCount; ++entry) {
+    const ReleaseEntryInfo& e = info.entries[entry - 1];
+    const std::string which = "entry " + std::to_string(entry) + " (" + e.name + ")";
+    if (e.offset < kHeaderAreaLength)
+      return which + " starts at " + std::to_string(e.offset) + ", inside the header area";
+    if (e.size < 0) return which + " has a negative size " + std::to_string(e.size);
+    const int64_t end = static_cast<int64_t>(e.offset) + e.size;
+    if (end > info.totalLength)
+      return which + " ends at " + std::to_string(end) + ", past TotalLength " +
+             std::to_string(info.totalLength);
+  }
+  return {};
+}
