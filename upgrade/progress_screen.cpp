@@ -1,0 +1,60 @@
+#include "upgrade/progress_screen.h"
+
+#include "driver/installer_state.h"
+#include "payload/release_layout.h"
+#include "platform/dos.h"
+#include "screen/screen_primitives.h"
+
+namespace {
+
+constexpr uint8_t kLineRow = 5;
+constexpr uint8_t kLineColumn = 5;
+
+// Long enough for any path a DOS environment holds, and for a host path.
+constexpr uint16_t kComspecCapacity = 256;
+
+// Runs the command shell that COMSPEC names with a "/c" command tail. Nothing about the run is
+// looked at afterwards: a missing shell or a failing command leaves the installation going.
+void RunThroughShell(const Text& commandTail) noexcept {
+  char shell[kComspecCapacity];
+  if (!DosGetEnv("COMSPEC", shell, kComspecCapacity) || shell[0] == '\0') return;
+  (void)DosExec(shell, commandTail.Asciiz());
+}
+
+// The installed product writes its own configuration out; the old VL.EXE must still be there.
+void ExportConfiguration() noexcept {
+  RunThroughShell("/c VL EXPORT VELOMAR.AUT >NUL");
+}
+
+}  // namespace
+
+void BackupConfiguration(const Text& archiveName, const Text& fileList) noexcept {
+  // The archive only ever holds what this upgrade archived.
+  (void)DosDelete(archiveName.Asciiz());
+  Text commandTail("/c PKZIP ");
+  commandTail += archiveName;
+  commandTail += ' ';
+  commandTail += fileList;
+  commandTail += Text(" >NUL");
+  RunThroughShell(commandTail);
+}
+
+void ShowProgressScreen() noexcept {
+  StandardScreen("SOFTWARE INSTALLATION",
+                 "\x01"
+                 "INSTALLATION: "
+                 "\x01"
+                 "Please wait!");
+  if (InstallKind() != kFreshInstall) {
+    PutText("Your current configuration is being exported.", kLineRow, kLineColumn, AttrText);
+    ExportConfiguration();
+    CursorOff();
+    BackupConfiguration("OLD-CFG.ZIP", "*.AUT *.DSI");
+    CursorOff();
+    // 47 characters: covers the 45 of the export line.
+    PutText("The software is being upgraded to version 2208.", kLineRow, kLineColumn, AttrText);
+  } else {
+    PutText("The software is being installed.", kLineRow, kLineColumn, AttrText);
+  }
+  ProgressGauge("INSTALLATION PROGRESS");
+}
