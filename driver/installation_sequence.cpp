@@ -1,0 +1,107 @@
+#include "driver/installation_sequence.h"
+
+#include "driver/disk_space.h"
+#include "driver/file_services.h"
+#include "driver/installer_state.h"
+#include "driver/remembered_dirs.h"
+#include "driver/startup.h"
+#include "payload/extraction.h"
+#include "payload/release_layout.h"
+#include "platform/crt.h"
+#include "platform/dos.h"
+#include "screen/directory_prompts.h"
+#include "screen/screen_primitives.h"
+#include "screen/terms_screen.h"
+#include "screen/title_screen.h"
+#include "upgrade/file_removal.h"
+#include "upgrade/progress_screen.h"
+
+namespace {
+
+bool IsUpgrade() noexcept { return InstallKind() > kFreshInstall; }
+
+bool Exists(const char* name) noexcept {
+  DosFindRecord found;
+  return DosFindFirst(name, kAttrArchive, &found) == 0;
+}
+
+// The bottom edge of the large frame moves up from line 24 to line 20; the gauge stays.
+void ShrinkProgressScreen() noexcept {
+  CrtGotoXYAbs(1, 19);
+  for (int i = 0; i < 4; ++i) CrtDelLine();
+}
+
+void FinishFreshInstall() noexcept {
+  CrtGotoXYAbs(1, 23);
+  CursorOff();
+  // The command interpreter reads these as typed input once the installer has ended.
+  CrtStuffKeyboard("VL\r");
+}
+
+void FinishUpgrade() noexcept {
+  CrtGotoXYAbs(1, 22);
+  CrtWrite("Upgrade to 2208 is complete.  Type \"");
+  Crt.textAttr = CrtMapColor(14);
+  CrtWrite("VL");
+  Crt.textAttr = CrtMapColor(15);
+  CrtWriteLn("\" to run Velomar.");
+  CursorOn();
+}
+
+// An installation whose files did not all come out whole is never reported as complete: the
+// user is told which files are damaged, nothing is typed for the command interpreter, and the
+// exit code is the one of a refusal.
+[[noreturn]] void FinishIncomplete(EntrySet failed) noexcept {
+  CrtGotoXYAbs(1, 21);
+  Crt.textAttr = CrtMapColor(15);
+  CrtWriteLn("ERROR: the installation is NOT complete.  These files could not be written:");
+  for (int entry = 1; entry <= kEntryCount; ++entry) {
+    if ((failed & (EntrySet{1} << (entry - 1))) == 0) continue;
+    CrtWrite(BuiltInFileName(entry));
+    CrtWrite("  ");
+  }
+  CursorOn();
+  DosExit(kRefusalExitCode);
+}
+
+}  // namespace
+
+void ApplyNodelistRule() noexcept {
+  if (!Exists("NODELIST.AUT")) return;
+  if (Exists("VLNL.AUT")) {
+    CrtWriteLn("--- NOTE: NODELIST.AUT should be deleted");
+    return;
+  }
+  CrtWriteLn("--- NOTE: NODELIST.AUT renamed to VLNL.AUT");
+  (void)DosRename("NODELIST.AUT", "VLNL.AUT");
+}
+
+void RunInstallation() noexcept {
+  ShowTitleScreen();
+  ShowTerms();
+  AskReleaseDir();
+  SetInstallKind(AskInstallDir());
+  ShowProgressScreen();
+  if (IsUpgrade()) {
+    // The backup just written may have used up the room.
+    if (!HasRoomFor()) RefuseForSpace();
+    RemoveReplacedFiles();
+  }
+  // Later console text starts at column 1 of line 2.
+  CrtWriteLn(Text());
+  const EntrySet failed = ExtractAll();
+  ApplyNodelistRule();
+  // Closed before the stale files go: one of them may be this very release file.
+  HandleClose(Installer.ReleaseHandle);
+  // After a failed extraction the release file stays, so that the installation can be repeated.
+  if (failed == 0) RemoveStaleFiles();
+  SaveRememberedDirs();
+  ShrinkProgressScreen();
+  if (failed != 0) FinishIncomplete(failed);
+  if (IsUpgrade()) {
+    FinishUpgrade();
+  } else {
+    FinishFreshInstall();
+  }
+  DosExit(0);
+}
