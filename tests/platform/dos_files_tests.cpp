@@ -1,0 +1,159 @@
+// The file-system calls on real files: attributes through permissions and user.DOSATTRIB,
+// delete, rename, make directory and free space.
+#include <sys/statvfs.h>
+
+#include <climits>
+#include <cstring>
+
+#include "tests/platform/dos_temp_drive.h"
+
+namespace dostest {
+namespace {
+
+using DosFiles = DosDriveTest;
+
+TEST_F(DosFiles, AttributesRoundTripThroughDosAttrib) {
+  if (!XattrsWork(Root())) GTEST_SKIP() << "no user extended attributes on " << Root();
+  Write("F.DAT", "x");
+  EXPECT_EQ(DosGetAttributes("F.DAT"), 0);
+  EXPECT_EQ(DosSetAttributes("F.DAT", kAttrHidden | kAttrArchive), 0);
+  EXPECT_EQ(DosAttrib(At("F.DAT")), std::string("0x22", 5));  // Samba's text, with its NUL
+  EXPECT_EQ(DosGetAttributes("f.dat"), kAttrHidden | kAttrArchive);
+  EXPECT_EQ(DosSetAttributes("F.DAT", kAttrReadOnly | kAttrSystem), 0);
+  EXPECT_EQ(DosAttrib(At("F.DAT")), std::string("0x4", 4));
+  EXPECT_EQ(DosGetAttributes("F.DAT"), kAttrReadOnly | kAttrSystem);
+  EXPECT_EQ(DosSetAttributes("F.DAT", 0), 0);  // clears every bit
+  EXPECT_EQ(DosAttrib(At("F.DAT")), "(none)");
+  EXPECT_EQ(DosGetAttributes("F.DAT"), 0);
+
+  // What other programs leave in the attribute.
+  const struct {
+    std::string value;
+    int16_t attribute;
+  } cases[] = {
+      {std::string("0x22", 5), kAttrHidden | kAttrArchive},
+      {"0x22", kAttrHidden | kAttrArchive},  // without the NUL
+      {"0X6", kAttrHidden | kAttrSystem},
+      {std::string("0x20\0\x03\x00\x04\xff", 9), kAttrArchive},  // Samba's binary record after it
+      {"0x31", kAttrArchive},  // read-only comes from the permissions only
+      {"0x10", 0},             // and directory from the file type
+      {"hello", 0},
+      {"0x", 0},
+      {"0x2g", 0},
+      {"22", 0},
+  };
+  for (const auto& c : cases) {
+    ASSERT_EQ(setxattr(At("F.DAT").c_str(), "user.DOSATTRIB", c.value.data(), c.value.size(), 0),
+              0);
+    EXPECT_EQ(DosGetAttributes("F.DAT"), c.attribute) << c.value;
+  }
+}
+
+TEST_F(DosFiles, ReadOnlyIsTheOwnersWritePermission) {
+  Write("F.DAT", "x");
+  Folder("SUB");
+  EXPECT_EQ(DosSetAttributes("F.DAT", kAttrReadOnly), 0);
+  const fs::perms writes =
+      fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write;
+  EXPECT_EQ(fs::status(At("F.DAT")).permissions() & writes, fs::perms::none);
+  EXPECT_EQ(DosGetAttributes("F.DAT") & kAttrReadOnly, kAttrReadOnly);
+  EXPECT_EQ(DosSetAttributes("F.DAT", 0), 0);
+  EXPECT_EQ(fs::status(At("F.DAT")).permissions() & fs::perms::owner_write, fs::perms::owner_write);
+  EXPECT_EQ(DosGetAttributes("F.DAT") & kAttrReadOnly, 0);
+  fs::permissions(At("F.DAT"), fs::perms::owner_write, fs::perm_options::remove);
+  EXPECT_EQ(DosGetAttributes("F.DAT") & kAttrReadOnly, kAttrReadOnly);
+
+  EXPECT_EQ(DosGetAttributes("SUB"), kAttrDirectory);
+  EXPECT_EQ(DosSetAttributes("F.DAT", kAttrDirectory), -kDosAccessDenied);
+  EXPECT_EQ(DosSetAttributes("F.DAT", kAttrVolume), -kDosAccessDenied);
+  EXPECT_EQ(DosGetAttributes("NONE.DAT"), -kDosFileNotFound);
+  EXPECT_EQ(DosSetAttributes("NODIR\\F.DAT", 0), -kDosPathNotFound);
+}
+
+TEST_F(DosFiles, Delete) {
+  Write("PLAIN.TXT", "x");
+  Write("RO.TXT", "x");
+  MakeReadOnly(At("RO.TXT"));
+  Folder("SUB");
+  const struct {
+    const char* name;
+    int16_t result;
+    const char* host;  // what must (or, after a delete, must no longer) exist
+  } cases[] = {
+      {"MISSING.TXT", -kDosFileNotFound, nullptr}, {"NODIR\\X.TXT", -kDosPathNotFound, nullptr},
+      {"RO.TXT", -kDosAccessDenied, "RO.TXT"},     {"SUB", -kDosAccessDenied, "SUB"},
+      {"C:\\", -kDosPathNotFound, nullptr},        {"plain.txt", 0, "PLAIN.TXT"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(DosDelete(c.name), c.result) << c.name;
+    if (c.host != nullptr) {
+      EXPECT_EQ(fs::exists(At(c.host)), c.result != 0) << c.name;
+    }
+  }
+}
+
+TEST_F(DosFiles, RenameWithinADrive) {
+  TempFolder d;
+  ASSERT_TRUE(HostMapDrive('D', d.path().c_str()));
+  Folder("SUB");
+  const struct {
+    const char* from;
+    const char* to;
+    int16_t result;
+    const char* after;  // the host name that holds the file afterwards
+  } cases[] = {
+      {"A.TXT", "B.TXT", 0, "B.TXT"},
+      {"A.TXT", "SUB\\Moved.Txt", 0, "SUB/Moved.Txt"},
+      {"A.TXT", "EXIST.TXT", -kDosAccessDenied, "A.TXT"},
+      {"A.TXT", "exist.txt", -kDosAccessDenied, "A.TXT"},
+      {"A.TXT", "D:\\A.TXT", -kDosNotSameDevice, "A.TXT"},
+      {"A.TXT", "NODIR\\A.TXT", -kDosPathNotFound, "A.TXT"},
+      {"A.TXT", "A/B", -kDosPathNotFound, "A.TXT"},
+      {"MISSING", "X", -kDosFileNotFound, "EXIST.TXT"},
+      {"A.TXT", "a.txt", 0, "a.txt"},  // only the spelling changes
+  };
+  for (const auto& c : cases) {
+    for (const char* name : {"A.TXT", "a.txt", "B.TXT", "SUB/Moved.Txt"}) fs::remove(At(name));
+    Write("A.TXT", "a");
+    Write("EXIST.TXT", "e");
+    EXPECT_EQ(DosRename(c.from, c.to), c.result) << c.from << " -> " << c.to;
+    EXPECT_TRUE(fs::exists(At(c.after))) << c.from << " -> " << c.to;
+    EXPECT_EQ(ReadFile(At("EXIST.TXT")), "e");
+  }
+  EXPECT_FALSE(fs::exists(At("A.TXT")));  // the last case renamed it in place
+}
+
+TEST_F(DosFiles, MakeDirOneLevel) {
+  Write("FILE.TXT", "x");
+  EXPECT_EQ(DosMakeDir("NewDir"), 0);
+  EXPECT_TRUE(fs::is_directory(At("NewDir")));  // written as given
+  const struct {
+    const char* name;
+    int16_t result;
+  } cases[] = {
+      {"NEWDIR", -kDosAccessDenied},          {"FILE.TXT", -kDosAccessDenied},
+      {"NOPARENT\\CHILD", -kDosPathNotFound}, {"C:\\", -kDosPathNotFound},
+      {"BAD|NAME", -kDosPathNotFound},        {"NEWDIR\\INNER", 0},
+  };
+  for (const auto& c : cases) EXPECT_EQ(DosMakeDir(c.name), c.result) << c.name;
+  EXPECT_TRUE(fs::is_directory(At("NewDir/INNER")));
+}
+
+TEST_F(DosFiles, FreeSpaceOfTheDriveFolderCapped) {
+  struct statvfs info = {};
+  ASSERT_EQ(statvfs(Root().c_str(), &info), 0);
+  const unsigned long long bytes = static_cast<unsigned long long>(info.f_bavail) * info.f_frsize;
+  const int32_t free = DosFreeSpace(3);  // C:
+  if (bytes > static_cast<unsigned long long>(INT32_MAX) + (1ull << 20)) {
+    EXPECT_EQ(free, INT32_MAX);  // all that function 36h can report
+  } else {
+    // Other programs write to the same disk meanwhile: allow them a megabyte.
+    EXPECT_NEAR(static_cast<double>(free), static_cast<double>(bytes), 1 << 20);
+  }
+  EXPECT_EQ(DosFreeSpace(0), free);  // the current drive
+  EXPECT_EQ(DosFreeSpace(4), -1);    // D: is not mapped
+  EXPECT_EQ(DosFreeSpace(27), -1);
+}
+
+}  // namespace
+}  // namespace dostest

@@ -1,0 +1,333 @@
+// Process and environment: running a program with the command tail's words, the environment,
+// the exit, and the host's start-up (drives, start directory, program path, command tail).
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <utility>
+#include <vector>
+
+#include "platform/host/host_main.h"
+#include "tests/platform/dos_temp_drive.h"
+
+extern char** environ;
+
+namespace dostest {
+namespace {
+
+// Sets an environment variable for the length of a scope.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const std::string& value) : name_(name) {
+    const char* old = std::getenv(name);
+    had_ = old != nullptr;
+    if (had_) old_ = old;
+    setenv(name, value.c_str(), 1);
+  }
+  ~ScopedEnv() {
+    if (had_) {
+      setenv(name_.c_str(), old_.c_str(), 1);
+    } else {
+      unsetenv(name_.c_str());
+    }
+  }
+
+ private:
+  std::string name_;
+  std::string old_;
+  bool had_ = false;
+};
+
+std::string ReadAll(int fd) {
+  std::string text;
+  char buffer[512];
+  for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0;) text.append(buffer, n);
+  return text;
+}
+
+using DosProcess = DosDriveTest;
+
+TEST_F(DosProcess, ExecRunsTheProgramInTheDosDirectoryWithTheTailsWords) {
+  TempFolder tools;
+  const fs::path script = tools.path() / "record.sh";
+  const fs::path log = tools.path() / "log";
+  WriteFile(script,
+            "#!/bin/sh\n"
+            "pwd -P > \"$VELOMAR_EXEC_LOG\"\n"
+            "for word in \"$@\"; do printf '%s\\n' \"$word\" >> \"$VELOMAR_EXEC_LOG\"; done\n"
+            "exit 3\n");
+  fs::permissions(script, fs::perms::owner_all);
+  ScopedEnv logTo("VELOMAR_EXEC_LOG", log.string());  // the child gets the host's environment
+  Folder("Work");
+  Write("Work/A.CFG", "x");
+  ASSERT_EQ(DosChangeDir("WORK"), 0);
+
+  const struct {
+    const char* tail;
+    const char* words;  // one per line
+  } cases[] = {
+      // No shell sees the words: nothing is redirected or expanded.
+      {" /c PKZIP -a  OLD-CFG.ZIP *.CFG >NUL", "/c\nPKZIP\n-a\nOLD-CFG.ZIP\n*.CFG\n>NUL\n"},
+      {"", ""},
+      {"   ", ""},
+      {"\tVL\tEXPORT ", "VL\nEXPORT\n"},
+      {"A\rB", "A\n"},  // the tail ends at a carriage return, as in the PSP
+  };
+  for (const auto& c : cases) {
+    fs::remove(log);
+    EXPECT_EQ(DosExec(script.c_str(), c.tail), 0) << c.tail;  // its exit code is not looked at
+    EXPECT_EQ(ReadFile(log), At("Work").string() + "\n" + c.words) << c.tail;
+  }
+  EXPECT_FALSE(fs::exists(At("Work/NUL")));
+  EXPECT_FALSE(fs::exists(At("Work/>NUL")));
+}
+
+TEST_F(DosProcess, ExecReportsWhatCannotRun) {
+  TempFolder tools;
+  const fs::path plain = tools.path() / "plain.sh";
+  WriteFile(plain, "#!/bin/sh\n");
+  fs::permissions(plain, fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_EQ(DosExec((tools.path() / "missing").c_str(), ""), -kDosFileNotFound);
+  EXPECT_EQ(DosExec("", ""), -kDosFileNotFound);
+  EXPECT_EQ(DosExec(plain.c_str(), ""), -kDosAccessDenied);  // no run permission, even for root
+  // A tail MS-DOS could not pass is refused rather than run cut short.
+  EXPECT_EQ(DosExec("/bin/true", std::string(127, 'x').c_str()), -kDosInvalidFunction);
+  EXPECT_EQ(DosExec("/bin/true", (" " + std::string(125, 'x')).c_str()), 0);
+}
+
+TEST(DosEnvironment, GetEnvCutsToTheBuffer) {
+  ScopedEnv value("VELOMAR_TEST_VALUE", "abcdef");
+  char buffer[64] = "?";
+  EXPECT_TRUE(DosGetEnv("VELOMAR_TEST_VALUE", buffer, 4));
+  EXPECT_STREQ(buffer, "abc");
+  EXPECT_TRUE(DosGetEnv("VELOMAR_TEST_VALUE", buffer, sizeof buffer));
+  EXPECT_STREQ(buffer, "abcdef");
+  unsetenv("VELOMAR_TEST_UNSET");
+  EXPECT_FALSE(DosGetEnv("VELOMAR_TEST_UNSET", buffer, sizeof buffer));
+}
+
+TEST(DosExit, FlushesStandardOutputAndEndsWithTheCode) {
+  int out[2];
+  ASSERT_EQ(pipe(out), 0);
+  std::fflush(nullptr);
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    dup2(out[1], 1);
+    std::printf("unfinished line");  // a pipe is fully buffered: only the exit's flush sends it
+    DosExit(7);
+  }
+  close(out[1]);
+  const std::string written = ReadAll(out[0]);
+  close(out[0]);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 7);
+  EXPECT_EQ(written, "unfinished line");
+}
+
+struct StartOutcome {
+  int exitCode = -1;
+  std::string seen;     // drive and directory | program path | command tail
+  std::string refusal;  // what went to standard error
+};
+
+// Runs HostStart in a child with only the given drive variables, in the given directory.
+StartOutcome RunHostStart(const std::vector<std::pair<std::string, std::string>>& drives,
+                          const fs::path& directory, const char* release,
+                          const std::vector<std::string>& args) {
+  int out[2];
+  int err[2];
+  if (pipe(out) != 0 || pipe(err) != 0) return {};
+  std::fflush(nullptr);
+  const pid_t child = fork();
+  if (child == 0) {
+    dup2(err[1], 2);
+    close(out[0]);
+    close(err[0]);
+    for (char letter = 'A'; letter <= 'Z'; ++letter) {
+      unsetenv((std::string("VELOMAR_DRIVE_") + letter).c_str());
+    }
+    for (const auto& [name, value] : drives) setenv(name.c_str(), value.c_str(), 1);
+    if (chdir(directory.c_str()) != 0) _exit(99);
+    std::vector<std::string> words = {"velomar-install"};
+    words.insert(words.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    HostStart(static_cast<int>(words.size()), argv.data(), release);
+    char dir[64];
+    char path[128];
+    char tail[128];
+    if (DosCurrentDir(0, dir) != 0) _exit(98);
+    DosProgramPath(path);
+    DosCommandLine(tail);
+    const std::string seen = std::string(1, static_cast<char>('A' + DosCurrentDrive())) + ":\\" +
+                             dir + "|" + path + "|" + tail;
+    if (write(out[1], seen.data(), seen.size()) < 0) _exit(97);
+    _exit(0);
+  }
+  close(out[1]);
+  close(err[1]);
+  StartOutcome outcome;
+  outcome.seen = ReadAll(out[0]);
+  outcome.refusal = ReadAll(err[0]);
+  close(out[0]);
+  close(err[0]);
+  int status = 0;
+  if (child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status)) {
+    outcome.exitCode = WEXITSTATUS(status);
+  }
+  return outcome;
+}
+
+// The DOS form of a host path on C: mapped to the host's root, as DOS shows a current directory.
+std::string ShownUnderRoot(const fs::path& host) {
+  std::string shown = host.string().substr(1);
+  std::replace(shown.begin(), shown.end(), '/', '\\');
+  for (char& c : shown) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return shown;
+}
+
+TEST(HostStart, MapsTheStartDirectoryAndTheRelease) {
+  TempFolder folder;
+  const fs::path root = folder.path();
+  fs::create_directories(root / "Sub" / std::string(60, 'd'));
+  WriteFile(root / "VL2208SL.EXE", "release");
+  std::string rootHostDos = root.string().substr(1);
+  std::replace(rootHostDos.begin(), rootHostDos.end(), '/', '\\');
+  const std::string release = (root / "VL2208SL.EXE").string();
+  const std::vector<std::pair<std::string, std::string>> onE = {{"VELOMAR_DRIVE_E", root}};
+  const std::string longWord(200, 'w');
+
+  const struct {
+    const char* what;
+    std::vector<std::pair<std::string, std::string>> drives;
+    fs::path directory;
+    const char* release;
+    std::vector<std::string> args;
+    int exitCode;
+    std::string expected;  // what the child saw, or a part of the refusal
+  } cases[] = {
+      {"no drive variables: C: is the host root",
+       {},
+       root / "Sub",
+       release.c_str(),
+       {"A", "b"},
+       0,
+       "C:\\" + ShownUnderRoot(root / "Sub") + "|C:\\" + rootHostDos + "\\VL2208SL.EXE| A b"},
+      {"a relative release is made absolute at start",
+       onE,
+       root / "Sub",
+       "../VL2208SL.EXE",
+       {},
+       0,
+       "E:\\SUB|E:\\VL2208SL.EXE|"},
+      {"a missing release is named, for the open to fail later",
+       onE,
+       root,
+       "NOSUCH.EXE",
+       {},
+       0,
+       "E:\\|E:\\NOSUCH.EXE|"},
+      {"the command tail is cut at 127 characters",
+       onE,
+       root,
+       release.c_str(),
+       {longWord, "x"},
+       0,
+       "E:\\|E:\\VL2208SL.EXE| " + std::string(126, 'w')},
+      {"start directory outside every drive",
+       onE,
+       fs::temp_directory_path(),
+       release.c_str(),
+       {},
+       200,
+       "is not on a mapped DOS drive (set VELOMAR_DRIVE_C)"},
+      {"without a release, the program itself, outside the drive",
+       onE,
+       root,
+       nullptr,
+       {},
+       200,
+       "release file"},
+      {"a drive variable naming no folder",
+       {{"VELOMAR_DRIVE_F", (root / "none").string()}},
+       root,
+       release.c_str(),
+       {},
+       200,
+       "VELOMAR_DRIVE_F="},
+      {"a start directory too deep for DOS",
+       onE,
+       root / "Sub" / std::string(60, 'd'),
+       release.c_str(),
+       {},
+       200,
+       "too deep"},
+  };
+  for (const auto& c : cases) {
+    const StartOutcome outcome = RunHostStart(c.drives, c.directory, c.release, c.args);
+    EXPECT_EQ(outcome.exitCode, c.exitCode) << c.what << ": " << outcome.refusal;
+    if (c.exitCode == 0) {
+      EXPECT_EQ(outcome.seen, c.expected) << c.what;
+      EXPECT_EQ(outcome.refusal, "") << c.what;
+    } else {
+      EXPECT_EQ(outcome.seen, "") << c.what;
+      EXPECT_NE(outcome.refusal.find(c.expected), std::string::npos)
+          << c.what << ": " << outcome.refusal;
+      EXPECT_EQ(outcome.refusal.rfind("velomar-install: ", 0), 0u) << outcome.refusal;
+      EXPECT_EQ(std::count(outcome.refusal.begin(), outcome.refusal.end(), '\n'), 1) << c.what;
+    }
+  }
+}
+
+TEST(HostStart, TheInstallerRefusesAStartOutsideEveryDrive) {
+  const std::string binary = std::string(VELOMAR_BINARY_DIR) + "/velomar-install";
+  if (access(binary.c_str(), X_OK) != 0) {
+    GTEST_SKIP() << binary << " is not built (the forked start-up cases still run)";
+  }
+  TempFolder drive;
+  TempFolder elsewhere;
+  WriteFile(drive.path() / "VL2208SL.EXE", "release");
+  std::vector<std::string> env;
+  for (char** e = environ; *e != nullptr; ++e) {
+    if (std::string(*e).rfind("VELOMAR_", 0) != 0) env.emplace_back(*e);
+  }
+  env.push_back("VELOMAR_DRIVE_D=" + drive.path().string());
+  env.push_back("VELOMAR_RELEASE=" + (drive.path() / "VL2208SL.EXE").string());
+  std::vector<char*> envp;
+  for (std::string& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  int err[2];
+  ASSERT_EQ(pipe(err), 0);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addchdir_np(&actions, elsewhere.path().c_str());
+  posix_spawn_file_actions_adddup2(&actions, err[1], 2);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  std::string name = binary;
+  char* argv[] = {name.data(), nullptr};
+  pid_t child = 0;
+  ASSERT_EQ(posix_spawn(&child, binary.c_str(), &actions, nullptr, argv, envp.data()), 0);
+  posix_spawn_file_actions_destroy(&actions);
+  close(err[1]);
+  const std::string message = ReadAll(err[0]);
+  close(err[0]);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 200);
+  EXPECT_EQ(message, "velomar-install: the current directory " + elsewhere.path().string() +
+                         " is not on a mapped DOS drive (set VELOMAR_DRIVE_C)\n");
+}
+
+}  // namespace
+}  // namespace dostest

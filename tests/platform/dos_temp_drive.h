@@ -1,0 +1,99 @@
+// Temporary host folders mapped as DOS drives, for the tests of the host DOS services.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+
+#include "platform/dos.h"
+#include "platform/host/host_drives.h"
+#include "support/temp_drive.h"
+
+namespace dostest {
+
+namespace fs = std::filesystem;
+
+// A fresh folder under the temporary directory, removed with everything in it; for folders
+// beside drive C: (other drives, places outside every drive).
+class TempFolder {
+ public:
+  TempFolder() {
+    std::string name = (fs::temp_directory_path() / "velomar-dos-XXXXXX").string();
+    if (mkdtemp(name.data()) != nullptr) path_ = fs::canonical(name);
+  }
+  ~TempFolder() {
+    std::error_code ignored;
+    fs::remove_all(path_, ignored);
+  }
+  TempFolder(const TempFolder&) = delete;
+  TempFolder& operator=(const TempFolder&) = delete;
+  const fs::path& path() const { return path_; }
+
+ private:
+  fs::path path_;
+};
+
+inline void WriteFile(const fs::path& file, const std::string& bytes) {
+  std::ofstream out(file, std::ios::binary | std::ios::trunc);
+  out << bytes;
+}
+
+inline std::string ReadFile(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+inline void MakeReadOnly(const fs::path& file) {
+  fs::permissions(file, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
+                  fs::perm_options::remove);
+}
+
+// Whether the folder's file system keeps user extended attributes.
+inline bool XattrsWork(const fs::path& folder) {
+  const fs::path probe = folder / ".xattr-probe";
+  WriteFile(probe, "");
+  const bool works = setxattr(probe.c_str(), "user.velomar.probe", "1", 1, 0) == 0;
+  fs::remove(probe);
+  return works;
+}
+
+// The raw user.DOSATTRIB value of a host file, or "(none)".
+inline std::string DosAttrib(const fs::path& file) {
+  char value[256];
+  const ssize_t size = getxattr(file.c_str(), "user.DOSATTRIB", value, sizeof value);
+  return size < 0 ? std::string("(none)") : std::string(value, static_cast<size_t>(size));
+}
+
+// Each test starts with its own folder as drive C:, the current drive, at its root.
+class DosDriveTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    drive_ = std::make_unique<TempDrive>('C');
+    root_ = HostDriveFolder(2);
+    ASSERT_FALSE(root_.empty()) << "drive C: is not mapped";
+  }
+  void TearDown() override { drive_.reset(); }
+
+  // The drive's folder as the resolver sees it (canonical).
+  const fs::path& Root() const { return root_; }
+  fs::path At(const std::string& relative) const { return root_ / relative; }
+  void Write(const std::string& relative, const std::string& bytes = "") {
+    fs::create_directories(At(relative).parent_path());
+    WriteFile(At(relative), bytes);
+  }
+  void Folder(const std::string& relative) { fs::create_directories(At(relative)); }
+
+ private:
+  std::unique_ptr<TempDrive> drive_;
+  fs::path root_;
+};
+
+}  // namespace dostest
