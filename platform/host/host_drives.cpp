@@ -238,6 +238,7 @@ bool HostPathOf(const char* dosPath, std::string& hostPath) {
 }
 
 int16_t HostDosPathOf(const std::string& hostPath, std::string& dosPath) {
+  if (hostPath.empty() || hostPath[0] != '/') return -kDosInvalidDrive;
   int best = -1;
   for (int drive = 0; drive < kHostDriveCount; ++drive) {
     const std::string& folder = table.drives[drive].folder;

@@ -73,8 +73,9 @@ void HostStart(int argc, char** argv, const char* releasePath) {
   MapDrives();
 
   const std::string here = Canonical(".");
+  if (here.empty()) Refuse("the current directory no longer exists");
   std::string start;
-  const int16_t placed = here.empty() ? -kDosInvalidDrive : HostDosPathOf(here, start);
+  const int16_t placed = HostDosPathOf(here, start);
   if (placed == -kDosInvalidDrive) {
     Refuse("the current directory " + here + " is not on a mapped DOS drive (set VELOMAR_DRIVE_C)");
   }
