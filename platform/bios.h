@@ -21,6 +21,8 @@ void BiosSetCursorShape(uint16_t shape) noexcept;
 uint16_t BiosCursorShape() noexcept;
 // Interrupt 10h function 02h, page 0; rows and columns from 0.
 void BiosSetCursorPosition(uint8_t row, uint8_t column) noexcept;
+// Interrupt 10h function 03h, page 0: the row in the high byte, the column in the low byte.
+uint16_t BiosCursorPosition() noexcept;
 // Interrupt 10h function 0Bh: the border (overscan) colour.
 void BiosSetBorder(uint8_t colour) noexcept;
 // The bell, as BEL written through the BIOS teletype.

@@ -1,0 +1,12 @@
+// The terminal's part in the ways out of the program and around child programs.
+#include "platform/host/host_terminal.h"
+
+#include "platform/host/terminal.h"
+
+void HostRestoreTerminal() noexcept { TerminalExit(-1); }
+
+void HostEndTerminal(uint8_t exitCode) noexcept { TerminalExit(exitCode); }
+
+void HostSuspendTerminal() noexcept { TerminalSuspend(); }
+
+void HostResumeTerminal() noexcept { TerminalResume(); }

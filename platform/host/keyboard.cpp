@@ -1,0 +1,91 @@
+// The BIOS keyboard buffer of the host and MS-DOS console input over it. Keys reach the buffer
+// from the front end (decoded terminal input or a key script) and from KeyboardStuff; nothing in
+// it is ever handed to the host's shell.
+#include "platform/keyboard.h"
+
+#include "platform/host/terminal.h"
+
+namespace {
+
+constexpr int kBufferKeys = 15;  // the BIOS ring has 16 slots, one always free
+constexpr uint8_t kEsc = 27;
+
+struct KeyboardState {
+  uint16_t keys[kBufferKeys] = {};
+  int head = 0;  // oldest key
+  int count = 0;
+  bool scanPending = false;  // function 07h returned 0; the scan code comes next
+  uint8_t pendingScan = 0;
+  bool endOfInput = false;
+};
+KeyboardState Keyboard;
+
+bool Append(uint16_t key) noexcept {
+  if (Keyboard.count == kBufferKeys) return false;
+  Keyboard.keys[(Keyboard.head + Keyboard.count) % kBufferKeys] = key;
+  ++Keyboard.count;
+  return true;
+}
+
+uint16_t TakeKey() noexcept {
+  const uint16_t key = Keyboard.keys[Keyboard.head];
+  Keyboard.head = (Keyboard.head + 1) % kBufferKeys;
+  --Keyboard.count;
+  return key;
+}
+
+}  // namespace
+
+uint8_t ConsoleReadKey() noexcept {
+  if (Keyboard.scanPending) {
+    Keyboard.scanPending = false;
+    return Keyboard.pendingScan;
+  }
+  TerminalActivate();
+  if (Keyboard.count == 0 && !Keyboard.endOfInput) TerminalWaitForKeys();
+  // With input gone, Esc ends whatever screen is waiting, as a cancellation does.
+  if (Keyboard.count == 0) return kEsc;
+  const uint16_t key = TakeKey();
+  const uint8_t character = key & 0xFF;
+  if (character == 0) {
+    Keyboard.scanPending = true;
+    Keyboard.pendingScan = key >> 8;
+  }
+  return character;
+}
+
+bool KeyboardKeyWaiting() noexcept {
+  if (Keyboard.scanPending) return true;
+  TerminalActivate();
+  if (Keyboard.count == 0 && !Keyboard.endOfInput) TerminalPollKeys();
+  return Keyboard.count > 0;
+}
+
+void KeyboardWaitForKey() noexcept {
+  if (Keyboard.scanPending) return;
+  TerminalActivate();
+  if (Keyboard.count == 0 && !Keyboard.endOfInput) TerminalWaitForKeys();
+  // After the end of input a wait brings one Esc, so that "wait, then read what waits" loops
+  // end the screen instead of spinning.
+  if (Keyboard.count == 0) Append(kEsc | 0x01 << 8);
+}
+
+bool KeyboardStuff(uint16_t key) noexcept { return Append(key); }
+
+bool KeyboardDeliver(uint16_t key) noexcept {
+  if (Append(key)) return true;
+  TerminalBell();
+  return false;
+}
+
+int KeyboardBufferCount() noexcept { return Keyboard.count; }
+
+uint16_t KeyboardBufferKey(int i) noexcept {
+  return i >= 0 && i < Keyboard.count ? Keyboard.keys[(Keyboard.head + i) % kBufferKeys] : 0;
+}
+
+void KeyboardSetEndOfInput() noexcept { Keyboard.endOfInput = true; }
+
+bool KeyboardEndOfInput() noexcept { return Keyboard.endOfInput; }
+
+void KeyboardReset() noexcept { Keyboard = KeyboardState(); }

@@ -1,0 +1,487 @@
+#include "platform/host/terminal_curses.h"
+
+#include <curses.h>
+#include <fcntl.h>
+#include <langinfo.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <term.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <clocale>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <string>
+
+#include "platform/host/keyboard_decode.h"
+#include "platform/host/terminal.h"
+#include "platform/host/terminal_glyphs.h"
+#include "platform/video.h"
+
+namespace {
+
+constexpr int kExitCannotRun = 200;
+// How long an Esc may wait for the rest of a key's sequence before it counts as the Esc key.
+constexpr long kEscDelayMs = 40;
+constexpr int kSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGABRT, SIGSEGV, SIGBUS, SIGFPE};
+
+struct CursesState {
+  bool active = false;
+  bool suspended = false;
+  int inFd = -1, outFd = -1;
+  SCREEN* screen = nullptr;
+  FILE* out = nullptr;
+  FILE* in = nullptr;
+  bool monochrome = false;
+  bool sixteenColours = false;  // otherwise 8, bright foreground as bold
+  uint8_t shown[kVideoBytes] = {};
+  bool shownValid = false;  // stdscr holds the cells as in shown
+  bool tooSmall = false;
+  termios saved = {};
+  bool savedValid = false;
+  int wakePipe[2] = {-1, -1};
+  uint8_t pending[64] = {};  // bytes of a key not complete yet
+  size_t pendingCount = 0;
+  timespec pendingSince = {};
+  bool endOfInput = false;
+  // What the signal path writes to leave the terminal usable: attributes off, the cursor at the
+  // crt cursor and visible. Prepared outside the handler, where terminfo may be used.
+  char exitSequence[128] = {};
+  size_t exitSequenceLength = 0;
+  struct sigaction previous[sizeof kSignals / sizeof kSignals[0]] = {};
+  struct sigaction previousWinch = {};
+};
+CursesState Curses;
+
+void WriteAll(int fd, const char* data, size_t count) noexcept {
+  while (count > 0) {
+    const ssize_t n = write(fd, data, count);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    data += n;
+    count -= static_cast<size_t>(n);
+  }
+}
+
+const char* Capability(const char* name) noexcept {
+  const char* s = tigetstr(name);
+  return s == nullptr || s == reinterpret_cast<char*>(-1) ? "" : s;
+}
+
+void PrepareExitSequence(int row, int column) noexcept {
+  char buffer[sizeof Curses.exitSequence] = {};
+  size_t length = 0;
+  auto append = [&](const char* s) {
+    const size_t n = std::strlen(s);
+    if (length + n >= sizeof buffer) return;
+    std::memcpy(buffer + length, s, n);
+    length += n;
+  };
+  append(Capability("sgr0"));
+  const char* cup = tigetstr("cup");
+  if (cup != nullptr && cup != reinterpret_cast<char*>(-1)) append(tiparm(cup, row, column));
+  append(Capability("cnorm"));
+  std::memcpy(Curses.exitSequence, buffer, sizeof buffer);
+  Curses.exitSequenceLength = length;
+}
+
+void SignalExit(int sig) {
+  if (Curses.active && !Curses.suspended) {
+    WriteAll(Curses.outFd, Curses.exitSequence, Curses.exitSequenceLength);
+    if (Curses.savedValid) tcsetattr(Curses.inFd, TCSANOW, &Curses.saved);
+  }
+  // Die of the signal, as the parent expects.
+  signal(sig, SIG_DFL);
+  sigset_t set;
+  sigemptyset(&set);
+  sigaddset(&set, sig);
+  sigprocmask(SIG_UNBLOCK, &set, nullptr);
+  raise(sig);
+  _exit(128 + sig);
+}
+
+void SignalWinch(int) {
+  const int saved = errno;
+  if (Curses.wakePipe[1] >= 0) {
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t n = write(Curses.wakePipe[1], &byte, 1);
+  }
+  errno = saved;
+}
+
+void InstallSignals() noexcept {
+  struct sigaction action = {};
+  action.sa_handler = SignalExit;
+  sigemptyset(&action.sa_mask);
+  for (size_t i = 0; i < sizeof kSignals / sizeof kSignals[0]; ++i)
+    sigaction(kSignals[i], &action, &Curses.previous[i]);
+  struct sigaction winch = {};
+  winch.sa_handler = SignalWinch;
+  winch.sa_flags = SA_RESTART;
+  sigemptyset(&winch.sa_mask);
+  sigaction(SIGWINCH, &winch, &Curses.previousWinch);
+}
+
+void RemoveSignals() noexcept {
+  for (size_t i = 0; i < sizeof kSignals / sizeof kSignals[0]; ++i)
+    sigaction(kSignals[i], &Curses.previous[i], nullptr);
+  sigaction(SIGWINCH, &Curses.previousWinch, nullptr);
+}
+
+// DOS colour numbers (blue 1, green 2, cyan 3, red 4, ...) as the terminal's (red 1, green 2,
+// yellow 3, blue 4, ...).
+constexpr short kAnsiColour[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN, COLOR_CYAN,
+                                  COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
+
+// Pair 0 stands for light grey on black, the colours of attribute 7, so the pairs are numbered
+// with foreground and background XOR 7.
+short PairOf(int foreground, int background) noexcept {
+  return static_cast<short>(
+      (Curses.sixteenColours ? background * 16 + foreground : background * 8 + (foreground & 7)) ^
+      7);
+}
+
+void SetUpColours() noexcept {
+  start_color();
+  assume_default_colors(COLOR_WHITE, COLOR_BLACK);
+  Curses.sixteenColours = COLORS >= 16 && COLOR_PAIRS >= 128;
+  const int foregrounds = Curses.sixteenColours ? 16 : 8;
+  for (int background = 0; background < 8; ++background) {
+    for (int foreground = 0; foreground < foregrounds; ++foreground) {
+      const short pair = PairOf(foreground, background);
+      if (pair == 0) continue;
+      const short fg = static_cast<short>(kAnsiColour[foreground & 7] + (foreground & 8));
+      init_pair(pair, fg, kAnsiColour[background]);
+    }
+  }
+}
+
+// The look of an attribute byte. On a monochrome display: a background makes reverse video,
+// foreground 1 on black underlines, bit 3 is bright, nothing lit (foreground and background
+// black) is invisible.
+void RenderAttribute(uint8_t attr, attr_t* attrs, short* pair, bool* invisible) noexcept {
+  const int foreground = attr & 0x0F;
+  const int background = attr >> 4 & 0x07;
+  *attrs = attr & 0x80 ? A_BLINK : A_NORMAL;
+  *pair = 0;
+  *invisible = false;
+  if (Curses.monochrome) {
+    if (background != 0) {
+      *attrs |= A_REVERSE;
+    } else if ((foreground & 7) == 0) {
+      *invisible = true;
+    } else if ((foreground & 7) == 1) {
+      *attrs |= A_UNDERLINE;
+    }
+    if (foreground & 8) *attrs |= A_BOLD;
+    return;
+  }
+  *pair = PairOf(foreground, background);
+  if (!Curses.sixteenColours && (foreground & 8)) *attrs |= A_BOLD;
+}
+
+void DrawCell(int index, uint8_t character, uint8_t attr) noexcept {
+  attr_t attrs;
+  short pair;
+  bool invisible;
+  RenderAttribute(attr, &attrs, &pair, &invisible);
+  wchar_t glyph[2] = {static_cast<wchar_t>(invisible ? U' ' : Cp437ToUnicode(character)), 0};
+  cchar_t cell;
+  setcchar(&cell, glyph, attrs, pair, nullptr);
+  mvadd_wchnstr(index / kScreenColumns, index % kScreenColumns, &cell, 1);
+}
+
+int CursorVisibility(uint16_t shape) noexcept {
+  const int start = shape >> 8 & 0x1F;
+  const int end = shape & 0x1F;
+  const int cellLines = Curses.monochrome ? 14 : 8;
+  // Bit 5 of the start line turns the cursor off; a start after the end or below the cell
+  // shows nothing either (0900h, 1414h).
+  if ((shape & 0x2000) != 0 || start > end || start >= cellLines) return 0;
+  return end - start + 1 >= cellLines / 2 ? 2 : 1;
+}
+
+void ShowTooSmall(int height, int width) noexcept {
+  char message[128];
+  std::snprintf(message, sizeof message,
+                "velomar-install needs a terminal of at least 80x25 characters (this one is "
+                "%dx%d)",
+                width, height);
+  erase();
+  attrset(A_NORMAL);
+  mvaddstr(0, 0, message);
+  curs_set(0);
+  refresh();
+}
+
+void TerminalSize(int fd, int* height, int* width) noexcept {
+  winsize size = {};
+  *height = *width = 0;
+  if (ioctl(fd, TIOCGWINSZ, &size) == 0) {
+    *height = size.ws_row;
+    *width = size.ws_col;
+  }
+}
+
+void HandleResize() noexcept {
+  int height, width;
+  TerminalSize(Curses.outFd, &height, &width);
+  if (height <= 0 || width <= 0) return;
+  resize_term(height, width);
+  Curses.tooSmall = height < kScreenRows || width < kScreenColumns;
+  if (Curses.tooSmall) {
+    ShowTooSmall(height, width);
+    return;
+  }
+  // A resize may leave anything on the terminal: draw every cell again.
+  erase();
+  clearok(curscr, TRUE);
+  Curses.shownValid = false;
+  CursesShow();
+}
+
+void DrainWakePipe() noexcept {
+  char bytes[64];
+  while (read(Curses.wakePipe[0], bytes, sizeof bytes) > 0) {
+  }
+}
+
+long MsSince(const timespec& then) noexcept {
+  timespec now;
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  return (now.tv_sec - then.tv_sec) * 1000 + (now.tv_nsec - then.tv_nsec) / 1'000'000;
+}
+
+// Decodes what is pending; final when no more bytes of an unfinished sequence are coming.
+// Returns the number of keys delivered.
+int DecodePending(bool final) noexcept {
+  int delivered = 0;
+  size_t at = 0;
+  while (at < Curses.pendingCount) {
+    uint16_t key = 0;
+    const size_t used =
+        DecodeTerminalKey(Curses.pending + at, Curses.pendingCount - at, final, &key);
+    if (used == 0) break;
+    at += used;
+    if (key != 0) {
+      KeyboardDeliver(key);
+      ++delivered;
+    }
+  }
+  std::memmove(Curses.pending, Curses.pending + at, Curses.pendingCount - at);
+  Curses.pendingCount -= at;
+  return delivered;
+}
+
+// Reads once what the terminal has sent. False when input has ended.
+bool ReadInput() noexcept {
+  uint8_t bytes[256];
+  const ssize_t n = read(Curses.inFd, bytes, sizeof bytes);
+  if (n < 0) return errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK;
+  if (n == 0) return false;
+  size_t at = 0;
+  while (at < static_cast<size_t>(n)) {
+    if (Curses.pendingCount == sizeof Curses.pending) DecodePending(true);
+    const size_t room = sizeof Curses.pending - Curses.pendingCount;
+    const size_t take = static_cast<size_t>(n) - at < room ? static_cast<size_t>(n) - at : room;
+    std::memcpy(Curses.pending + Curses.pendingCount, bytes + at, take);
+    Curses.pendingCount += take;
+    at += take;
+    if (at < static_cast<size_t>(n)) DecodePending(false);
+  }
+  clock_gettime(CLOCK_MONOTONIC, &Curses.pendingSince);
+  return true;
+}
+
+}  // namespace
+
+int CursesColourCount() noexcept {
+  int error = 0;
+  if (setupterm(nullptr, STDOUT_FILENO, &error) != OK) return -1;
+  const int colours = tigetnum("colors");
+  del_curterm(cur_term);
+  return colours;
+}
+
+void CursesStart(int inFd, int outFd, bool monochrome) noexcept {
+  if (Curses.active) return;
+  int height, width;
+  TerminalSize(outFd, &height, &width);
+  if (height > 0 && width > 0 && (height < kScreenRows || width < kScreenColumns)) {
+    std::fprintf(stderr,
+                 "velomar-install needs a terminal of at least 80x25 characters (this one is "
+                 "%dx%d)\n",
+                 width, height);
+    std::fflush(stdout);
+    std::exit(kExitCannotRun);
+  }
+  std::setlocale(LC_CTYPE, "");
+  if (std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0) std::setlocale(LC_CTYPE, "C.UTF-8");
+
+  Curses.inFd = inFd;
+  Curses.outFd = outFd;
+  Curses.monochrome = monochrome;
+  Curses.savedValid = tcgetattr(inFd, &Curses.saved) == 0;
+  Curses.out = fdopen(dup(outFd), "w");
+  Curses.in = fdopen(dup(inFd), "r");
+  Curses.screen = Curses.out && Curses.in ? newterm(nullptr, Curses.out, Curses.in) : nullptr;
+  if (Curses.screen == nullptr) {
+    const char* type = std::getenv("TERM");
+    std::fprintf(stderr, "velomar-install needs a terminal: the terminal type \"%s\" is unknown\n",
+                 type ? type : "");
+    std::exit(kExitCannotRun);
+  }
+  // The normal screen, not the alternate one: the last screen stays when the installer ends, as
+  // on MS-DOS. ncurses has already queued the switch to the alternate screen; the switch back
+  // follows it at once, and neither is sent again (after a child program, at the end).
+  std::string leave = Capability("rmcup");
+  for (const char* name : {"smcup", "rmcup"}) {
+    char* s = tigetstr(name);
+    if (s != nullptr && s != reinterpret_cast<char*>(-1)) s[0] = '\0';
+  }
+  raw();
+  noecho();
+  nonl();
+  intrflush(stdscr, FALSE);
+  leaveok(stdscr, FALSE);
+  if (!monochrome && has_colors()) SetUpColours();
+  refresh();
+  if (!leave.empty()) WriteAll(outFd, leave.data(), leave.size());
+  clearok(curscr, TRUE);
+
+  if (pipe(Curses.wakePipe) == 0) {
+    for (int fd : Curses.wakePipe) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+    for (int fd : Curses.wakePipe) fcntl(fd, F_SETFD, FD_CLOEXEC);
+  }
+  Curses.active = true;
+  Curses.shownValid = false;
+  Curses.endOfInput = false;
+  Curses.pendingCount = 0;
+  InstallSignals();
+  Curses.tooSmall = LINES < kScreenRows || COLS < kScreenColumns;
+  if (Curses.tooSmall) ShowTooSmall(LINES, COLS);
+  CursesShow();
+}
+
+bool CursesActive() noexcept { return Curses.active; }
+
+void CursesShow() noexcept {
+  if (!Curses.active || Curses.suspended || Curses.tooSmall) return;
+  const uint8_t* cells = VideoCells();
+  for (int i = 0; i < kScreenRows * kScreenColumns; ++i) {
+    const uint8_t character = cells[i * 2];
+    const uint8_t attr = cells[i * 2 + 1];
+    if (Curses.shownValid && Curses.shown[i * 2] == character && Curses.shown[i * 2 + 1] == attr)
+      continue;
+    DrawCell(i, character, attr);
+    Curses.shown[i * 2] = character;
+    Curses.shown[i * 2 + 1] = attr;
+  }
+  Curses.shownValid = true;
+  const BiosCursor cursor = BiosCursorState();
+  curs_set(CursorVisibility(cursor.shape));
+  move(cursor.row, cursor.column);
+  refresh();
+  PrepareExitSequence(cursor.row, cursor.column);
+}
+
+void CursesReadKeys(bool wait) noexcept {
+  if (!Curses.active) return;
+  for (;;) {
+    if (Curses.pendingCount > 0 && MsSince(Curses.pendingSince) >= kEscDelayMs &&
+        DecodePending(true) > 0 && wait)
+      return;
+    if (wait && KeyboardBufferCount() > 0) return;
+    if (wait) CursesShow();
+    int timeout = 0;
+    if (wait) {
+      timeout = -1;
+      if (Curses.pendingCount > 0) {
+        const long left = kEscDelayMs - MsSince(Curses.pendingSince);
+        timeout = left > 0 ? static_cast<int>(left) : 0;
+      }
+    }
+    pollfd fds[2] = {{Curses.inFd, POLLIN, 0}, {Curses.wakePipe[0], POLLIN, 0}};
+    const int ready = poll(fds, Curses.wakePipe[0] >= 0 ? 2 : 1, timeout);
+    if (ready < 0 && errno != EINTR) {
+      KeyboardSetEndOfInput();
+      return;
+    }
+    if (ready > 0 && (fds[1].revents & POLLIN)) {
+      DrainWakePipe();
+      HandleResize();
+    }
+    bool ended = false;
+    if (ready > 0 && (fds[0].revents & POLLIN)) {
+      ended = !ReadInput();
+    } else if (ready > 0 && (fds[0].revents & (POLLHUP | POLLERR | POLLNVAL))) {
+      ended = true;
+    }
+    if (DecodePending(false) > 0 && wait) return;
+    if (ended) {
+      // The terminal is gone or its input ended: Esc from now on, which ends any screen.
+      DecodePending(true);
+      KeyboardSetEndOfInput();
+      return;
+    }
+    if (!wait) return;
+  }
+}
+
+void CursesBell() noexcept {
+  if (Curses.active && !Curses.suspended) beep();
+}
+
+void CursesStop() noexcept {
+  if (!Curses.active) return;
+  if (Curses.suspended) CursesResume();
+  CursesShow();
+  const BiosCursor cursor = BiosCursorState();
+  endwin();
+  // endwin leaves the cursor on the bottom line; the shell's prompt belongs at the crt cursor.
+  PrepareExitSequence(cursor.row, cursor.column);
+  WriteAll(Curses.outFd, Curses.exitSequence, Curses.exitSequenceLength);
+  if (Curses.savedValid) tcsetattr(Curses.inFd, TCSADRAIN, &Curses.saved);
+  RemoveSignals();
+  Curses.active = false;
+  delscreen(Curses.screen);
+  Curses.screen = nullptr;
+  std::fclose(Curses.out);
+  std::fclose(Curses.in);
+  Curses.out = Curses.in = nullptr;
+  for (int& fd : Curses.wakePipe) {
+    if (fd >= 0) close(fd);
+    fd = -1;
+  }
+}
+
+void CursesSuspend() noexcept {
+  if (!Curses.active || Curses.suspended) return;
+  CursesShow();
+  def_prog_mode();
+  endwin();
+  WriteAll(Curses.outFd, Curses.exitSequence, Curses.exitSequenceLength);
+  if (Curses.savedValid) tcsetattr(Curses.inFd, TCSADRAIN, &Curses.saved);
+  Curses.suspended = true;
+}
+
+void CursesResume() noexcept {
+  if (!Curses.active || !Curses.suspended) return;
+  Curses.suspended = false;
+  reset_prog_mode();
+  // Whatever the child wrote is on the terminal now: draw every cell again.
+  clearok(curscr, TRUE);
+  Curses.shownValid = false;
+  int height, width;
+  TerminalSize(Curses.outFd, &height, &width);
+  if (height > 0 && width > 0 && (height != LINES || width != COLS)) {
+    HandleResize();
+    return;
+  }
+  CursesShow();
+}

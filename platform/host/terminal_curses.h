@@ -1,0 +1,24 @@
+// The terminal front end on ncurses: the cells in code page 437 glyphs and DOS colours on the
+// normal screen (not the alternate one), keys decoded from what the terminal sends.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+// The colour count of the terminal that TERM names, looked up without any output; -1 when the
+// terminal type is unknown.
+int CursesColourCount() noexcept;
+// Takes over the terminal on inFd/outFd. Ends the program with a message and exit code 200 when
+// the terminal cannot be used (unknown type, smaller than 80x25).
+void CursesStart(int inFd, int outFd, bool monochrome) noexcept;
+bool CursesActive() noexcept;
+// Brings the terminal up to date with the cells and the cursor.
+void CursesShow() noexcept;
+// Reads what the terminal has sent and delivers the decoded keys. With wait, blocks (showing the
+// cells first) until a key was delivered or input ended.
+void CursesReadKeys(bool wait) noexcept;
+void CursesBell() noexcept;
+// Gives the terminal back: modes restored, cursor visible at the crt cursor, last screen kept.
+void CursesStop() noexcept;
+void CursesSuspend() noexcept;
+void CursesResume() noexcept;
