@@ -31,11 +31,15 @@ struct TerminalState {
   size_t burstKey = 0;  // keys of it already delivered
   int bells = 0;
   bool restored = false;
+  bool exitRecorded = false;
+  bool exitWatched = false;
   timespec lastShow = {};
 };
 TerminalState Terminal;
 
 constexpr int kExitCannotRun = 200;
+
+void WatchExit() noexcept;
 constexpr long kShowIntervalNs = 20'000'000;
 
 [[noreturn]] void Fail(const std::string& message) {
@@ -105,7 +109,7 @@ void TerminalActivate() noexcept {
   CursesStart(STDIN_FILENO, STDOUT_FILENO, TerminalMonochrome());
   Terminal.frontEnd = FrontEnd::kTerminal;
   clock_gettime(CLOCK_MONOTONIC, &Terminal.lastShow);
-  std::atexit([] { TerminalExit(-1); });
+  WatchExit();
 }
 
 void TerminalCellsChanged() noexcept {
@@ -144,11 +148,11 @@ int TerminalBellCount() noexcept { return Terminal.bells; }
 
 // ---- The ways out and child programs ----
 
-void TerminalExit(int exitCode) noexcept {
+namespace {
+
+void RestoreOnce() noexcept {
   if (Terminal.restored) return;
   Terminal.restored = true;
-  ScreenRecordTake("exit", exitCode);
-  if (Terminal.inProcess) return;
   if (Terminal.frontEnd == FrontEnd::kTerminal) {
     CursesStop();
     return;
@@ -170,6 +174,36 @@ void TerminalExit(int exitCode) noexcept {
   }
   std::fwrite(out.data(), 1, out.size(), stdout);
   std::fflush(stdout);
+}
+
+void RecordExitOnce(int exitCode) noexcept {
+  if (Terminal.exitRecorded) return;
+  Terminal.exitRecorded = true;
+  ScreenRecordTake("exit", exitCode);
+}
+
+// Runs at exit() with its status: whatever way the program ends normally, the terminal is given
+// back and the last screen recorded with the exit code.
+void AtExit(int status, void*) {
+  RestoreOnce();
+  RecordExitOnce(status & 0xFF);
+}
+
+void WatchExit() noexcept {
+  if (Terminal.exitWatched) return;
+  Terminal.exitWatched = true;
+  on_exit(AtExit, nullptr);
+}
+
+}  // namespace
+
+void TerminalExit(int exitCode) noexcept {
+  if (Terminal.inProcess) return;
+  RestoreOnce();
+  if (exitCode >= 0)
+    RecordExitOnce(exitCode);
+  else
+    WatchExit();  // the exit code comes with exit()
 }
 
 void TerminalSuspend() noexcept {
@@ -207,7 +241,6 @@ void TerminalResetInProcess() noexcept {
   Terminal.burst = 0;
   Terminal.burstKey = 0;
   Terminal.bells = 0;
-  Terminal.restored = false;
 }
 
 void TerminalAttach(int fd, bool monochrome) noexcept {
