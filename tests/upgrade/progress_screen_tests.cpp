@@ -1,0 +1,224 @@
+#include "upgrade/progress_screen.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+
+#include "payload/release_layout.h"
+#include "platform/host/host_drives.h"
+#include "platform/host/host_testing.h"
+#include "platform/video.h"
+#include "screen/screen_primitives.h"
+#include "support/temp_drive.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string RowText(int row, int column, int count) {
+  std::string text;
+  for (int i = 0; i < count; ++i)
+    text += static_cast<char>(VideoRead(static_cast<uint16_t>(row * 160 + (column + i) * 2)));
+  return text;
+}
+
+uint8_t AttrAt(int row, int column) {
+  return VideoRead(static_cast<uint16_t>(row * 160 + column * 2 + 1));
+}
+
+std::string ReadFile(const fs::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream content;
+  content << in.rdbuf();
+  return content.str();
+}
+
+bool HostHasProgram(const char* name) {
+  const std::string command = std::string("command -v ") + name + " >/dev/null 2>&1";
+  return std::system(command.c_str()) == 0;
+}
+
+// An upgrade's install directory C:\VL, made current as the install-directory prompt leaves it,
+// and a folder outside the drive for the command-shell stand-in and its log.
+class ProgressScreen : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    HostResetScreen();
+    drive_.MakeDir("VL");
+    ASSERT_TRUE(HostSetCurrent("C:\\VL"));
+    char pattern[] = "/tmp/velomar-shell-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    tools_ = pattern;
+    installDir_ = fs::canonical(drive_.Path("VL")).string();
+    const char* old = std::getenv("COMSPEC");
+    hadComspec_ = old != nullptr;
+    if (hadComspec_) oldComspec_ = old;
+  }
+  void TearDown() override {
+    if (hadComspec_) {
+      setenv("COMSPEC", oldComspec_.c_str(), 1);
+    } else {
+      unsetenv("COMSPEC");
+    }
+    fs::remove_all(tools_);
+    SetInstallKind(0);
+  }
+
+  // A shell script named by COMSPEC.
+  void UseShell(const std::string& body) {
+    const fs::path script = tools_ / "comspec.sh";
+    std::ofstream(script) << "#!/bin/sh\n" << body;
+    fs::permissions(script, fs::perms::owner_all);
+    setenv("COMSPEC", script.c_str(), 1);
+  }
+  // A stand-in that only records its working directory and its arguments, one run per line.
+  void UseRecordingShell() {
+    UseShell("printf '%s|%s\\n' \"$(pwd -P)\" \"$*\" >> '" + Log().string() + "'\n");
+  }
+  fs::path Log() const { return tools_ / "log"; }
+  std::set<std::string> InstallFiles() const {
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(installDir_))
+      names.insert(entry.path().filename().string());
+    return names;
+  }
+  void ExpectUpgradeScreen() const {
+    EXPECT_EQ(RowText(5, 5, 48), "The software is being upgraded to version 2208. ");
+    ExpectEmptyGauge();
+  }
+  static void ExpectEmptyGauge() {
+    EXPECT_EQ(RowText(12, 11, 21), "INSTALLATION PROGRESS");
+    for (int i = 0; i < kGaugeCells; ++i)
+      ASSERT_EQ(AttrAt(kGaugeRow, kGaugeColumn + i), MapAttr(AttrBright)) << "cell " << i;
+  }
+
+  TempDrive drive_;
+  fs::path tools_;
+  std::string installDir_;
+  bool hadComspec_ = false;
+  std::string oldComspec_;
+};
+
+TEST_F(ProgressScreen, TheInstallKindDecidesTheLineAndTheChildPrograms) {
+  struct Case {
+    uint8_t kind;
+    const char* line;  // row 5 from column 5, 48 cells
+    bool upgrade;
+  };
+  const Case cases[] = {
+      {'0', "The software is being installed.                ", false},
+      {'1', "The software is being upgraded to version 2208. ", true},
+      {'2', "The software is being upgraded to version 2208. ", true},  // anything but '0'
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.kind);
+    HostResetScreen();
+    fs::remove(Log());
+    UseRecordingShell();
+    SetInstallKind(c.kind);
+
+    ShowProgressScreen();
+
+    EXPECT_EQ(RowText(2, 1, 21), "SOFTWARE INSTALLATION");
+    EXPECT_EQ(RowText(0, 0, 27), "INSTALLATION: Please wait! ");
+    EXPECT_EQ(AttrAt(0, 0), 14);
+    EXPECT_EQ(AttrAt(0, 14), 3);
+    EXPECT_EQ(RowText(5, 5, 48), c.line);
+    EXPECT_EQ(AttrAt(5, 5), MapAttr(AttrText));
+    ExpectEmptyGauge();
+    const std::string expectedLog = c.upgrade ? installDir_ + "|/c VL EXPORT VELOMAR.AUT >NUL\n" +
+                                                    installDir_ +
+                                                    "|/c PKZIP OLD-CFG.ZIP *.AUT *.DSI >NUL\n"
+                                              : "";
+    EXPECT_EQ(ReadFile(Log()), expectedLog);
+  }
+}
+
+// A stand-in for the command shell that carries out the two commands: the installed product's
+// export and PKZIP's default action (add the files to the archive), with the host's zip.
+const char kWorkingShell[] =
+    "[ \"$1\" = /c ] || exit 1\n"
+    "shift; command=$1; shift\n"
+    "case $command in\n"
+    "  VL) [ \"$1\" = EXPORT ] && [ -f VL.EXE ] && echo exported > \"$2\" ;;\n"
+    "  PKZIP) archive=$1; shift; files=\n"
+    "    for word in \"$@\"; do [ \"$word\" = '>NUL' ] || files=\"$files $word\"; done\n"
+    "    zip -q \"$archive\" $files ;;\n"
+    "esac\n";
+
+std::set<std::string> ArchiveNames(const std::string& archive) {
+  std::set<std::string> names;
+  const std::string command = "unzip -Z1 '" + archive + "' 2>/dev/null";
+  FILE* pipe = popen(command.c_str(), "r");
+  if (pipe == nullptr) return names;
+  char line[256];
+  while (fgets(line, sizeof line, pipe) != nullptr) {
+    std::string name(line);
+    while (!name.empty() && (name.back() == '\n' || name.back() == '\r')) name.pop_back();
+    names.insert(name);
+  }
+  pclose(pipe);
+  return names;
+}
+
+TEST_F(ProgressScreen, TheBackupReplacesAnOldArchiveWithTheCurrentConfiguration) {
+  if (!HostHasProgram("zip") || !HostHasProgram("unzip"))
+    GTEST_SKIP() << "the host has no zip and unzip to stand in for PKZIP";
+  drive_.Write("VL/GONE.AUT", "from an earlier upgrade");
+  ASSERT_EQ(std::system(("cd '" + installDir_ + "' && zip -q OLD-CFG.ZIP GONE.AUT").c_str()), 0);
+  fs::remove(drive_.Path("VL/GONE.AUT"));
+  ASSERT_EQ(ArchiveNames(installDir_ + "/OLD-CFG.ZIP"), std::set<std::string>{"GONE.AUT"});
+  drive_.Write("VL/VL.EXE", "old program");
+  drive_.Write("VL/MODEM.AUT", "modem");
+  drive_.Write("VL/DIALER.DSI", "dialer");
+  drive_.Write("VL/NOTES.TXT", "not configuration");
+  UseShell(kWorkingShell);
+  SetInstallKind('1');
+
+  ShowProgressScreen();
+
+  // The export ran first, so the backup holds it.
+  EXPECT_EQ(drive_.Read("VL/VELOMAR.AUT"), "exported\n");
+  EXPECT_EQ(ArchiveNames(installDir_ + "/OLD-CFG.ZIP"),
+            (std::set<std::string>{"DIALER.DSI", "MODEM.AUT", "VELOMAR.AUT"}));
+  ExpectUpgradeScreen();
+}
+
+TEST_F(ProgressScreen, WithoutAWorkingArchiverTheOldArchiveIsGoneAndNoneIsLeft) {
+  struct Case {
+    const char* name;
+    const char* shell;  // nullptr: COMSPEC unset; "" : COMSPEC names a missing program
+  };
+  const Case cases[] = {
+      {"no PKZIP", "case $2 in PKZIP) exit 127 ;; esac\n"},
+      {"COMSPEC names nothing that exists", ""},
+      {"COMSPEC unset", nullptr},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    HostResetScreen();
+    drive_.Write("VL/OLD-CFG.ZIP", "an old backup");
+    drive_.Write("VL/MODEM.AUT", "modem");
+    if (c.shell == nullptr) {
+      unsetenv("COMSPEC");
+    } else if (*c.shell == '\0') {
+      setenv("COMSPEC", (tools_ / "missing-shell").c_str(), 1);
+    } else {
+      UseShell(c.shell);
+    }
+    SetInstallKind('1');
+
+    ShowProgressScreen();
+
+    EXPECT_EQ(InstallFiles(), std::set<std::string>{"MODEM.AUT"});
+    ExpectUpgradeScreen();
+  }
+}
+
+}  // namespace
