@@ -22,6 +22,16 @@ uint8_t GaugeCells() noexcept {
   return static_cast<uint8_t>(cells);
 }
 
+// XORs the first n bytes of the buffer with the key, in place. Blocks of a fixed length let the
+// compiler use wide operations; this loop is most of the work of an extraction.
+void Unscramble(uint8_t* bytes, uint16_t n, uint8_t key) noexcept {
+  constexpr uint16_t kBlock = 64;
+  uint16_t k = 0;
+  for (; n - k >= kBlock; k += kBlock)
+    for (uint16_t j = 0; j < kBlock; ++j) bytes[k + j] ^= key;
+  for (; k < n; ++k) bytes[k] ^= key;
+}
+
 // Gives the file the release's date and time. A failure leaves the time of its creation.
 void StampFile(const char* name) noexcept {
   const int16_t handle = HandleOpen(name);
@@ -54,7 +64,7 @@ bool ExtractEntry(int entry) noexcept {
     remainder -= chunk;
     const uint16_t n = HandleRead(Installer.ReleaseHandle, chunk, buffer);
     if (n != chunk) whole = false;
-    for (uint16_t k = 0; k < n; ++k) buffer[k] ^= key;
+    Unscramble(buffer, n, key);
     uint16_t written = 0;
     if (writing) {
       written = HandleWrite(output, n, buffer);

@@ -1,0 +1,225 @@
+// Extraction of a release against a plain copy of the same file with cat, for the sizes of
+// release 2208 and for a release of about 30 MB, and the peak memory of a process that does
+// nothing but one extraction. bench/run_extraction_bench.sh prints the ratios.
+//
+// The releases are built by the real velomar-release: VELOMAR_RELEASE_TOOL, or
+// ../tools/velomar-release beside this program.
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "driver/file_services.h"
+#include "driver/installer_state.h"
+#include "payload/extraction.h"
+#include "payload/release_layout.h"
+#include "platform/host/host_drives.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const int32_t kRelease2208Sizes[kEntryCount] = {
+    5744, 47584, 66240, 10706, 1003878, 51152, 242401, 16607, 118946, 10010,
+    531,  124,   28551, 10856, 20908,   11458, 8899,   25479, 456690, 1792,
+};
+// Each size of release 2208 times 14: 29,939,784 bytes of files, below the 37,675,151 bytes at
+// which the gauge's 32-bit product would overflow.
+constexpr int32_t kLargeFactor = 14;
+
+std::string Folder() {
+  static const std::string folder = [] {
+    std::string pattern = (fs::temp_directory_path() / "velomar-bench-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) std::abort();
+    return pattern;
+  }();
+  return folder;
+}
+
+std::string ReleaseTool() {
+  if (const char* tool = std::getenv("VELOMAR_RELEASE_TOOL")) return tool;
+  return (fs::read_symlink("/proc/self/exe").parent_path() / ".." / "tools" / "velomar-release")
+      .string();
+}
+
+int Run(const std::vector<std::string>& args, const std::string& stdoutPath = "") {
+  std::vector<char*> argv;
+  for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+  argv.push_back(nullptr);
+  const pid_t child = fork();
+  if (child == 0) {
+    if (!stdoutPath.empty()) {
+      const int out = open(stdoutPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+      if (out < 0 || dup2(out, 1) < 0) _exit(127);
+    }
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  int status = 0;
+  waitpid(child, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+// Builds C:\<name>\VL2208SL.EXE from generated product files once; the DOS path of the release.
+std::string ReleaseOf(const std::string& name, int32_t factor) {
+  const std::string dir = Folder() + "/" + name;
+  const std::string release = dir + "/VL2208SL.EXE";
+  if (fs::exists(release)) return "C:\\" + name + "\\VL2208SL.EXE";
+  fs::create_directories(dir + "/product");
+  fs::create_directories(Folder() + "/" + name + "OUT");
+  std::vector<char> bytes;
+  uint32_t state = 12345;
+  for (int entry = 1; entry <= kEntryCount; ++entry) {
+    bytes.resize(static_cast<size_t>(kRelease2208Sizes[entry - 1]) * factor);
+    for (char& byte : bytes)
+      byte = static_cast<char>((state = state * 1664525u + 1013904223u) >> 24);
+    std::ofstream(dir + "/product/" + BuiltInFileName(entry), std::ios::binary)
+        .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  }
+  if (Run({ReleaseTool(), "build", "-o", release, dir + "/product"}, "/dev/null") != 0) {
+    std::fprintf(stderr, "cannot build %s with %s\n", release.c_str(), ReleaseTool().c_str());
+    std::exit(1);
+  }
+  return "C:\\" + name + "\\VL2208SL.EXE";
+}
+
+// Start-up's part (open, header, trailer) and ExtractAll into C:\<name>OUT; false on a failure.
+bool ExtractRelease(const std::string& name, const std::string& dosRelease) {
+  Installer.ReleaseHandle = HandleOpenForReading(dosRelease.c_str());
+  if (Installer.ReleaseHandle < 0) return false;
+  bool ok = HandleRead(Installer.ReleaseHandle, kHeaderAreaLength, HeaderBlock() + 1) ==
+            kHeaderAreaLength;
+  UnscrambleTrailer();
+  Installer.TotalLength = TrailerTotalLength();
+  Installer.BytesToExtract = Installer.TotalLength - EntryOffset(1);
+  const std::string out = "C:\\" + name + "OUT";
+  ok = ok && HostSetCurrent(out.c_str()) && ExtractAll() == 0 && Installer.BytesToExtract == 0;
+  HandleClose(Installer.ReleaseHandle);
+  return ok;
+}
+
+void MapDrive() {
+  static const bool mapped = HostMapDrive('C', Folder().c_str());
+  if (!mapped) std::abort();
+}
+
+// Every run writes into an empty folder, as an installation does and as cat writes a new file:
+// truncating what the run before left would time the file system's freeing of it.
+void EmptyOutput(benchmark::State& state, const std::string& name) {
+  state.PauseTiming();
+  std::error_code ignored;
+  for (const auto& entry : fs::directory_iterator(Folder() + "/" + name + "OUT", ignored))
+    fs::remove(entry.path(), ignored);
+  state.ResumeTiming();
+}
+
+void BM_Extract(benchmark::State& state, const char* name, int32_t factor) {
+  MapDrive();
+  const std::string release = ReleaseOf(name, factor);
+  for (auto _ : state) {
+    EmptyOutput(state, name);
+    if (!ExtractRelease(name, release)) state.SkipWithError("extraction failed");
+  }
+  state.SetBytesProcessed(state.iterations() * Installer.TotalLength);
+}
+
+void BM_CatCopy(benchmark::State& state, const char* name, int32_t factor) {
+  MapDrive();
+  ReleaseOf(name, factor);
+  const std::string from = Folder() + "/" + name + "/VL2208SL.EXE";
+  const std::string to = Folder() + "/" + name + "OUT/copy";
+  for (auto _ : state) {
+    EmptyOutput(state, name);
+    if (Run({"/bin/cat", from}, to) != 0) state.SkipWithError("cat failed");
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(fs::file_size(from)));
+}
+
+// The same bytes copied in this process with read and write in chunks of 16,384 bytes, as the
+// extraction transfers them: what an extraction costs beyond its unscrambling and its gauge.
+void BM_ChunkCopy(benchmark::State& state, const char* name, int32_t factor) {
+  MapDrive();
+  ReleaseOf(name, factor);
+  const std::string from = Folder() + "/" + name + "/VL2208SL.EXE";
+  const std::string to = Folder() + "/" + name + "OUT/copy";
+  static char buffer[kTransferBufferSize];
+  for (auto _ : state) {
+    EmptyOutput(state, name);
+    const int in = open(from.c_str(), O_RDONLY);
+    const int out = open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ssize_t n;
+    while ((n = read(in, buffer, sizeof buffer)) > 0)
+      if (write(out, buffer, static_cast<size_t>(n)) != n) state.SkipWithError("write failed");
+    close(in);
+    close(out);
+  }
+  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(fs::file_size(from)));
+}
+
+// The peak resident memory of a child that extracts the release and of one that does nothing:
+// the whole process as the kernel counts it, and what the extraction adds.
+void BM_PeakMemory(benchmark::State& state, const char* name, int32_t factor) {
+  MapDrive();
+  const std::string release = ReleaseOf(name, factor);
+  const std::string self = fs::read_symlink("/proc/self/exe").string();
+  long extracting = 0, idle = 0;
+  for (auto _ : state) {
+    const auto peak = [&](const std::vector<std::string>& args) {
+      std::vector<char*> argv;
+      for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
+      argv.push_back(nullptr);
+      const pid_t child = fork();
+      if (child == 0) {
+        execv(argv[0], argv.data());
+        _exit(127);
+      }
+      int status = 0;
+      struct rusage usage = {};
+      wait4(child, &status, 0, &usage);
+      if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) state.SkipWithError("child failed");
+      return usage.ru_maxrss;
+    };
+    extracting = peak({self, "--extract-child", Folder(), name, release});
+    idle = peak({self, "--idle-child"});
+  }
+  state.counters["peak_kb"] = static_cast<double>(extracting);
+  state.counters["idle_peak_kb"] = static_cast<double>(idle);
+  state.counters["extraction_kb"] = static_cast<double>(extracting - idle);
+}
+
+BENCHMARK_CAPTURE(BM_Extract, release2208, "R2208", 1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_CatCopy, release2208, "R2208", 1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ChunkCopy, release2208, "R2208", 1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_Extract, release30MB, "R30MB", kLargeFactor)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_CatCopy, release30MB, "R30MB", kLargeFactor)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ChunkCopy, release30MB, "R30MB", kLargeFactor)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_PeakMemory, release2208, "R2208", 1)->Iterations(1);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // The children of BM_PeakMemory: one extraction, or nothing, then exit.
+  if (argc == 5 && std::strcmp(argv[1], "--extract-child") == 0) {
+    if (!HostMapDrive('C', argv[2])) return 1;
+    return ExtractRelease(argv[3], argv[4]) ? 0 : 1;
+  }
+  if (argc == 2 && std::strcmp(argv[1], "--idle-child") == 0) return 0;
+
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  std::error_code ignored;
+  fs::remove_all(Folder(), ignored);
+  return 0;
+}

@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# Runs bench/extraction_bench once and prints, from that one run, the time of an extraction over
+# the time of a plain copy of the same release file with cat (goal: at most 1.2) and over a copy
+# in 16,384-byte chunks with read and write, and the peak memory of an extraction.
+# Usage: bench/run_extraction_bench.sh [BUILD_DIR]   (default build/bench; built when missing)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=${1:-build/bench}
+if [ ! -x "$build/bench/extraction_bench" ] || [ ! -x "$build/tools/velomar-release" ]; then
+  cmake -S . -B "$build" -DVELOMAR_BENCH=ON >/dev/null
+  cmake --build "$build" --target extraction_bench velomar-release -j"$(nproc)" >/dev/null
+fi
+json=$(mktemp)
+trap 'rm -f "$json"' EXIT
+VELOMAR_RELEASE_TOOL="$build/tools/velomar-release" "$build/bench/extraction_bench" \
+  --benchmark_repetitions=5 --benchmark_report_aggregates_only=true \
+  --benchmark_out="$json" --benchmark_out_format=json >/dev/null
+jq -r '
+  def median(n): [.benchmarks[] | select(.name == n + "_median")][0].real_time;
+  def fixed(x): (x * 100 | round) / 100;
+  def ratios(size):
+    (median("BM_Extract/" + size) / median("BM_CatCopy/" + size)) as $cat
+    | (median("BM_Extract/" + size) / median("BM_ChunkCopy/" + size)) as $chunk
+    | "\(size): extraction / cat = \(fixed($cat))"
+      + (if $cat <= 1.2 then " (within 1.2)" else " (over 1.2)" end)
+      + ", extraction / 16 KB read-write copy = \(fixed($chunk))";
+  ratios("release2208"), ratios("release30MB"),
+  ([.benchmarks[] | select(.name | startswith("BM_PeakMemory"))][0]
+   | "peak memory of an extraction: \(.peak_kb) KB (a process doing nothing: \(.idle_peak_kb) KB;"
+     + " the extraction adds \(.extraction_kb) KB)")
+' "$json"
