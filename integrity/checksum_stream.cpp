@@ -1,5 +1,6 @@
 #include "integrity/checksum_stream.h"
 
+#include "driver/file_services.h"
 #include "integrity/crc.h"
 
 // Each block is cut at the bytes the streams leave out, so the loops over the pieces between them
@@ -91,4 +92,15 @@ void ChecksumBlock(const ChecksumStream streams[kStreamCount], uint16_t values[k
   values[1] = static_cast<uint16_t>(regs.r1 ^ streams[1].xorValue);
   values[2] = static_cast<uint16_t>(regs.r2 ^ streams[2].xorValue);
   values[3] = static_cast<uint16_t>(regs.r3 ^ streams[3].xorValue);
+}
+
+void ChecksumArchive(const uint8_t* data, int32_t length, uint16_t values[kStreamCount]) noexcept {
+  SeedStreams(ChecksumStreams, values);
+  for (int32_t done = 0; done < length;) {
+    const int32_t left = length - done;
+    const uint16_t count =
+        left < kTransferBufferSize ? static_cast<uint16_t>(left) : kTransferBufferSize;
+    ChecksumBlock(ChecksumStreams, values, data + done, count);
+    done += count;
+  }
 }

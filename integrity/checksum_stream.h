@@ -37,3 +37,8 @@ void SeedStreams(const ChecksumStream streams[kStreamCount],
 // the same results as four ChecksumPass calls but reading each byte once for all four.
 void ChecksumBlock(const ChecksumStream streams[kStreamCount], uint16_t values[kStreamCount],
                    const uint8_t* block, uint16_t count) noexcept;
+
+// The integrity test's streams over the first length bytes of an archive held in memory, in
+// blocks of 16,384 bytes from its start as the test reads it: seeded, then one ChecksumBlock per
+// block. A length of 0 or less leaves the seeds.
+void ChecksumArchive(const uint8_t* data, int32_t length, uint16_t values[kStreamCount]) noexcept;
