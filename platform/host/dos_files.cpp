@@ -14,6 +14,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/dos.h"
@@ -251,6 +252,15 @@ int32_t DosFreeSpace(uint8_t drive) noexcept {
   struct statvfs info = {};
   if (statvfs(HostDriveFolder(index).c_str(), &info) != 0) return -1;
   // Function 36h counts in 16-bit clusters and cannot report more than this.
-  const unsigned long long bytes = static_cast<unsigned long long>(info.f_bavail) * info.f_frsize;
+  unsigned long long bytes = static_cast<unsigned long long>(info.f_bavail) * info.f_frsize;
+  // VELOMAR_FREE_<L> limits what a drive reports, like a quota: a disk that is nearly full can be
+  // tried without filling one.
+  const char variable[] = {'V', 'E', 'L', 'O', 'M', 'A', 'R', '_', 'F', 'R', 'E', 'E', '_',
+                           static_cast<char>('A' + index), '\0'};
+  if (const char* limit = std::getenv(variable); limit != nullptr && *limit != '\0') {
+    char* end = nullptr;
+    const unsigned long long quota = std::strtoull(limit, &end, 10);
+    if (*end == '\0' && quota < bytes) bytes = quota;
+  }
   return bytes > INT32_MAX ? INT32_MAX : static_cast<int32_t>(bytes);
 }
