@@ -1,0 +1,311 @@
+#include "screen/screen_primitives.h"
+
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "driver/installer_state.h"
+#include "platform/crt.h"
+#include "platform/host/host_testing.h"
+#include "platform/video.h"
+
+namespace {
+
+struct Cell {
+  uint8_t c = ' ';
+  uint8_t a = 7;
+  bool operator==(const Cell&) const = default;
+};
+using Screen = std::array<std::array<Cell, kScreenColumns>, kScreenRows>;
+
+Cell At(int row, int column) {
+  const auto offset = static_cast<uint16_t>(row * 160 + column * 2);
+  return {VideoRead(offset), VideoRead(static_cast<uint16_t>(offset + 1))};
+}
+
+Screen Snapshot() {
+  Screen s;
+  for (int r = 0; r < kScreenRows; ++r)
+    for (int c = 0; c < kScreenColumns; ++c) s[r][c] = At(r, c);
+  return s;
+}
+
+// Every cell in (c, a): a background that no primitive writes by chance.
+void Fill(uint8_t c, uint8_t a) {
+  for (int r = 0; r < kScreenRows; ++r)
+    for (int col = 0; col < kScreenColumns; ++col) {
+      const auto offset = static_cast<uint16_t>(r * 160 + col * 2);
+      VideoWrite(offset, c);
+      VideoWrite(static_cast<uint16_t>(offset + 1), a);
+    }
+}
+
+// Expected cells are written into a model screen the same way the primitives write the real one.
+void Put(Screen& s, int row, int column, const std::string& text, uint8_t attr) {
+  int cell = row * kScreenColumns + column;
+  for (unsigned char ch : text) {
+    s[cell / kScreenColumns][cell % kScreenColumns] = {ch, attr};
+    ++cell;
+  }
+}
+
+void PutBox(Screen& s, int row, int column, int height, int width, uint8_t attr) {
+  Put(s, row, column, "\xDA" + std::string(width, '\xC4') + "\xBF", attr);
+  for (int i = 1; i <= height; ++i)
+    Put(s, row + i, column, "\xB3" + std::string(width, ' ') + "\xB3", attr);
+  Put(s, row + (height > 0 ? height : 0) + 1, column, "\xC0" + std::string(width, '\xC4') + "\xD9",
+      attr);
+}
+
+// The first cell where two screens differ, for a readable failure.
+::testing::AssertionResult SameScreen(const Screen& expected, const Screen& actual) {
+  for (int r = 0; r < kScreenRows; ++r)
+    for (int c = 0; c < kScreenColumns; ++c)
+      if (!(expected[r][c] == actual[r][c]))
+        return ::testing::AssertionFailure()
+               << "cell (" << r << ", " << c << ") is char " << int(actual[r][c].c) << " attr "
+               << int(actual[r][c].a) << ", expected char " << int(expected[r][c].c) << " attr "
+               << int(expected[r][c].a);
+  return ::testing::AssertionSuccess();
+}
+
+class ScreenPrimitives : public ::testing::TestWithParam<bool> {
+ protected:
+  void SetUp() override {
+    HostResetScreen();
+    CrtInit();
+    Installer.MonoDisplay = mono();
+    HostSetMonochrome(mono());
+    Fill('.', 0x1E);
+  }
+  void TearDown() override {
+    Installer.MonoDisplay = false;
+    HostSetMonochrome(false);
+  }
+  bool mono() const { return GetParam(); }
+  uint8_t text() const { return mono() ? 7 : 3; }
+  uint8_t bright() const { return mono() ? 15 : 14; }
+};
+
+INSTANTIATE_TEST_SUITE_P(Displays, ScreenPrimitives, ::testing::Values(false, true),
+                         [](const auto& info) { return info.param ? "Mono" : "Colour"; });
+
+TEST_P(ScreenPrimitives, MapAttr) {
+  const struct {
+    ScreenAttr code;
+    ScreenAttr colour;
+    ScreenAttr mono;
+  } cases[] = {
+      {AttrText, 3, 7}, {AttrBright, 14, 15}, {AttrField, 112, 112}, {7, 7, 7},
+      {0, 0, 0},        {130, 130, 130},      {133, 133, 133},       {211, 211, 211},
+      {213, 213, 213},  {255, 255, 255},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(MapAttr(c.code), mono() ? c.mono : c.colour) << "code " << int(c.code);
+}
+
+TEST_P(ScreenPrimitives, PutTextRunsOnIntoTheNextRow) {
+  Screen expected = Snapshot();
+  PutText("ABCDEFGHIJ", 3, 75, AttrBright);
+  Put(expected, 3, 75, "ABCDE", bright());
+  Put(expected, 4, 0, "FGHIJ", bright());
+  EXPECT_TRUE(SameScreen(expected, Snapshot()));
+}
+
+TEST_P(ScreenPrimitives, EmptyTextAndZeroCountChangeNothing) {
+  const Screen before = Snapshot();
+  PutText("", 5, 5, AttrField);
+  PaintAttr(0, 5, 5, AttrField);
+  DrawTextBox("", 30, 0);  // off the screen: no cell outside the array is touched either
+  EXPECT_TRUE(SameScreen(before, Snapshot()));
+}
+
+TEST_P(ScreenPrimitives, PutCharGetCellAndPaintAttr) {
+  Screen expected = Snapshot();
+  PutChar('A', 7, 9, AttrText);
+  EXPECT_EQ(GetCell(7, 9), 'A');
+  PutChar(0xDB, 24, 79, 0x4F);  // a literal attribute, unchanged
+  EXPECT_EQ(GetCell(24, 79), 0xDB);
+  Put(expected, 7, 9, "A", text());
+  Put(expected, 24, 79, "\xDB", 0x4F);
+  EXPECT_TRUE(SameScreen(expected, Snapshot()));
+
+  // Attributes only, across the row's end; characters stay.
+  PaintAttr(4, 7, 78, AttrField);
+  for (int c : {78, 79}) expected[7][c].a = 112;
+  for (int c : {0, 1}) expected[8][c].a = 112;
+  EXPECT_TRUE(SameScreen(expected, Snapshot()));
+}
+
+TEST_P(ScreenPrimitives, DrawBoxWithoutInteriorIsFourCorners) {
+  Screen expected = Snapshot();
+  DrawBox(4, 6, 0, 0);
+  Put(expected, 4, 6, "\xDA\xBF", text());
+  Put(expected, 5, 6, "\xC0\xD9", text());
+  EXPECT_TRUE(SameScreen(expected, Snapshot()));
+
+  DrawBox(10, 20, -3, 0);  // a negative height draws top and bottom only
+  Put(expected, 10, 20, "\xDA\xBF", text());
+  Put(expected, 11, 20, "\xC0\xD9", text());
+  EXPECT_TRUE(SameScreen(expected, Snapshot()));
+}
+
+TEST_P(ScreenPrimitives, DrawBoxBlanksItsInterior) {
+  Screen expected = Snapshot();
+  DrawBox(3, 5, 2, 4);
+  PutBox(expected, 3, 5, 2, 4, text());
+  EXPECT_TRUE(SameScreen(expected, Snapshot()));
+}
+
+TEST_P(ScreenPrimitives, DrawTextBox) {
+  Screen expected = Snapshot();
+  DrawTextBox("", 2, 3);  // 4 columns wide, two blanks inside
+  Put(expected, 2, 3, "\xDA\xC4\xC4\xBF", text());
+  Put(expected, 3, 3, "\xB3  \xB3", text());
+  Put(expected, 4, 3, "\xC0\xC4\xC4\xD9", text());
+  DrawTextBox("Hello", 10, 40);
+  PutBox(expected, 10, 40, 1, 7, text());
+  Put(expected, 11, 42, "Hello", bright());
+  EXPECT_TRUE(SameScreen(expected, Snapshot()));
+}
+
+TEST_P(ScreenPrimitives, ShowHintLineTogglesAndBlanksToColumn67) {
+  // The hint's attributes are real ones on both displays.
+  Screen expected = Snapshot();
+  ShowHintLine("\x01INSTALLATION: \x01Please wait!");
+  Put(expected, 0, 0, "INSTALLATION: ", 14);
+  Put(expected, 0, 14, "Please wait!", 3);
+  Put(expected, 0, 26, std::string(42, ' '), 7);
+  EXPECT_TRUE(SameScreen(expected, Snapshot()));
+
+  // A shorter hint without toggles: all in 3, and the longer one before it wiped out.
+  ShowHintLine("Wait");
+  Put(expected, 0, 0, "Wait", 3);
+  Put(expected, 0, 4, std::string(64, ' '), 7);
+  EXPECT_TRUE(SameScreen(expected, Snapshot()));
+
+  // The longest hint the installer shows, 52 visible characters.
+  ShowHintLine(
+      "\x01RELEASE FILE CORRUPT: F10\x01-Install anyway, \x01"
+      "ESC\x01-Cancel");
+  Put(expected, 0, 0, "RELEASE FILE CORRUPT: F10", 14);
+  Put(expected, 0, 25, "-Install anyway, ", 3);
+  Put(expected, 0, 42, "ESC", 14);
+  Put(expected, 0, 45, "-Cancel", 3);
+  Put(expected, 0, 52, std::string(16, ' '), 7);
+  EXPECT_TRUE(SameScreen(expected, Snapshot()));
+
+  // A full hint line leaves column 68 alone; one cell short of it leaves one blank.
+  ShowHintLine(std::string(68, 'H').c_str());
+  Put(expected, 0, 0, std::string(68, 'H'), 3);
+  EXPECT_TRUE(SameScreen(expected, Snapshot()));
+  ShowHintLine(("\x01" + std::string(67, 'h')).c_str());
+  Put(expected, 0, 0, std::string(67, 'h'), 14);
+  Put(expected, 0, 67, " ", 7);
+  EXPECT_TRUE(SameScreen(expected, Snapshot()));
+}
+
+// The whole screen as StandardScreen leaves it: clear screen in the current text attribute, the
+// name and release at the top right, the frame over rows 2-23, the title and the hint.
+Screen ExpectedStandardScreen(uint8_t text, const std::string& title) {
+  Screen s;
+  for (auto& row : s) row.fill(Cell{' ', Crt.textAttr});
+  Put(s, 0, 72, "Velomar", 7);
+  Put(s, 1, 68, "2208/Install", 7);
+  PutBox(s, 2, 0, 20, 78, text);
+  Put(s, 2, 1, title, text);
+  Put(s, 0, 0, "ESC", 14);
+  Put(s, 0, 3, "-Cancel", 3);
+  Put(s, 0, 10, std::string(58, ' '), 7);
+  return s;
+}
+
+TEST_P(ScreenPrimitives, StandardScreen) {
+  CursorOn();
+  StandardScreen("SOFTWARE INSTALLATION",
+                 "\x01"
+                 "ESC\x01-Cancel");
+  EXPECT_TRUE(SameScreen(ExpectedStandardScreen(text(), "SOFTWARE INSTALLATION"), Snapshot()));
+  EXPECT_EQ(HostCursorShape(), mono() ? 0x1414 : 0x0900);  // hidden
+  EXPECT_EQ(Crt.cursorX, 1);                               // the clear screen homed it
+  EXPECT_EQ(Crt.cursorY, 1);
+}
+
+TEST_P(ScreenPrimitives, ProgressGaugeAndItsFilling) {
+  StandardScreen("SOFTWARE INSTALLATION",
+                 "\x01"
+                 "ESC\x01-Cancel");
+  ProgressGauge("INSTALLATION PROGRESS");
+  Screen expected = ExpectedStandardScreen(text(), "SOFTWARE INSTALLATION");
+  PutBox(expected, 12, 10, 4, 59, text());
+  const std::string scale = "0%           25%           50%           75%         100%";
+  ASSERT_EQ(scale.size(), 57u);
+  Put(expected, 14, 12, scale, text());
+  std::string ticks(57, '\xF9');
+  for (int mark : {0, 14, 28, 42, 56}) ticks[mark] = '\xFE';
+  Put(expected, 15, 12, ticks, bright());
+  Put(expected, 12, 11, "INSTALLATION PROGRESS", text());
+  EXPECT_TRUE(SameScreen(expected, Snapshot()));
+  // Each square stands under its scale mark.
+  const struct {
+    int offset;
+    char mark;
+  } marks[] = {{0, '0'}, {14, '5'}, {28, '0'}, {42, '5'}, {56, '%'}};
+  for (const auto& m : marks) {
+    EXPECT_EQ(GetCell(14, 12 + m.offset), m.mark) << m.offset;
+    EXPECT_EQ(GetCell(kGaugeRow, kGaugeColumn + m.offset), 0xFE) << m.offset;
+  }
+
+  // Filling turns the first n tick cells to the field attribute; the characters stay.
+  for (int n : {0, 1, 29, 57}) {
+    PaintAttr(static_cast<uint8_t>(n), kGaugeRow, kGaugeColumn, AttrField);
+    for (int i = 0; i < n; ++i) expected[kGaugeRow][kGaugeColumn + i].a = 112;
+    EXPECT_TRUE(SameScreen(expected, Snapshot())) << "n = " << n;
+  }
+}
+
+TEST_P(ScreenPrimitives, CursorShapes) {
+  CursorOn();
+  EXPECT_EQ(HostCursorShape(), mono() ? 0x0B0D : 0x0607);
+  CursorOff();
+  EXPECT_EQ(HostCursorShape(), mono() ? 0x1414 : 0x0900);
+  CursorOn();
+  EXPECT_EQ(HostCursorShape(), mono() ? 0x0B0D : 0x0607);
+}
+
+// In the child, at exit: what the screen and the cursor look like, on stderr for the matcher:
+// row 0, any other character, how many cells are not in attribute 0Fh, the cursor.
+void ReportScreenAtExit() {
+  std::string top;
+  for (int c = 0; c < kScreenColumns; ++c) top += static_cast<char>(GetCell(0, c));
+  std::string rest;
+  int otherAttrs = 0;
+  for (int r = 0; r < kScreenRows; ++r)
+    for (int c = 0; c < kScreenColumns; ++c) {
+      if (r > 0 && GetCell(r, c) != ' ') rest += static_cast<char>(GetCell(r, c));
+      if (At(r, c).a != 0x0F) ++otherAttrs;
+    }
+  std::fprintf(stderr, "top=[%s] rest=[%s] attrs=%d cursor=%04X at %d,%d\n", top.c_str(),
+               rest.c_str(), otherAttrs, HostCursorShape(), Crt.cursorX, Crt.cursorY);
+}
+
+TEST(ScreenPrimitivesDeathTest, CancelInstallClearsSaysSoAndEndsWithZero) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  const std::string top = "Velomar installation cancelled\\." + std::string(49, ' ');
+  EXPECT_EXIT(
+      {
+        HostResetScreen();
+        CrtInit();
+        Fill('#', 0x1E);
+        CursorOff();
+        Crt.textAttr = 0x0F;  // as the title banner leaves it
+        std::atexit(ReportScreenAtExit);
+        CancelInstall();
+      },
+      ::testing::ExitedWithCode(0), "top=\\[" + top + "\\] rest=\\[\\] attrs=0 cursor=0607 at 1,2");
+}
+
+}  // namespace
