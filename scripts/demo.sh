@@ -22,7 +22,8 @@ if [ ! -f "$release_dir/VL2208SL.ZIP" ]; then
   sizes=(5744 47584 66240 10706 1003878 51152 242401 16607 118946 10010 531 124 28551 10856
          20908 11458 8899 25479 456690 1792)
   for i in "${!names[@]}"; do
-    head -c "${sizes[$i]}" /dev/urandom >"$scratch/product/${names[$i]}"
+    # Text-like contents, so that the archive packs them as it would the real product.
+    seq $((i * 7919)) 9999999 | head -c "${sizes[$i]}" >"$scratch/product/${names[$i]}"
   done
   "$bin/tools/velomar-release" build -o "$release_dir/VL2208SL.EXE" "$scratch/product"
   (cd "$release_dir" && zip -q VL2208SL.ZIP VL2208SL.EXE)
