@@ -192,7 +192,6 @@ TEST_F(FieldEditor, ExtendedKeysWithoutACodeAreIgnored) {
 TEST_F(FieldEditor, LeavesTheFieldInItsAttributeAndTheCursorHidden) {
   for (bool mono : {false, true}) {
     Installer.MonoDisplay = mono;
-    HostSetMonochrome(mono);
     const Edit e = RunEdit("ABC", 5, "End \"XYZ\" Enter");
     EXPECT_EQ(e.text, "ABCXY");
     EXPECT_EQ(e.bells, 1);
@@ -212,7 +211,6 @@ TEST_F(FieldEditor, LeavesTheFieldInItsAttributeAndTheCursorHidden) {
     EXPECT_EQ(HostCursorShape(), mono ? 0x1414 : 0x0900);
   }
   Installer.MonoDisplay = false;
-  HostSetMonochrome(false);
 }
 
 TEST_F(FieldEditor, CallerAttributeIsAppliedOnExit) {
