@@ -21,22 +21,6 @@ const char kQuestion[] = "Do you wish to continue with the installation anyway?"
 
 constexpr uint8_t kTextColumn = 5;
 
-void ShowTestScreen() noexcept {
-  // The hint comes last, once the rest of the screen stands.
-  StandardScreen(kScreenTitle, Text());
-  PutText("The release is now being tested for modifications.  Velomar should", 5, kTextColumn,
-          AttrText);
-  PutText("always be distributed in its original form.  This test was designed", 6, kTextColumn,
-          AttrText);
-  // The name the release is handed out under, whatever the directory search found.
-  Text line("to discourage modifications or additions to ");
-  line += DistributionArchiveName();
-  line += '.';
-  PutText(line, 7, kTextColumn, AttrText);
-  ProgressGauge(kGaugeTitle);
-  ShowHintLine(kTestHint);
-}
-
 void ShowFailureScreen() noexcept {
   StandardScreen(kScreenTitle, Text());
   PutText("WARNING!", 5, kTextColumn, AttrBright);
@@ -62,6 +46,22 @@ uint8_t GaugeCells(int32_t total, int32_t remaining) noexcept {
 }
 
 }  // namespace
+
+void ShowIntegrityTestScreen() noexcept {
+  // The hint comes last, once the rest of the screen stands.
+  StandardScreen(kScreenTitle, Text());
+  PutText("The release is now being tested for modifications.  Velomar should", 5, kTextColumn,
+          AttrText);
+  PutText("always be distributed in its original form.  This test was designed", 6, kTextColumn,
+          AttrText);
+  // The name the release is handed out under, whatever the directory search found.
+  Text line("to discourage modifications or additions to ");
+  line += DistributionArchiveName();
+  line += '.';
+  PutText(line, 7, kTextColumn, AttrText);
+  ProgressGauge(kGaugeTitle);
+  ShowHintLine(kTestHint);
+}
 
 bool ArchiveMatchesRecord(const Text& path, int32_t archiveSize) noexcept {
   // Read access is all the test needs, so a read-only archive can be tested too.
@@ -105,7 +105,7 @@ bool ArchiveMatchesRecord(const Text& path, int32_t archiveSize) noexcept {
 }
 
 void IntegrityTest(const Text& archiveName, int32_t archiveSize) noexcept {
-  ShowTestScreen();
+  ShowIntegrityTestScreen();
   Text path = Installer.ReleaseDir;
   path += '\\';
   path += archiveName;

@@ -10,6 +10,9 @@
 // after a failure when the user chose to go on; ends the program when the user cancels.
 void IntegrityTest(const Text& archiveName, int32_t archiveSize) noexcept;
 
+// The test screen with its empty gauge, as IntegrityTest shows it before it reads the archive.
+void ShowIntegrityTestScreen() noexcept;
+
 // The test's computation and verdict, with the gauge of the test screen painted once per block:
 // the archive at path opened for reading only, its check record read whole from size - 70, the
 // four streams run over the checked length and compared with the record. True only when all four
