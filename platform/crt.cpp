@@ -173,9 +173,13 @@ void CrtDelLine() noexcept {
   BlankRow(Crt.windowBottom, Crt.textAttr);
 }
 
-bool CrtKeyPressed() noexcept { return KeyboardKeyWaiting(); }
+bool CrtKeyPressed() noexcept {
+  return KeyboardKeyWaiting();
+}
 
-void CrtWaitForKey() noexcept { KeyboardWaitForKey(); }
+void CrtWaitForKey() noexcept {
+  KeyboardWaitForKey();
+}
 
 void CrtFastWrite(const Text& text, int row, int column, uint8_t attr) noexcept {
   WriteCells(text, row, column, [attr](uint8_t, uint8_t* out) {
@@ -197,8 +201,8 @@ void CrtFlexWrite(const Text& text, int row, int column, const uint8_t attrs[4])
 }
 
 void CrtTextColor(uint8_t colour) noexcept {
-  Crt.textAttr = static_cast<uint8_t>((Crt.textAttr & 0x70) | (colour & 0x0F) |
-                                      (colour >= 16 ? 0x80 : 0));
+  Crt.textAttr =
+      static_cast<uint8_t>((Crt.textAttr & 0x70) | (colour & 0x0F) | (colour >= 16 ? 0x80 : 0));
 }
 
 uint8_t CrtMapColor(uint8_t attr) noexcept {

@@ -3,10 +3,18 @@
 
 #include "platform/host/terminal.h"
 
-void HostRestoreTerminal() noexcept { TerminalExit(-1); }
+void HostRestoreTerminal() noexcept {
+  TerminalExit(-1);
+}
 
-void HostEndTerminal(uint8_t exitCode) noexcept { TerminalExit(exitCode); }
+void HostEndTerminal(uint8_t exitCode) noexcept {
+  TerminalExit(exitCode);
+}
 
-void HostSuspendTerminal() noexcept { TerminalSuspend(); }
+void HostSuspendTerminal() noexcept {
+  TerminalSuspend();
+}
 
-void HostResumeTerminal() noexcept { TerminalResume(); }
+void HostResumeTerminal() noexcept {
+  TerminalResume();
+}

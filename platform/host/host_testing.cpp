@@ -22,7 +22,9 @@ bool HostScriptKeys(const char* script, std::string* error) {
   return parsed;
 }
 
-int HostBellCount() noexcept { return TerminalBellCount(); }
+int HostBellCount() noexcept {
+  return TerminalBellCount();
+}
 
 std::vector<uint16_t> HostStuffedKeys() {
   std::vector<uint16_t> keys;
@@ -36,18 +38,42 @@ std::string HostStuffedText() {
   return text;
 }
 
-uint16_t HostCursorShape() noexcept { return BiosCursorState().shape; }
-int HostCursorRow() noexcept { return BiosCursorState().row; }
-int HostCursorColumn() noexcept { return BiosCursorState().column; }
-uint8_t HostBorderColour() noexcept { return BiosBorderColour(); }
-bool HostEndOfInput() noexcept { return KeyboardEndOfInput(); }
+uint16_t HostCursorShape() noexcept {
+  return BiosCursorState().shape;
+}
+int HostCursorRow() noexcept {
+  return BiosCursorState().row;
+}
+int HostCursorColumn() noexcept {
+  return BiosCursorState().column;
+}
+uint8_t HostBorderColour() noexcept {
+  return BiosBorderColour();
+}
+bool HostEndOfInput() noexcept {
+  return KeyboardEndOfInput();
+}
 
-void HostSetMonochrome(bool monochrome) noexcept { TerminalSetMonochrome(monochrome); }
+void HostSetMonochrome(bool monochrome) noexcept {
+  TerminalSetMonochrome(monochrome);
+}
 
-void HostCaptureScreens() { ScreenCaptureStart(); }
-std::string HostTakeScreenRecords() { return ScreenCaptureTake(); }
-std::string HostScreenRecord() { return ScreenRecord(0, "now", -1); }
+void HostCaptureScreens() {
+  ScreenCaptureStart();
+}
+std::string HostTakeScreenRecords() {
+  return ScreenCaptureTake();
+}
+std::string HostScreenRecord() {
+  return ScreenRecord(0, "now", -1);
+}
 
-void HostAttachTerminal(int fd, bool monochrome) { TerminalAttach(fd, monochrome); }
-void HostShowTerminal() noexcept { CursesShow(); }
-void HostDetachTerminal() noexcept { TerminalDetach(); }
+void HostAttachTerminal(int fd, bool monochrome) {
+  TerminalAttach(fd, monochrome);
+}
+void HostShowTerminal() noexcept {
+  CursesShow();
+}
+void HostDetachTerminal() noexcept {
+  TerminalDetach();
+}

@@ -9,8 +9,8 @@
 #include <vector>
 
 // Cells blank in attribute 7, cursor home with the default shape, border 0, keyboard buffer
-// empty, end of input cleared, no script, bell count 0, no screen capture. The display stays as
-// chosen (colour unless NO_COLOR or HostSetMonochrome).
+// empty, end of input cleared, no script, bell count 0, no screen capture, and a colour display
+// (monochrome when NO_COLOR is set).
 void HostResetScreen() noexcept;
 // Replaces the script (bursts not delivered yet are forgotten); false, with the reason in error,
 // when it does not parse.

@@ -14,13 +14,13 @@ struct NamedKey {
 };
 
 const NamedKey kNamedKeys[] = {
-    {"Esc", PcCharacterKey(27)},          {"Enter", PcCharacterKey(13)},
-    {"Tab", PcCharacterKey(9)},           {"Backspace", PcCharacterKey(8)},
-    {"Up", PcExtendedKey(kScanUp)},       {"Down", PcExtendedKey(kScanDown)},
-    {"Left", PcExtendedKey(kScanLeft)},   {"Right", PcExtendedKey(kScanRight)},
-    {"Home", PcExtendedKey(kScanHome)},   {"End", PcExtendedKey(kScanEnd)},
-    {"PgUp", PcExtendedKey(kScanPgUp)},   {"PgDn", PcExtendedKey(kScanPgDn)},
-    {"Ins", PcExtendedKey(kScanIns)},     {"Del", PcExtendedKey(kScanDel)},
+    {"Esc", PcCharacterKey(27)},        {"Enter", PcCharacterKey(13)},
+    {"Tab", PcCharacterKey(9)},         {"Backspace", PcCharacterKey(8)},
+    {"Up", PcExtendedKey(kScanUp)},     {"Down", PcExtendedKey(kScanDown)},
+    {"Left", PcExtendedKey(kScanLeft)}, {"Right", PcExtendedKey(kScanRight)},
+    {"Home", PcExtendedKey(kScanHome)}, {"End", PcExtendedKey(kScanEnd)},
+    {"PgUp", PcExtendedKey(kScanPgUp)}, {"PgDn", PcExtendedKey(kScanPgDn)},
+    {"Ins", PcExtendedKey(kScanIns)},   {"Del", PcExtendedKey(kScanDel)},
 };
 
 bool NameKey(const std::string& token, uint16_t* key) {
@@ -117,8 +117,7 @@ bool ParseLine(const std::string& line, KeyBurst& burst, std::string& reason) {
       continue;
     }
     size_t end = at;
-    while (end < line.size() && line[end] != ' ' && line[end] != '\t' && line[end] != '\r')
-      ++end;
+    while (end < line.size() && line[end] != ' ' && line[end] != '\t' && line[end] != '\r') ++end;
     const std::string token = line.substr(at, end - at);
     uint16_t key = 0;
     if (!NameKey(token, &key)) {
@@ -133,8 +132,7 @@ bool ParseLine(const std::string& line, KeyBurst& burst, std::string& reason) {
 
 }  // namespace
 
-bool ParseKeyScript(const std::string& script, std::vector<KeyBurst>& bursts,
-                    std::string& error) {
+bool ParseKeyScript(const std::string& script, std::vector<KeyBurst>& bursts, std::string& error) {
   std::istringstream lines(script);
   std::string line;
   int number = 0;

@@ -12,5 +12,4 @@
 using KeyBurst = std::vector<uint16_t>;
 
 // Parses a whole script; false with a message naming the line when a token is not understood.
-bool ParseKeyScript(const std::string& script, std::vector<KeyBurst>& bursts,
-                    std::string& error);
+bool ParseKeyScript(const std::string& script, std::vector<KeyBurst>& bursts, std::string& error);

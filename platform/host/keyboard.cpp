@@ -7,7 +7,7 @@
 
 namespace {
 
-constexpr int kBufferKeys = 15;  // the BIOS ring has 16 slots, one always free
+constexpr int kBufferKeys = kKeyboardBufferKeys;  // the BIOS ring has 16 slots, one always free
 constexpr uint8_t kEsc = 27;
 
 struct KeyboardState {
@@ -70,7 +70,9 @@ void KeyboardWaitForKey() noexcept {
   if (Keyboard.count == 0) Append(kEsc | 0x01 << 8);
 }
 
-bool KeyboardStuff(uint16_t key) noexcept { return Append(key); }
+bool KeyboardStuff(uint16_t key) noexcept {
+  return Append(key);
+}
 
 bool KeyboardDeliver(uint16_t key) noexcept {
   if (Append(key)) return true;
@@ -78,14 +80,22 @@ bool KeyboardDeliver(uint16_t key) noexcept {
   return false;
 }
 
-int KeyboardBufferCount() noexcept { return Keyboard.count; }
+int KeyboardBufferCount() noexcept {
+  return Keyboard.count;
+}
 
 uint16_t KeyboardBufferKey(int i) noexcept {
   return i >= 0 && i < Keyboard.count ? Keyboard.keys[(Keyboard.head + i) % kBufferKeys] : 0;
 }
 
-void KeyboardSetEndOfInput() noexcept { Keyboard.endOfInput = true; }
+void KeyboardSetEndOfInput() noexcept {
+  Keyboard.endOfInput = true;
+}
 
-bool KeyboardEndOfInput() noexcept { return Keyboard.endOfInput; }
+bool KeyboardEndOfInput() noexcept {
+  return Keyboard.endOfInput;
+}
 
-void KeyboardReset() noexcept { Keyboard = KeyboardState(); }
+void KeyboardReset() noexcept {
+  Keyboard = KeyboardState();
+}

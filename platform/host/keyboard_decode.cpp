@@ -10,15 +10,15 @@ constexpr uint8_t kEsc = 27;
 // Shift.
 constexpr uint8_t kPrintableScan[95] = {
     0x39, 0x02, 0x28, 0x04, 0x05, 0x06, 0x08, 0x28, 0x0A, 0x0B, 0x09, 0x0D, 0x33, 0x0C, 0x34,
-    0x35,                                                                    // ' ' to '/'
-    0x0B, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0x09, 0x0A,              // '0' to '9'
-    0x27, 0x27, 0x33, 0x0D, 0x34, 0x35, 0x03,                                // ':' to '@'
-    0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22, 0x23, 0x17, 0x24, 0x25, 0x26, 0x32,
-    0x31, 0x18, 0x19, 0x10, 0x13, 0x1F, 0x14, 0x16, 0x2F, 0x11, 0x2D, 0x15, 0x2C,  // 'A' to 'Z'
-    0x1A, 0x2B, 0x1B, 0x07, 0x0C, 0x29,                                            // '[' to '`'
-    0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22, 0x23, 0x17, 0x24, 0x25, 0x26, 0x32,
-    0x31, 0x18, 0x19, 0x10, 0x13, 0x1F, 0x14, 0x16, 0x2F, 0x11, 0x2D, 0x15, 0x2C,  // 'a' to 'z'
-    0x1A, 0x2B, 0x1B, 0x29};                                                       // '{' to '~'
+    0x35,                                                        // ' ' to '/'
+    0x0B, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0x09, 0x0A,  // '0' to '9'
+    0x27, 0x27, 0x33, 0x0D, 0x34, 0x35, 0x03,                    // ':' to '@'
+    0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22, 0x23, 0x17, 0x24, 0x25, 0x26, 0x32, 0x31, 0x18,
+    0x19, 0x10, 0x13, 0x1F, 0x14, 0x16, 0x2F, 0x11, 0x2D, 0x15, 0x2C,  // 'A' to 'Z'
+    0x1A, 0x2B, 0x1B, 0x07, 0x0C, 0x29,                                // '[' to '`'
+    0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22, 0x23, 0x17, 0x24, 0x25, 0x26, 0x32, 0x31, 0x18,
+    0x19, 0x10, 0x13, 0x1F, 0x14, 0x16, 0x2F, 0x11, 0x2D, 0x15, 0x2C,  // 'a' to 'z'
+    0x1A, 0x2B, 0x1B, 0x29};                                           // '{' to '~'
 
 uint16_t Key(uint8_t character, uint8_t scan) {
   return static_cast<uint16_t>(scan << 8 | character);
@@ -27,33 +27,61 @@ uint16_t Key(uint8_t character, uint8_t scan) {
 // The key of "ESC [ <number> ~" (vt220 and xterm function and editing keys).
 uint16_t TildeKey(int number) noexcept {
   switch (number) {
-    case 1: case 7: return PcExtendedKey(kScanHome);
-    case 2: return PcExtendedKey(kScanIns);
-    case 3: return PcExtendedKey(kScanDel);
-    case 4: case 8: return PcExtendedKey(kScanEnd);
-    case 5: return PcExtendedKey(kScanPgUp);
-    case 6: return PcExtendedKey(kScanPgDn);
-    case 11: case 12: case 13: case 14: case 15:  // F1-F5
+    case 1:
+    case 7:
+      return PcExtendedKey(kScanHome);
+    case 2:
+      return PcExtendedKey(kScanIns);
+    case 3:
+      return PcExtendedKey(kScanDel);
+    case 4:
+    case 8:
+      return PcExtendedKey(kScanEnd);
+    case 5:
+      return PcExtendedKey(kScanPgUp);
+    case 6:
+      return PcExtendedKey(kScanPgDn);
+    case 11:
+    case 12:
+    case 13:
+    case 14:
+    case 15:  // F1-F5
       return PcExtendedKey(static_cast<uint8_t>(kScanF1 + number - 11));
-    case 17: case 18: case 19: case 20: case 21:  // F6-F10
+    case 17:
+    case 18:
+    case 19:
+    case 20:
+    case 21:  // F6-F10
       return PcExtendedKey(static_cast<uint8_t>(kScanF1 + 5 + number - 17));
-    default: return 0;
+    default:
+      return 0;
   }
 }
 
 // The key of a final letter of "ESC [ ..." or "ESC O ...".
 uint16_t LetterKey(uint8_t final) noexcept {
   switch (final) {
-    case 'A': return PcExtendedKey(kScanUp);
-    case 'B': return PcExtendedKey(kScanDown);
-    case 'C': return PcExtendedKey(kScanRight);
-    case 'D': return PcExtendedKey(kScanLeft);
-    case 'H': return PcExtendedKey(kScanHome);
-    case 'F': return PcExtendedKey(kScanEnd);
-    case 'P': case 'Q': case 'R': case 'S':  // F1-F4
+    case 'A':
+      return PcExtendedKey(kScanUp);
+    case 'B':
+      return PcExtendedKey(kScanDown);
+    case 'C':
+      return PcExtendedKey(kScanRight);
+    case 'D':
+      return PcExtendedKey(kScanLeft);
+    case 'H':
+      return PcExtendedKey(kScanHome);
+    case 'F':
+      return PcExtendedKey(kScanEnd);
+    case 'P':
+    case 'Q':
+    case 'R':
+    case 'S':  // F1-F4
       return PcExtendedKey(static_cast<uint8_t>(kScanF1 + final - 'P'));
-    case 'M': return Key(13, 0x1C);  // keypad Enter in application mode
-    default: return 0;
+    case 'M':
+      return Key(13, 0x1C);  // keypad Enter in application mode
+    default:
+      return 0;
   }
 }
 
@@ -94,12 +122,18 @@ size_t DecodeCsi(const uint8_t* bytes, size_t count, bool final, uint16_t* key) 
 
 uint16_t PcCharacterKey(uint8_t character) noexcept {
   switch (character) {
-    case 8: return Key(8, 0x0E);
-    case 9: return Key(9, 0x0F);
-    case 10: return Key(10, 0x1C);  // Ctrl-Enter
-    case 13: return Key(13, 0x1C);
-    case 27: return Key(27, 0x01);
-    default: break;
+    case 8:
+      return Key(8, 0x0E);
+    case 9:
+      return Key(9, 0x0F);
+    case 10:
+      return Key(10, 0x1C);  // Ctrl-Enter
+    case 13:
+      return Key(13, 0x1C);
+    case 27:
+      return Key(27, 0x01);
+    default:
+      break;
   }
   if (character >= 32 && character <= 126) return Key(character, kPrintableScan[character - 32]);
   if (character >= 1 && character <= 26)  // Ctrl and a letter: the letter's key
@@ -131,7 +165,7 @@ size_t DecodeTerminalKey(const uint8_t* bytes, size_t count, bool final, uint16_
     return 1;
   }
   if (b == 0) return 1;  // Ctrl-Space and Ctrl-@: no key of a PC gives a zero character
-  if (b == 127) {  // the Backspace key of most terminals
+  if (b == 127) {        // the Backspace key of most terminals
     *key = PcCharacterKey(8);
     return 1;
   }

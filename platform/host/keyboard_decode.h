@@ -6,7 +6,9 @@
 #include <cstddef>
 #include <cstdint>
 
-constexpr uint16_t PcExtendedKey(uint8_t scan) { return static_cast<uint16_t>(scan << 8); }
+constexpr uint16_t PcExtendedKey(uint8_t scan) {
+  return static_cast<uint16_t>(scan << 8);
+}
 constexpr uint8_t kScanF1 = 59, kScanF10 = 68, kScanHome = 71, kScanUp = 72, kScanPgUp = 73,
                   kScanLeft = 75, kScanRight = 77, kScanEnd = 79, kScanDown = 80, kScanPgDn = 81,
                   kScanIns = 82, kScanDel = 83;

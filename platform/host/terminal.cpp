@@ -71,8 +71,9 @@ void DeliverBurst() noexcept {
     return;
   }
   const KeyBurst& burst = Terminal.bursts[Terminal.burst];
-  while (Terminal.burstKey < burst.size() && KeyboardDeliver(burst[Terminal.burstKey]))
-    ++Terminal.burstKey;
+  // What does not fit now comes at the next wait, as if typed while the program was busy.
+  while (Terminal.burstKey < burst.size() && KeyboardBufferCount() < kKeyboardBufferKeys)
+    KeyboardDeliver(burst[Terminal.burstKey++]);
   if (Terminal.burstKey >= burst.size()) {
     ++Terminal.burst;
     Terminal.burstKey = 0;
@@ -144,7 +145,9 @@ void TerminalBell() noexcept {
   if (Terminal.frontEnd == FrontEnd::kTerminal) CursesBell();
 }
 
-int TerminalBellCount() noexcept { return Terminal.bells; }
+int TerminalBellCount() noexcept {
+  return Terminal.bells;
+}
 
 // ---- The ways out and child programs ----
 
@@ -217,6 +220,7 @@ void TerminalResume() noexcept {
 // ---- host_testing.h support ----
 
 void TerminalUseInProcess() noexcept {
+  if (Terminal.inProcess) return;
   Terminal.inProcess = true;
   Terminal.monochromeDecided = true;
   Terminal.monochrome = NoColorSet();
@@ -241,6 +245,7 @@ void TerminalResetInProcess() noexcept {
   Terminal.burst = 0;
   Terminal.burstKey = 0;
   Terminal.bells = 0;
+  Terminal.monochrome = NoColorSet();
 }
 
 void TerminalAttach(int fd, bool monochrome) noexcept {

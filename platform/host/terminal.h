@@ -62,6 +62,7 @@ void TerminalDetach() noexcept;
 
 // ---- The BIOS keyboard buffer, keyboard.cpp ----
 
+constexpr int kKeyboardBufferKeys = 15;
 // A decoded key into the buffer; false (and the bell) when the buffer is full.
 bool KeyboardDeliver(uint16_t key) noexcept;
 int KeyboardBufferCount() noexcept;

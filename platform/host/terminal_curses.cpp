@@ -135,7 +135,7 @@ void RemoveSignals() noexcept {
 
 // DOS colour numbers (blue 1, green 2, cyan 3, red 4, ...) as the terminal's (red 1, green 2,
 // yellow 3, blue 4, ...).
-constexpr short kAnsiColour[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN, COLOR_CYAN,
+constexpr short kAnsiColour[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COLOR_CYAN,
                                   COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
 
 // Pair 0 stands for light grey on black, the colours of attribute 7, so the pairs are numbered
@@ -368,7 +368,9 @@ void CursesStart(int inFd, int outFd, bool monochrome) noexcept {
   CursesShow();
 }
 
-bool CursesActive() noexcept { return Curses.active; }
+bool CursesActive() noexcept {
+  return Curses.active;
+}
 
 void CursesShow() noexcept {
   if (!Curses.active || Curses.suspended || Curses.tooSmall) return;

@@ -43,7 +43,9 @@ const GlyphTable& Table() noexcept {
 
 }  // namespace
 
-char32_t Cp437ToUnicode(uint8_t c) noexcept { return Table().glyph[c]; }
+char32_t Cp437ToUnicode(uint8_t c) noexcept {
+  return Table().glyph[c];
+}
 
 int UnicodeToCp437(char32_t u) noexcept {
   if (u >= 32 && u < 127) return static_cast<int>(u);
@@ -52,10 +54,14 @@ int UnicodeToCp437(char32_t u) noexcept {
     if (table.glyph[c] == u) return c;
   // Look-alikes a keyboard or an editor may give for the Greek letters of the code page.
   switch (u) {
-    case U'\u03B2': return 0xE1;  // beta for sharp s
-    case U'\u03BC': return 0xE6;  // mu for micro
-    case U'\u2126': return 0xEA;  // ohm for omega
-    default: return -1;
+    case U'\u03B2':
+      return 0xE1;  // beta for sharp s
+    case U'\u03BC':
+      return 0xE6;  // mu for micro
+    case U'\u2126':
+      return 0xEA;  // ohm for omega
+    default:
+      return -1;
   }
 }
 

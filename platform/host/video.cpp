@@ -26,7 +26,9 @@ void EnsureCleared() noexcept {
 
 }  // namespace
 
-void VideoSelectSegment(bool monochrome) noexcept { Video.monochromeSegment = monochrome; }
+void VideoSelectSegment(bool monochrome) noexcept {
+  Video.monochromeSegment = monochrome;
+}
 
 uint8_t VideoRead(uint16_t offset) noexcept {
   EnsureCleared();
@@ -52,4 +54,6 @@ void VideoClearCells() noexcept {
   ++Video.changes;
 }
 
-uint32_t VideoChangeCount() noexcept { return Video.changes; }
+uint32_t VideoChangeCount() noexcept {
+  return Video.changes;
+}
