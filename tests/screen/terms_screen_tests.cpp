@@ -1,0 +1,160 @@
+#include "screen/terms_screen.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "driver/installer_state.h"
+#include "platform/crt.h"
+#include "platform/host/host_testing.h"
+#include "platform/keyboard.h"
+#include "platform/video.h"
+#include "screen/key_code.h"
+#include "screen/screen_primitives.h"
+
+namespace {
+
+std::string RowText(int row, int column, int count) {
+  std::string text;
+  for (int i = 0; i < count; ++i)
+    text += static_cast<char>(VideoRead(static_cast<uint16_t>(row * 160 + (column + i) * 2)));
+  return text;
+}
+
+uint8_t AttrAt(int row, int column) {
+  return VideoRead(static_cast<uint16_t>(row * 160 + column * 2 + 1));
+}
+
+// CancelInstall ends the program with exit code 0, which would pass for success: outside the
+// death tests an exit is turned into a failure.
+bool exitIsFailure = false;
+
+class TermsScreen : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    static const bool guarded =
+        std::atexit([] {
+          if (exitIsFailure) {
+            std::fprintf(stderr, "the program ended inside a terms screen test\n");
+            std::_Exit(1);
+          }
+        }) == 0;
+    ASSERT_TRUE(guarded);
+    exitIsFailure = true;
+    HostResetScreen();
+    Installer.MonoDisplay = false;
+    CrtInit();
+  }
+  void TearDown() override { exitIsFailure = false; }
+  // The keys, then a last burst that ShowTerms must leave for whatever comes next.
+  static void Script(const std::string& keys) {
+    ASSERT_TRUE(HostScriptKeys((keys + "\n\"z\"\n").c_str()));
+  }
+};
+
+TEST_F(TermsScreen, AcceptsOnlyAgreeInAnyCaseAndEditsAgainOtherwise) {
+  struct Case {
+    const char* name;
+    const char* keys;  // one burst per line
+    const char* field;
+    bool typedAhead = false;
+  };
+  const Case cases[] = {
+      {"lower case", "\"agree\" Enter", "agree"},
+      {"F10 ends", "\"AGREE\" F10", "AGREE"},
+      {"Up ends", "\"AGREE\" Up", "AGREE"},
+      {"Left and Right stay in the field", "\"AGREE\" Left Right\nEnter", "AGREE"},
+      {"four letters and a blank", "\"AGRE \" Enter\n\"agree\" Enter", "agree"},
+      {"a leading blank", "\" AGREE\" Enter\n\"Agree\" Down", "Agree"},
+      {"an empty answer", "Enter\n\"AGREE\" PgDn", "AGREE"},
+      {"keys typed before the screen are discarded", "\"agree\" Enter", "agree", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    HostResetScreen();
+    if (c.typedAhead) KeyboardStuff('q');
+    Script(c.keys);
+
+    ShowTerms();
+
+    EXPECT_EQ(RowText(21, 62, 5), c.field);
+    for (int i = 0; i < 5; ++i) EXPECT_EQ(AttrAt(21, 62 + i), MapAttr(AttrBright));
+    // The screen ended on the last key of the answer, no earlier and no later.
+    EXPECT_EQ(ReadKeyCode(), 'z');
+  }
+}
+
+TEST_F(TermsScreen, ShowsTheTermsAndTheHighlightedPrompt) {
+  Script("\"agree\" Enter");
+  ShowTerms();
+
+  EXPECT_EQ(RowText(0, 0, 22), "AGREEMENT: ESC-Cancel ");
+  EXPECT_EQ(AttrAt(0, 0), 14);
+  EXPECT_EQ(AttrAt(0, 13), 14);
+  EXPECT_EQ(AttrAt(0, 14), 3);
+  EXPECT_EQ(RowText(2, 1, 27), "SOFTWARE LICENSE AGREEMENT\xC4");
+  EXPECT_EQ(RowText(5, 2, 23), "TERMS and CONDITIONS:  ");
+  EXPECT_EQ(AttrAt(5, 2), MapAttr(AttrBright));
+
+  // The twelve lines of terms from column 25, ending by column 77, and the blank rows between.
+  struct Row {
+    int row;
+    ScreenAttr attr;  // 0: a blank row
+  };
+  const Row rows[] = {{5, AttrText},   {6, AttrText},    {7, AttrText},    {8, 0},
+                      {9, AttrBright}, {10, 0},          {11, AttrText},   {12, AttrText},
+                      {13, AttrText},  {14, AttrText},   {15, AttrText},   {16, AttrText},
+                      {17, 0},         {18, AttrBright}, {19, AttrBright}, {20, 0}};
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.row);
+    const std::string line = RowText(r.row, 25, 54);
+    EXPECT_EQ(line.back(), ' ');  // column 78
+    if (r.attr == 0) {
+      EXPECT_EQ(line, std::string(54, ' '));
+      continue;
+    }
+    EXPECT_NE(line[0], ' ');
+    for (int c = 25; c < 78; ++c) {
+      if (RowText(r.row, c, 1) == " ") continue;
+      EXPECT_EQ(AttrAt(r.row, c), MapAttr(r.attr)) << c;
+    }
+  }
+
+  EXPECT_EQ(RowText(21, 2, 59), "Type \"AGREE\" if you understand and accept ALL these terms: ");
+  for (int c = 2; c <= 60; ++c) {
+    const bool highlighted = c >= 8 && c <= 12;
+    EXPECT_EQ(AttrAt(21, c), MapAttr(highlighted ? AttrBright : AttrText)) << c;
+  }
+}
+
+// On the way out, the top row of the screen goes to standard error, for the death test to see.
+void ReportTopRowAtExit() {
+  std::atexit([] { std::fprintf(stderr, "[%s]\n", RowText(0, 0, 31).c_str()); });
+}
+
+TEST_F(TermsScreen, EscCancelsTheInstallationWhateverTheFieldHolds) {
+  struct Case {
+    const char* name;
+    const char* keys;
+  };
+  const Case cases[] = {
+      {"on an empty field", "Esc"},
+      {"over AGREE", "\"AGREE\" Esc"},
+      {"after a refused answer", "\"AGRE\" Enter\nEsc"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EXIT(
+        {
+          exitIsFailure = false;
+          Script(c.keys);
+          ReportTopRowAtExit();
+          ShowTerms();
+        },
+        ::testing::ExitedWithCode(0), "\\[Velomar installation cancelled\\.\\]");
+  }
+}
+
+}  // namespace
