@@ -23,7 +23,7 @@ if [ ! -f "$release_dir/VL2208SL.ZIP" ]; then
          20908 11458 8899 25479 456690 1792)
   for i in "${!names[@]}"; do
     # Text-like contents, so that the archive packs them as it would the real product.
-    seq $((i * 7919)) 9999999 | head -c "${sizes[$i]}" >"$scratch/product/${names[$i]}"
+    { seq $((i * 7919)) 9999999 || true; } | head -c "${sizes[$i]}" >"$scratch/product/${names[$i]}"
   done
   "$bin/tools/velomar-release" build -o "$release_dir/VL2208SL.EXE" "$scratch/product"
   (cd "$release_dir" && zip -q VL2208SL.ZIP VL2208SL.EXE)
