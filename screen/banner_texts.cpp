@@ -48,7 +48,7 @@ consteval StoredText<N - 1> Scramble(const char (&plain)[N], uint8_t key, bool d
 }
 
 // VELOMAR in block letters: the tops in the lower halves of row 1, the bodies in rows 2 to 5
-// (row 4 repeats row 2), a rule in row 6 under the first extra line, row 7 blank.
+// (row 4 repeats row 2), a rule in row 6 on both sides of the first extra line, row 7 blank.
 constexpr auto kRow1 =
     Scramble("  _    _  ______  _       ______  ______  ______  _____     ", BannerKey1, true);
 constexpr auto kRows2And4 =
@@ -58,7 +58,7 @@ constexpr auto kRow3 =
 constexpr auto kRow5 =
     Scramble("   ^__^   #_____  #_____  #____#  # ][ #  #    #  #    #  ", BannerKey1, true);
 constexpr auto kRow6 =
-    Scramble("  ------------------------------------------------------  ", BannerKey1, true);
+    Scramble("     ---------------------------------------------------  ", BannerKey1, true);
 constexpr auto kRow7 =
     Scramble("                                                          ", BannerKey1, true);
 constexpr auto kFirstExtraLine = Scramble(" Dial-up Mail System ", BannerKey1, false);
