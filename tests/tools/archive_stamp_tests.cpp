@@ -1,0 +1,311 @@
+// velomar-release stamp and check, run as the real program on archives made with zip.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "integrity/integrity_reference.h"
+#include "support/release_fixture.h"
+
+namespace {
+
+namespace ref = integrity_reference;
+namespace fs = std::filesystem;
+
+std::string FindOnPath(const char* program) {
+  const char* path = std::getenv("PATH");
+  std::stringstream dirs(path != nullptr ? path : "");
+  std::string dir;
+  while (std::getline(dirs, dir, ':'))
+    if (access((dir + "/" + program).c_str(), X_OK) == 0) return dir + "/" + program;
+  return "";
+}
+
+void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
+  ASSERT_TRUE(out.good()) << path;
+}
+
+uint16_t Get16(const std::vector<uint8_t>& b, size_t at) {
+  return static_cast<uint16_t>(b[at] | b[at + 1] << 8);
+}
+
+// The offset of the end-of-central-directory record, found independently of the tool: the
+// last signature whose comment length reaches the end of the file.
+size_t EndRecordOf(const std::vector<uint8_t>& zip) {
+  for (size_t pos = zip.size() - 22 + 1; pos-- > 0;)
+    if (zip[pos] == 'P' && zip[pos + 1] == 'K' && zip[pos + 2] == 5 && zip[pos + 3] == 6 &&
+        Get16(zip, pos + 20) == zip.size() - pos - 22)
+      return pos;
+  ADD_FAILURE() << "no end record";
+  return 0;
+}
+
+// The archive with its comment replaced.
+std::vector<uint8_t> WithComment(std::vector<uint8_t> zip, const std::string& comment) {
+  const size_t end = EndRecordOf(zip);
+  zip.resize(end + 22);
+  zip[end + 20] = static_cast<uint8_t>(comment.size());
+  zip[end + 21] = static_cast<uint8_t>(comment.size() >> 8);
+  zip.insert(zip.end(), comment.begin(), comment.end());
+  return zip;
+}
+
+std::string CommentOf(const std::vector<uint8_t>& zip) {
+  const size_t end = EndRecordOf(zip);
+  return std::string(zip.begin() + static_cast<std::ptrdiff_t>(end + 22), zip.end());
+}
+
+int LineCount(const std::string& text) {
+  return static_cast<int>(std::count(text.begin(), text.end(), '\n'));
+}
+
+// "stream computed stored" lines of the check command's output.
+struct CheckOutput {
+  int rows = 0;
+  uint16_t computed[4] = {}, stored[4] = {};
+  int32_t checked = -1;
+  std::string verdict;
+};
+CheckOutput ParseCheck(const std::string& out) {
+  CheckOutput parsed;
+  std::istringstream lines(out);
+  std::string line;
+  while (std::getline(lines, line)) {
+    std::istringstream fields(line);
+    int stream = 0;
+    std::string computed, stored, word;
+    if (line.rfind("checked length ", 0) == 0) parsed.checked = std::stoi(line.substr(15));
+    if (line == "pass" || line == "fail") parsed.verdict = line;
+    if (fields >> stream >> computed >> stored && stream >= 1 && stream <= 4) {
+      parsed.computed[stream - 1] = static_cast<uint16_t>(std::stoul(computed, nullptr, 16));
+      parsed.stored[stream - 1] = static_cast<uint16_t>(std::stoul(stored, nullptr, 16));
+      ++parsed.rows;
+    }
+  }
+  return parsed;
+}
+
+class ArchiveStamp : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    zip_ = FindOnPath("zip");
+    unzip_ = FindOnPath("unzip");
+    if (zip_.empty() || unzip_.empty()) GTEST_SKIP() << "zip and unzip are needed on PATH";
+    src_ = work_.path() + "/src";
+    fs::create_directories(src_);
+    for (int i = 0; i < 3; ++i) {
+      std::vector<uint8_t> bytes = ref::Pattern(static_cast<size_t>(20000 + 15000 * i), 20 + i);
+      for (size_t k = 0; k < bytes.size() / 3; ++k) bytes[k] = static_cast<uint8_t>('0' + k % 10);
+      files_.push_back(bytes);
+      WriteFile(src_ + "/" + Name(i), bytes);
+    }
+    archive_ = work_.path() + "/VL2208SL.ZIP";
+    Zip(archive_, {"-X"});
+  }
+
+  static std::string Name(int i) { return "PART" + std::to_string(i) + ".DAT"; }
+  void Zip(const std::string& archive, std::vector<std::string> options) {
+    options.insert(options.begin(), "-q");
+    options.push_back(archive);
+    for (size_t i = 0; i < files_.size(); ++i) options.push_back(Name(static_cast<int>(i)));
+    const ToolRun run = RunProgram(zip_, options, {}, src_);
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+  }
+  // unzip -t passes and every entry extracts to the file it was made from.
+  void ExpectEntriesIntact(const std::string& archive) {
+    const ToolRun tested = RunProgram(unzip_, {"-tq", archive});
+    EXPECT_EQ(tested.exitCode, 0) << tested.out << tested.err;
+    for (size_t i = 0; i < files_.size(); ++i) {
+      const ToolRun piped = RunProgram(unzip_, {"-p", archive, Name(static_cast<int>(i))});
+      EXPECT_EQ(piped.exitCode, 0);
+      EXPECT_TRUE(piped.out == std::string(files_[i].begin(), files_[i].end())) << Name(i);
+    }
+  }
+  static ToolRun Tool(const std::string& command, const std::string& path) {
+    return RunReleaseTool({command, path});
+  }
+
+  TempFolder work_;
+  std::string zip_, unzip_, src_, archive_;
+  std::vector<std::vector<uint8_t>> files_;
+};
+
+TEST_F(ArchiveStamp, StampedArchiveStaysAZipAndPasses) {
+  const std::vector<uint8_t> original = ReadHostFile(archive_);
+  ASSERT_EQ(CommentOf(original), "");
+  const ToolRun stamp = Tool("stamp", archive_);
+  ASSERT_EQ(stamp.exitCode, 0) << stamp.err;
+  const std::vector<uint8_t> stamped = ReadHostFile(archive_);
+
+  // Everything before the comment's length is as zip wrote it; the comment is the 70-byte
+  // record, with the checked range ending where the comment begins.
+  const size_t end = EndRecordOf(original);
+  ASSERT_EQ(stamped.size(), original.size() + 70);
+  EXPECT_TRUE(std::equal(original.begin(), original.begin() + static_cast<std::ptrdiff_t>(end + 20),
+                         stamped.begin()));
+  const std::string record = CommentOf(stamped);
+  ASSERT_EQ(record.size(), 70u);
+  const int64_t checked = static_cast<int64_t>(end) + 22;
+  const ref::Values values = ref::StreamsOver(stamped, checked);
+  EXPECT_EQ(record.substr(5, 21).c_str(),
+            ref::RecordText(static_cast<uint32_t>(checked + 2), values).substr(5, 21))
+      << "length field and four values";
+  ExpectEntriesIntact(archive_);
+
+  const ToolRun check = Tool("check", archive_);
+  EXPECT_EQ(check.exitCode, 0) << check.out;
+  const CheckOutput parsed = ParseCheck(check.out);
+  EXPECT_EQ(parsed.verdict, "pass");
+  EXPECT_EQ(parsed.checked, checked);
+  ASSERT_EQ(parsed.rows, 4) << check.out;
+  for (int k = 0; k < 4; ++k) {
+    EXPECT_EQ(parsed.computed[k], values.v[k]);
+    EXPECT_EQ(parsed.stored[k], values.v[k]);
+  }
+}
+
+TEST_F(ArchiveStamp, RestampingGivesTheSameArchive) {
+  ASSERT_EQ(Tool("stamp", archive_).exitCode, 0);
+  const std::vector<uint8_t> once = ReadHostFile(archive_);
+  const ToolRun again = Tool("stamp", archive_);
+  EXPECT_EQ(again.exitCode, 0) << again.err;
+  EXPECT_EQ(ReadHostFile(archive_), once);
+}
+
+// An archive comment is kept in front of the record; after zip has updated a stamped archive,
+// stamping again replaces the old record instead of adding a second.
+TEST_F(ArchiveStamp, CommentKeptAndOldRecordReplaced) {
+  const std::string comment = "Velomar 2208, single line.\r\nDistribute unchanged.\r\n";
+  WriteFile(archive_, WithComment(ReadHostFile(archive_), comment));
+  ASSERT_EQ(Tool("stamp", archive_).exitCode, 0);
+  EXPECT_EQ(CommentOf(ReadHostFile(archive_)).substr(0, comment.size()), comment);
+  EXPECT_EQ(CommentOf(ReadHostFile(archive_)).size(), comment.size() + 70);
+
+  files_[1][100] ^= 0x20;
+  WriteFile(src_ + "/" + Name(1), files_[1]);
+  files_.push_back(ref::Pattern(5000, 99));
+  WriteFile(src_ + "/" + Name(3), files_[3]);
+  Zip(archive_, {"-X"});
+  EXPECT_NE(Tool("check", archive_).exitCode, 0) << "the update changed the checked bytes";
+  const ToolRun restamp = Tool("stamp", archive_);
+  ASSERT_EQ(restamp.exitCode, 0) << restamp.err;
+  const std::string after = CommentOf(ReadHostFile(archive_));
+  EXPECT_EQ(after.size(), comment.size() + 70);
+  EXPECT_EQ(after.substr(0, comment.size()), comment);
+  EXPECT_EQ(Tool("check", archive_).exitCode, 0);
+  ExpectEntriesIntact(archive_);
+}
+
+TEST_F(ArchiveStamp, LongestCommentThatLeavesRoom) {
+  WriteFile(archive_, WithComment(ReadHostFile(archive_), std::string(8192 - 70, 'c')));
+  const ToolRun stamp = Tool("stamp", archive_);
+  ASSERT_EQ(stamp.exitCode, 0) << stamp.err;
+  const std::vector<uint8_t> stamped = ReadHostFile(archive_);
+  EXPECT_EQ(CommentOf(stamped).size(), 8192u);
+  EXPECT_EQ(Tool("check", archive_).exitCode, 0);
+  ExpectEntriesIntact(archive_);
+  // The old record makes room for the new one.
+  EXPECT_EQ(Tool("stamp", archive_).exitCode, 0);
+  EXPECT_EQ(ReadHostFile(archive_), stamped);
+}
+
+// Refused with one line and exit code 1, the file left as it was (not even replaced by a copy).
+TEST_F(ArchiveStamp, RefusalsLeaveTheFileAlone) {
+  const std::vector<uint8_t> zip = ReadHostFile(archive_);
+  std::vector<uint8_t> big(1100000);
+  for (size_t i = 0; i < big.size(); ++i) big[i] = static_cast<uint8_t>(i * 2654435761u >> 24);
+  WriteFile(src_ + "/BIG.DAT", big);
+  const std::string bigZip = work_.path() + "/BIG.ZIP";
+  ASSERT_EQ(RunProgram(zip_, {"-q", "-0", "-X", bigZip, "BIG.DAT"}, {}, src_).exitCode, 0);
+  const struct {
+    const char* what;
+    std::vector<uint8_t> bytes;
+  } cases[] = {
+      {"a text file", std::vector<uint8_t>(70, 'x')},
+      {"an empty file", {}},
+      {"a zip cut short by one byte", std::vector<uint8_t>(zip.begin(), zip.end() - 1)},
+      {"a zip with bytes after its end record",
+       [&] {
+         auto b = zip;
+         b.push_back(0);
+         return b;
+       }()},
+      {"a comment one byte too long for the record", WithComment(zip, std::string(8123, 'c'))},
+      {"an archive past what the length field can name", ReadHostFile(bigZip)},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string path = work_.path() + "/refused/CASE.ZIP";
+    fs::remove_all(work_.path() + "/refused");
+    fs::create_directories(work_.path() + "/refused");
+    WriteFile(path, c.bytes);
+    struct stat before = {};
+    ASSERT_EQ(stat(path.c_str(), &before), 0);
+    const ToolRun stamp = Tool("stamp", path);
+    EXPECT_EQ(stamp.exitCode, 1);
+    EXPECT_EQ(stamp.out, "");
+    EXPECT_EQ(LineCount(stamp.err), 1) << stamp.err;
+    EXPECT_EQ(ReadHostFile(path), c.bytes);
+    struct stat after = {};
+    ASSERT_EQ(stat(path.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(
+        std::distance(fs::directory_iterator(work_.path() + "/refused"), fs::directory_iterator()),
+        1)
+        << "no temporary file left behind";
+  }
+}
+
+TEST_F(ArchiveStamp, CheckFails) {
+  const std::vector<uint8_t> original = ReadHostFile(archive_);
+  ASSERT_EQ(Tool("stamp", archive_).exitCode, 0);
+  const std::vector<uint8_t> stamped = ReadHostFile(archive_);
+  const std::string path = work_.path() + "/CASE.ZIP";
+  const struct {
+    const char* what;
+    std::vector<uint8_t> bytes;
+  } cases[] = {
+      {"never stamped", original},
+      {"first byte changed",
+       [&] {
+         auto b = stamped;
+         b[0] ^= 1;
+         return b;
+       }()},
+      {"last checked byte changed",
+       [&] {
+         auto b = stamped;
+         b[b.size() - 71] ^= 1;
+         return b;
+       }()},
+      {"a stored value changed",
+       [&] {
+         auto b = stamped;
+         b[b.size() - 60] = b[b.size() - 60] == '0' ? '1' : '0';
+         return b;
+       }()},
+      {"shorter than 70 bytes", std::vector<uint8_t>(stamped.end() - 69, stamped.end())},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteFile(path, c.bytes);
+    const ToolRun check = Tool("check", path);
+    EXPECT_EQ(check.exitCode, 1);
+    EXPECT_EQ(ParseCheck(check.out).verdict, "fail") << check.out;
+  }
+  const ToolRun missing = Tool("check", work_.path() + "/NONE.ZIP");
+  EXPECT_EQ(missing.exitCode, 1);
+  EXPECT_EQ(LineCount(missing.err), 1);
+}
+
+}  // namespace
