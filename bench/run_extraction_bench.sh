@@ -11,10 +11,14 @@ if [ ! -x "$build/bench/extraction_bench" ] || [ ! -x "$build/tools/velomar-rele
   cmake --build "$build" --target extraction_bench velomar-release -j"$(nproc)" >/dev/null
 fi
 json=$(mktemp)
-trap 'rm -f "$json"' EXIT
-VELOMAR_RELEASE_TOOL="$build/tools/velomar-release" "$build/bench/extraction_bench" \
-  --benchmark_repetitions=5 --benchmark_report_aggregates_only=true \
-  --benchmark_out="$json" --benchmark_out_format=json >/dev/null
+log=$(mktemp)
+trap 'rm -f "$json" "$log"' EXIT
+if ! VELOMAR_RELEASE_TOOL="$build/tools/velomar-release" "$build/bench/extraction_bench" \
+  --benchmark_repetitions=3 --benchmark_min_time=0.2 --benchmark_report_aggregates_only=true \
+  --benchmark_out="$json" --benchmark_out_format=json >/dev/null 2>"$log"; then
+  cat "$log" >&2
+  exit 1
+fi
 jq -r '
   def median(n): [.benchmarks[] | select(.name == n + "_median")][0].real_time;
   def fixed(x): (x * 100 | round) / 100;
@@ -25,7 +29,7 @@ jq -r '
       + (if $cat <= 1.2 then " (within 1.2)" else " (over 1.2)" end)
       + ", extraction / 16 KB read-write copy = \(fixed($chunk))";
   ratios("release2208"), ratios("release30MB"),
-  ([.benchmarks[] | select(.name | startswith("BM_PeakMemory"))][0]
-   | "peak memory of an extraction: \(.peak_kb) KB (a process doing nothing: \(.idle_peak_kb) KB;"
-     + " the extraction adds \(.extraction_kb) KB)")
+  ([.benchmarks[] | select(.name | startswith("BM_PeakMemory") and endswith("_median"))][0]
+   | "peak memory of an extraction: \(.peak_kb | round) KB (a process doing nothing:"
+     + " \(.idle_peak_kb | round) KB; the extraction adds \(.extraction_kb | round) KB)")
 ' "$json"
