@@ -21,7 +21,8 @@ std::vector<uint8_t> ProductBytes(int entry, int32_t size);
 
 // Writes the 20 product files of the given sizes into the existing folder dir under the names of
 // the BuiltInFileTable (VL.EXE ... VLHELP.IDX).
-void WriteProductFiles(const std::string& dir, const std::vector<int32_t>& sizes);
+void WriteProductFiles(const std::string& dir,
+                       const std::vector<int32_t>& sizes = Release2208Sizes());
 
 // What a run of velomar-release gave: exit code (-1 when it did not run or end normally) and
 // what it wrote to standard output and standard error.
