@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -334,6 +335,18 @@ TEST_F(IntegrityTestOnDrive, ReadThatDeliversNothingEndsTheLoop) {
   ShowIntegrityTestScreen();
   EXPECT_FALSE(Matches(file + 3));
   EXPECT_EQ(GaugeFilled(), static_cast<int>(file * 57 / (file + 3)));
+}
+
+// Past 37,675,151 bytes the 32-bit product of done bytes and 57 would overflow; the gauge still
+// fills exactly. Five digits cannot name so large a length, so the whole archive is checked.
+TEST_F(IntegrityTestOnDrive, GaugeOfALargeArchiveFillsExactly) {
+  constexpr int32_t kSize = 40000000;
+  PutArchive({});
+  ASSERT_EQ(truncate(ArchivePath().c_str(), kSize), 0);  // a sparse file of zeros
+  ShowIntegrityTestScreen();
+  EXPECT_FALSE(Matches(kSize));
+  EXPECT_EQ(GaugeFilled(), 57);
+  EXPECT_EQ(VideoRead(15 * 160 + (12 + 57) * 2 + 1), TextAttr(false)) << "the frame stays";
 }
 
 TEST_F(IntegrityTestOnDrive, ReadOnlyArchiveIsTested) {
