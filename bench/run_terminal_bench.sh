@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# Runs bench/terminal_bytes_bench once and prints, from that one run, the bytes the terminal
+# front end sends for one gauge step, for a whole new screen and for a show with nothing changed,
+# each against the 4,000 bytes of the cell array (goal: a gauge step costs tens of bytes).
+# Usage: bench/run_terminal_bench.sh [BUILD_DIR]   (default build/bench; built when missing)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+build=${1:-build/bench}
+if [ ! -x "$build/bench/terminal_bytes_bench" ]; then
+  cmake -S . -B "$build" -DVELOMAR_BENCH=ON >/dev/null
+  cmake --build "$build" --target terminal_bytes_bench -j"$(nproc)" >/dev/null
+fi
+json=$(mktemp)
+log=$(mktemp)
+trap 'rm -f "$json" "$log"' EXIT
+if ! "$build/bench/terminal_bytes_bench" --benchmark_out="$json" --benchmark_out_format=json \
+  >/dev/null 2>"$log"; then
+  cat "$log" >&2
+  exit 1
+fi
+jq -r '
+  def bench(n): [.benchmarks[] | select(.name | startswith(n))][0];
+  def fixed(x): (x * 10000 | round) / 10000;
+  def line(what; n):
+    bench(n) as $b
+    | "\(what): \($b.bytes | round) bytes, \(fixed($b.of_cell_array)) of the 4,000-byte cell array";
+  line("one gauge step"; "BM_GaugeStep"),
+  line("a whole new screen"; "BM_WholeNewScreen"),
+  line("nothing changed"; "BM_NothingChanged"),
+  (bench("BM_GaugeStep").bytes as $step
+   | if $step < 100 then "a gauge step costs tens of bytes, not a redraw (goal met)"
+     else "a gauge step costs \($step | round) bytes (goal: tens of bytes)" end)
+' "$json"
