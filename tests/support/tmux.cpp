@@ -53,8 +53,9 @@ Tmux::Tmux(int width, int height, const std::string& term,
   Run("-f /dev/null new-session -d -x " + std::to_string(width) + " -y " + std::to_string(height) +
       " " + Quote(shell));
   Run("set-option -g window-size manual");
-  Type("PS1='$ '; clear");
-  started_ = WaitFor("$ ");
+  // The quotes keep the typed line itself from matching.
+  Type("PS1='$ '; clear; echo SHELL''READY");
+  started_ = WaitFor("SHELLREADY");
 }
 
 Tmux::~Tmux() {
@@ -81,7 +82,21 @@ void Tmux::SendText(const std::string& text) {
 }
 
 std::string Tmux::Capture(bool escapes) {
-  return Run(std::string("capture-pane -p") + (escapes ? " -e" : ""));
+  const std::string pane = Run(std::string("capture-pane -p -J") + (escapes ? " -e" : ""));
+  if (escapes) return pane;
+  // Joined lines keep their trailing blanks; cut them, as for unwrapped lines.
+  std::string trimmed;
+  size_t start = 0;
+  while (start < pane.size()) {
+    size_t end = pane.find('\n', start);
+    if (end == std::string::npos) end = pane.size();
+    size_t last = end;
+    while (last > start && pane[last - 1] == ' ') --last;
+    trimmed.append(pane, start, last - start);
+    if (end < pane.size()) trimmed += '\n';
+    start = end + 1;
+  }
+  return trimmed;
 }
 
 std::vector<std::string> Tmux::Lines() {
@@ -95,6 +110,14 @@ std::vector<std::string> Tmux::Lines() {
 bool Tmux::WaitFor(const std::string& text, bool escapes, int limitMs) {
   for (int waited = 0; waited <= limitMs; waited += 20) {
     if (Capture(escapes).find(text) != std::string::npos) return true;
+    usleep(20000);
+  }
+  return false;
+}
+
+bool Tmux::WaitForAbsent(const std::string& text, int limitMs) {
+  for (int waited = 0; waited <= limitMs; waited += 20) {
+    if (Capture().find(text) == std::string::npos) return true;
     usleep(20000);
   }
   return false;

@@ -26,12 +26,15 @@ class Tmux {
   void SendKeys(const std::vector<std::string>& keys);
   // Text sent as it stands (UTF-8).
   void SendText(const std::string& text);
-  // The pane's lines; with escapes, with the attributes as SGR sequences (capture-pane -e).
+  // The pane's lines, wrapped lines joined, trailing blanks cut; with escapes, with the attributes
+  // as SGR sequences (capture-pane -e).
   std::string Capture(bool escapes = false);
   std::vector<std::string> Lines();
   // Polls the pane until it holds the text (or, with escapes, its escaped form holds it); false
   // after the limit, a guard against a hung program rather than a speed goal.
   bool WaitFor(const std::string& text, bool escapes = false, int limitMs = 15000);
+  // Polls until the pane no longer holds the text.
+  bool WaitForAbsent(const std::string& text, int limitMs = 15000);
   // A tmux format of the pane (#{cursor_flag}, #{cursor_x}, #{pane_pid}, ...).
   std::string Format(const std::string& format);
   void Resize(int width, int height);

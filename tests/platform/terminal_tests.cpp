@@ -1,0 +1,469 @@
+// The terminal front end: code page 437 glyphs, the output before and without a terminal,
+// scripted runs with screen records, the real front end on a pty (input ending, what is sent),
+// and in tmux: glyphs, colours, keys, the screen left after exit, restore after signals and the
+// size check.
+#include <fcntl.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <mutex>
+#include <regex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/host/host_testing.h"
+#include "platform/host/terminal_glyphs.h"
+#include "platform/keyboard.h"
+#include "platform/video.h"
+#include "support/screen_dump.h"
+#include "support/tmux.h"
+
+namespace {
+
+const std::string kProbe = std::string(VELOMAR_BINARY_DIR) + "/tools/terminal_probe";
+const std::string kInstaller = std::string(VELOMAR_BINARY_DIR) + "/velomar-install";
+
+bool ProbeBuilt() {
+  return std::filesystem::exists(kProbe);
+}
+
+std::string Shell(const std::string& command) {
+  std::string out;
+  if (FILE* pipe = popen(command.c_str(), "r")) {
+    char buffer[4096];
+    size_t n;
+    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
+    pclose(pipe);
+  }
+  return out;
+}
+
+// ---- Glyphs ----
+
+TEST(Cp437Glyphs, EveryByteHasItsPcGlyphAndComesBack) {
+  struct Case {
+    uint8_t byte;
+    char32_t glyph;
+  };
+  const Case cases[] = {
+      {0x01, U'\u263A'}, {0x07, U'\u2022'}, {0x0D, U'\u266A'}, {0x1B, U'\u2190'}, {0x7F, U'\u2302'},
+      {0x82, U'\u00E9'}, {0xAB, U'\u00BD'}, {0xB3, U'\u2502'}, {0xCD, U'\u2550'}, {0xD5, U'\u2552'},
+      {0xE1, U'\u00DF'}, {0xF9, U'\u2219'}, {0xFE, U'\u25A0'}, {0x41, U'A'},      {0x00, U' '},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Cp437ToUnicode(c.byte), c.glyph) << int(c.byte);
+  for (int byte = 1; byte < 256; ++byte)
+    EXPECT_EQ(UnicodeToCp437(Cp437ToUnicode(static_cast<uint8_t>(byte))), byte) << byte;
+  EXPECT_EQ(UnicodeToCp437(U'\u20AC'), -1) << "the euro sign is not in code page 437";
+}
+
+// ---- Without a terminal ----
+
+TEST(ConsoleText, ARefusalBeforeAnyScreenPrintsItsLineAsPlainText) {
+  if (!std::filesystem::exists(kInstaller)) GTEST_SKIP() << "velomar-install is not built";
+  InstallerOptions options;
+  options.program = kInstaller;
+  options.arguments = {"X"};
+  const InstallerRun run = RunInstaller(options);
+  EXPECT_EQ(run.exitCode, 200);
+  EXPECT_EQ(run.out, "No parameters are applicable\n");
+  ASSERT_EQ(run.screens.size(), 1u) << run.screensError;
+  EXPECT_EQ(run.screens[0].reason, "exit");
+  EXPECT_EQ(run.screens[0].exitCode, 200);
+  EXPECT_EQ(run.screens[0].cursorRow, 1);
+}
+
+TEST(ConsoleText, WithoutATerminalOrScriptTheProgramSaysSo) {
+  if (!ProbeBuilt()) GTEST_SKIP() << "terminal_probe is not built";
+  const std::string out =
+      Shell("env -u VELOMAR_KEYS " + kProbe + " </dev/null 2>&1 >/dev/null; echo EXIT=$?");
+  EXPECT_EQ(out, "velomar-install needs a terminal: standard input is not a terminal\nEXIT=200\n");
+}
+
+// ---- Scripted runs (VELOMAR_KEYS, VELOMAR_SCREENS) ----
+
+InstallerRun RunProbe(const std::string& keys, std::vector<std::string> arguments = {},
+                      std::vector<std::pair<std::string, std::string>> environment = {}) {
+  InstallerOptions options;
+  options.program = kProbe;
+  options.keys = keys;
+  options.arguments = std::move(arguments);
+  options.environment = std::move(environment);
+  options.timeLimitSeconds = 30;
+  return RunInstaller(options);
+}
+
+TEST(ScriptedRun, EveryWaitAndTheExitAreRecordedAndKeysComeBurstByBurst) {
+  if (!ProbeBuilt()) GTEST_SKIP() << "terminal_probe is not built";
+  const InstallerRun run =
+      RunProbe("# F1 and a typed letter at once\nF1 \"\xc3\xa9\"\nUp\nEnter\n");
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  ASSERT_EQ(run.screens.size(), 4u) << run.screensError;
+  const char* reasons[] = {"wait", "wait", "wait", "exit"};
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(run.screens[i].number, i + 1);
+    EXPECT_EQ(run.screens[i].reason, reasons[i]);
+    EXPECT_TRUE(run.screens[i].colour);
+  }
+  const ScreenDump& first = run.screens[0];
+  EXPECT_EQ(first.TrimmedRow(21), "KEYS:") << "recorded before the first burst";
+  EXPECT_TRUE(first.Contains("\xe2\x95\x92\xe2\x95\x90\xe2\x95\x90")) << first.Picture();  // ╒══
+  EXPECT_TRUE(first.Contains("\xe2\x96\xa0\xe2\x88\x99"));                                 // ■∙
+  EXPECT_EQ(first.AttrAt(0, 0), 0x1F);
+  EXPECT_EQ(first.AttrAt(12, 2 + 9), 9);
+  EXPECT_EQ(first.shape, 0x0607);
+  EXPECT_EQ(first.cursorRow, 22);
+  EXPECT_EQ(first.cursorColumn, 0);
+  EXPECT_EQ(run.screens[1].TrimmedRow(21), "KEYS: 187 130") << "both keys of the first burst";
+  EXPECT_EQ(run.screens[2].TrimmedRow(21), "KEYS: 187 130 200");
+  const ScreenDump& last = run.screens[3];
+  EXPECT_EQ(last.exitCode, 0);
+  EXPECT_EQ(last.TrimmedRow(21), "KEYS: 187 130 200 13");
+  EXPECT_EQ(last.TrimmedRow(22), "PROBE END");
+  EXPECT_EQ(last.cursorRow, 23);
+  // Never shown on a terminal: the console text ends the run on standard output, up to the
+  // cursor.
+  EXPECT_NE(run.out.find("KEYS: 187 130 200 13\nPROBE END\n"), std::string::npos) << run.out;
+  EXPECT_EQ(run.out.substr(run.out.size() - 10), "PROBE END\n");
+}
+
+TEST(ScriptedRun, NoColorMakesTheDisplayMonochrome) {
+  if (!ProbeBuilt()) GTEST_SKIP() << "terminal_probe is not built";
+  const InstallerRun run = RunProbe("Enter", {}, {{"NO_COLOR", "1"}});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  ASSERT_FALSE(run.screens.empty()) << run.screensError;
+  EXPECT_FALSE(run.screens[0].colour);
+  EXPECT_EQ(run.screens[0].shape, 0x0B0D) << "the probe chose the monochrome cursor";
+}
+
+TEST(ScriptedRun, AUsedUpScriptGivesEscAndABadOneIsRefused) {
+  if (!ProbeBuilt()) GTEST_SKIP() << "terminal_probe is not built";
+  const InstallerRun ended = RunProbe("\"a\"\n", {"--end", "27"});
+  EXPECT_EQ(ended.exitCode, 0);
+  EXPECT_FALSE(ended.timedOut);
+  ASSERT_EQ(ended.screens.size(), 3u) << ended.screensError;
+  EXPECT_EQ(ended.screens[2].TrimmedRow(21), "KEYS: 97 27");
+
+  const InstallerRun bad = RunProbe("Enter\nBogus\n");
+  EXPECT_EQ(bad.exitCode, 200);
+  EXPECT_NE(bad.err.find("line 2: unknown key name \"Bogus\""), std::string::npos) << bad.err;
+}
+
+// ---- The real front end on a pty ----
+
+// A pty of 80x25 with the front end attached to its terminal side; the other side is read all
+// the time so that the front end never blocks.
+class PtyTerminal {
+ public:
+  PtyTerminal() {
+    winsize size = {};
+    size.ws_row = 25;
+    size.ws_col = 80;
+    if (openpty(&master_, &slave_, nullptr, nullptr, &size) != 0) return;
+    const char* term = std::getenv("TERM");
+    if (term != nullptr) oldTerm_ = term;
+    hadTerm_ = term != nullptr;
+    setenv("TERM", "xterm-256color", 1);
+    reader_ = std::thread([this] {
+      char buffer[4096];
+      for (;;) {
+        const ssize_t n = read(master_, buffer, sizeof buffer);
+        if (n <= 0) break;
+        std::lock_guard<std::mutex> lock(mutex_);
+        output_.append(buffer, static_cast<size_t>(n));
+        bytes_ += static_cast<size_t>(n);
+      }
+    });
+    HostResetScreen();
+    HostAttachTerminal(slave_, false);
+    attached_ = true;
+  }
+  ~PtyTerminal() {
+    if (attached_) HostDetachTerminal();
+    if (slave_ >= 0) close(slave_);
+    HangUp();
+    if (reader_.joinable()) reader_.join();
+    if (hadTerm_)
+      setenv("TERM", oldTerm_.c_str(), 1);
+    else
+      unsetenv("TERM");
+    HostResetScreen();
+  }
+  bool ready() const { return attached_; }
+  void Type(const std::string& bytes) {
+    [[maybe_unused]] const ssize_t n = write(master_, bytes.data(), bytes.size());
+  }
+  void HangUp() {
+    if (master_ >= 0) close(master_);
+    master_ = -1;
+  }
+  // Bytes sent by the front end from now until it has been quiet for a while.
+  size_t BytesOf(void (*step)()) {
+    Settle();
+    const size_t before = Bytes();
+    step();
+    HostShowTerminal();
+    Settle();
+    return Bytes() - before;
+  }
+  std::string Output() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return output_;
+  }
+
+ private:
+  size_t Bytes() {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return bytes_;
+  }
+  void Settle() {
+    size_t seen = Bytes();
+    for (int quiet = 0; quiet < 5;) {
+      usleep(10000);
+      const size_t now = Bytes();
+      quiet = now == seen ? quiet + 1 : 0;
+      seen = now;
+    }
+  }
+  int master_ = -1, slave_ = -1;
+  bool attached_ = false;
+  bool hadTerm_ = false;
+  std::string oldTerm_;
+  std::thread reader_;
+  std::mutex mutex_;
+  std::string output_;
+  size_t bytes_ = 0;
+};
+
+TEST(PtyFrontEnd, KeysTypedOnTheTerminalArriveAsPcKeys) {
+  PtyTerminal pty;
+  ASSERT_TRUE(pty.ready());
+  pty.Type("\x1bOP\x1b[21~\xc3\xa9\x7f\x03\r");
+  const uint8_t expected[] = {0, 59, 0, 68, 130, 8, 3, 13};
+  for (uint8_t want : expected) EXPECT_EQ(ConsoleReadKey(), want);
+  pty.Type("\x1b");  // Esc alone: the key once no sequence follows
+  EXPECT_EQ(ConsoleReadKey(), 27);
+  EXPECT_FALSE(HostEndOfInput());
+}
+
+TEST(PtyFrontEnd, AHangUpWhileWaitingGivesEscFromThenOn) {
+  PtyTerminal pty;
+  ASSERT_TRUE(pty.ready());
+  pty.HangUp();
+  EXPECT_EQ(ConsoleReadKey(), 27);
+  EXPECT_TRUE(HostEndOfInput());
+  EXPECT_EQ(ConsoleReadKey(), 27);
+  KeyboardWaitForKey();  // returns at once
+  EXPECT_TRUE(KeyboardKeyWaiting());
+}
+
+TEST(PtyFrontEnd, OnlyChangedCellsAreSent) {
+  PtyTerminal pty;
+  ASSERT_TRUE(pty.ready());
+  const size_t screen = pty.BytesOf([] {
+    for (uint16_t offset = 0; offset < kVideoBytes; offset += 2) {
+      VideoWrite(offset, static_cast<uint8_t>('A' + offset / 2 % 26));
+      VideoWrite(offset + 1, static_cast<uint8_t>(offset / 160 % 7 + 1));
+    }
+  });
+  const size_t gaugeStep = pty.BytesOf([] { VideoWrite((15 * 80 + 20) * 2 + 1, 0x70); });
+  const size_t nothing = pty.BytesOf([] { VideoWrite(0, 'A'); });
+  EXPECT_GT(screen, 2000u);
+  EXPECT_GT(gaugeStep, 0u);
+  EXPECT_LT(gaugeStep, 64u) << "one cell's attribute, not a redraw";
+  EXPECT_EQ(nothing, 0u);
+  // ncurses asks for the alternate screen as it starts; the front end leaves it again before
+  // drawing anything.
+  const std::string output = pty.Output();
+  const size_t leave = output.rfind("\x1b[?1049l");
+  ASSERT_NE(leave, std::string::npos);
+  EXPECT_GT(leave, output.rfind("\x1b[?1049h"));
+  EXPECT_GT(output.find("ABCDEFGHIJ"), leave) << "drawn on the normal screen";
+}
+
+// ---- In tmux ----
+
+class TerminalInTmux : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!Tmux::Available()) GTEST_SKIP() << "tmux is not installed";
+    if (!ProbeBuilt()) GTEST_SKIP() << "terminal_probe is not built";
+  }
+  // Runs the probe from the shell of a fresh pane and waits for its screen.
+  static void StartProbe(Tmux& tmux, const std::string& arguments = "") {
+    ASSERT_TRUE(tmux.started());
+    tmux.Type(kProbe + " " + arguments + "; echo EXIT=$?");
+    ASSERT_TRUE(tmux.WaitFor("LAST KEY:")) << tmux.Capture();
+  }
+  // The terminal modes and the cursor as the shell finds them.
+  static void ExpectTerminalUsable(Tmux& tmux) {
+    tmux.Type("stty -a | tr ' ' '\\n' | grep -xE -- '-?(icanon|echo|isig)' | xargs");
+    // Each mode is listed as "-mode" when it is off.
+    EXPECT_TRUE(tmux.WaitFor("\nisig icanon echo\n")) << tmux.Capture();
+    EXPECT_EQ(tmux.Format("#{cursor_flag}"), "1") << "the cursor is visible";
+  }
+};
+
+TEST_F(TerminalInTmux, GlyphsAndColoursAppearAsThemselves) {
+  Tmux tmux(80, 25);
+  ASSERT_NO_FATAL_FAILURE(StartProbe(tmux));
+  const std::vector<std::string> lines = tmux.Lines();
+  ASSERT_GE(lines.size(), 22u);
+  EXPECT_EQ(lines[0], "VELOMAR TERMINAL PROBE");
+  std::string frameTop = "  \xe2\x95\x92";  // ╒, then ═ up to the centred header
+  for (int i = 0; i < 15; ++i) frameTop += "\xe2\x95\x90";
+  EXPECT_EQ(lines[2].substr(0, frameTop.size() + 5), frameTop + "FRAME");
+  EXPECT_EQ(lines[2].substr(lines[2].size() - 3), "\xe2\x95\x95") << "╕";
+  EXPECT_NE(lines[4].find("\xe2\x94\x8c\xe2\x94\x80"), std::string::npos) << "┌─";
+  EXPECT_EQ(lines[10],
+            "  \xe2\x96\xa0\xe2\x88\x99\xe2\x88\x99\xe2\x88\x99\xe2\x88\x99"
+            "\xe2\x88\x99\xe2\x88\x99\xe2\x96\xa0")
+      << "■∙∙∙∙∙∙■";
+  EXPECT_EQ(lines[14], "  \xc3\xa9 \xc3\x9f \xc2\xbd \xe2\x98\xba \xe2\x99\xaa \xe2\x8c\x82")
+      << "é ß ½ ☺ ♪ ⌂";
+  std::vector<std::string> escaped;
+  {
+    std::string all = tmux.Capture(true), line;
+    for (char c : all) {
+      if (c == '\n') {
+        escaped.push_back(line);
+        line.clear();
+      } else {
+        line += c;
+      }
+    }
+  }
+  ASSERT_GE(escaped.size(), 15u);
+  // Foregrounds in the DOS order (black, blue, green, cyan, red, ...), the bright ones too.
+  for (const char* piece : {"\x1b[34mB", "\x1b[32mC", "\x1b[36mD", "\x1b[31mE", "\x1b[33mG",
+                            "\x1b[90mI", "\x1b[94mJ", "\x1b[96mL", "\x1b[97mP"})
+    EXPECT_NE(escaped[12].find(piece), std::string::npos) << piece << " in " << escaped[12];
+  for (const char* piece : {"\x1b[44m1", "\x1b[46m3", "\x1b[41m4", "\x1b[47m7"})
+    EXPECT_NE(escaped[13].find(piece), std::string::npos) << piece << " in " << escaped[13];
+  EXPECT_NE(escaped[13].find("\x1b[5m"), std::string::npos) << "blink";
+  EXPECT_NE(escaped[0].find("44m"), std::string::npos) << "blue background " << escaped[0];
+  EXPECT_NE(escaped[10].find("\x1b[30m\x1b[47m"), std::string::npos) << "the filled gauge cells";
+}
+
+TEST_F(TerminalInTmux, NoColorAndEightColourTerminalsGetTheirForms) {
+  struct Case {
+    const char* term;
+    std::vector<std::string> environment;
+    bool monochrome;
+  };
+  const Case cases[] = {
+      {"tmux-256color", {"NO_COLOR=1"}, true},
+      {"screen", {}, false},
+  };
+  // Colours 0-7 and bright 0-7 (39 and 49 are the terminal's own colours).
+  const std::regex colour("\x1b\\[(3|4|9|10)[0-7]m");
+  const std::regex bright("\x1b\\[(9|10)[0-7]m");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.term);
+    Tmux tmux(80, 25, c.term, c.environment);
+    ASSERT_NO_FATAL_FAILURE(StartProbe(tmux));
+    const std::string screen = tmux.Capture(true);
+    EXPECT_EQ(std::regex_search(screen, colour), !c.monochrome) << screen;
+    EXPECT_FALSE(std::regex_search(screen, bright)) << "8 colours at most: bright is bold";
+    EXPECT_NE(screen.find("\x1b[1m"), std::string::npos) << "bright as bold";
+    if (c.monochrome) {
+      EXPECT_NE(screen.find("\x1b[7m"), std::string::npos) << "backgrounds as reverse video";
+      EXPECT_NE(screen.find("\xe2\x96\xa0"), std::string::npos) << "the glyphs stay";
+    }
+  }
+}
+
+TEST_F(TerminalInTmux, KeysArriveAsTheirKeyCodes) {
+  for (const char* term : {"tmux-256color", "screen"}) {
+    SCOPED_TRACE(term);
+    Tmux tmux(80, 25, term);
+    ASSERT_NO_FATAL_FAILURE(StartProbe(tmux, "--end 999"));
+    // Two bursts: keys arriving all at once beyond the 15 of the BIOS buffer would be lost.
+    tmux.SendKeys({"F1", "F10", "Up", "Down", "Left", "Right", "Home", "End", "PgUp", "NPage"});
+    ASSERT_TRUE(tmux.WaitFor("KEYS: 187 196 200 208 203 205 199 207 201 209\n")) << tmux.Capture();
+    tmux.SendKeys({"IC", "DC", "BSpace", "Escape", "C-c", "C-h", "Tab", "Enter"});
+    tmux.SendText(
+        "\xc3\xa9"
+        "a");
+    EXPECT_TRUE(tmux.WaitFor("209 210 211 8 27 3 8 9 13 130 97\n")) << tmux.Capture();
+  }
+}
+
+TEST_F(TerminalInTmux, TheLastScreenStaysAndTheShellFollowsAtTheCursor) {
+  Tmux tmux(80, 25);
+  ASSERT_NO_FATAL_FAILURE(StartProbe(tmux, "--hide-cursor"));
+  EXPECT_EQ(tmux.Format("#{cursor_flag}"), "0") << "shape 0900h hides the cursor";
+  EXPECT_EQ(tmux.Format("#{alternate_on}"), "0") << "drawn on the normal screen";
+  tmux.SendKeys({"Enter"});
+  ASSERT_TRUE(tmux.WaitFor("EXIT=0")) << tmux.Capture();
+  const std::vector<std::string> lines = tmux.Lines();
+  ASSERT_GE(lines.size(), 24u);
+  EXPECT_EQ(lines[0], "VELOMAR TERMINAL PROBE") << "the last screen stays";
+  EXPECT_EQ(lines[21], "KEYS: 13");
+  EXPECT_EQ(lines[22], "PROBE END");
+  EXPECT_EQ(lines[23], "EXIT=0") << "the shell goes on at the crt cursor";
+  ExpectTerminalUsable(tmux);
+}
+
+TEST_F(TerminalInTmux, ASignalRestoresTheTerminal) {
+  for (int sig : {SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(sig);
+    Tmux tmux(80, 25);
+    ASSERT_NO_FATAL_FAILURE(StartProbe(tmux, "--hide-cursor"));
+    const std::vector<int> children = tmux.ShellChildren();
+    ASSERT_EQ(children.size(), 1u);
+    ASSERT_EQ(kill(children[0], sig), 0);
+    ASSERT_TRUE(tmux.WaitFor("EXIT=" + std::to_string(128 + sig))) << tmux.Capture();
+    ExpectTerminalUsable(tmux);
+  }
+}
+
+TEST_F(TerminalInTmux, ATerminalSmallerThan80x25GetsAMessage) {
+  Tmux tmux(70, 20);
+  ASSERT_TRUE(tmux.started());
+  tmux.Type(kProbe + "; echo EXIT=$?");
+  ASSERT_TRUE(tmux.WaitFor("EXIT=")) << tmux.Capture();
+  EXPECT_NE(tmux.Capture().find("velomar-install needs a terminal of at least 80x25 characters "
+                                "(this one is 70x20)\nEXIT=200"),
+            std::string::npos)
+      << tmux.Capture();
+}
+
+TEST_F(TerminalInTmux, ShrinkingShowsTheMessageUntilTheTerminalIsLargeEnoughAgain) {
+  Tmux tmux(80, 25);
+  ASSERT_NO_FATAL_FAILURE(StartProbe(tmux));
+  tmux.Resize(60, 20);
+  EXPECT_TRUE(tmux.WaitFor("(this one is 60x20)")) << tmux.Capture();
+  tmux.Resize(100, 30);
+  EXPECT_TRUE(tmux.WaitFor("LAST KEY:")) << "every cell drawn again " << tmux.Capture();
+  EXPECT_TRUE(tmux.WaitForAbsent("needs a terminal")) << tmux.Capture();
+  const std::string screen = tmux.Capture();
+  EXPECT_NE(screen.find("VELOMAR TERMINAL PROBE"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("\xe2\x95\x98"), std::string::npos) << "╘ " << screen;
+  tmux.SendKeys({"Enter"});
+  EXPECT_TRUE(tmux.WaitFor("EXIT=0")) << tmux.Capture();
+}
+
+TEST_F(TerminalInTmux, WhatAChildProgramWritesDoesNotStay) {
+  Tmux tmux(80, 25);
+  ASSERT_NO_FATAL_FAILURE(StartProbe(tmux, "--child-key 120"));
+  tmux.SendText("x");
+  ASSERT_TRUE(tmux.WaitFor("KEYS: 120")) << tmux.Capture();
+  const std::vector<std::string> lines = tmux.Lines();
+  ASSERT_GE(lines.size(), 15u);
+  EXPECT_EQ(lines[0], "VELOMAR TERMINAL PROBE") << tmux.Capture();
+  EXPECT_EQ(tmux.Capture().find("CHILD WROTE"), std::string::npos) << tmux.Capture();
+  EXPECT_NE(lines[2].find("FRAME"), std::string::npos);
+  tmux.SendKeys({"a", "Enter"});
+  EXPECT_TRUE(tmux.WaitFor("KEYS: 120 97 13")) << "keys still arrive after the child";
+}
+
+}  // namespace
