@@ -1,0 +1,80 @@
+// The real release file in tmux, set up as the demo does: a fresh install and then an upgrade
+// typed with send-keys, each leaving its final screen on the terminal for the shell that follows.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <regex>
+#include <string>
+
+#include "support/scenario_setup.h"
+#include "support/tmux.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kBin = VELOMAR_BINARY_DIR;
+
+// Types the keys of a whole run, each once the screen it is meant for is shown (keys typed before
+// a screen appears are discarded by it).
+void Answer(Tmux& tmux, const std::string& installDir) {
+  ASSERT_TRUE(tmux.WaitFor("Press any key to begin installation procedure")) << tmux.Capture();
+  tmux.SendKeys({"Enter"});
+  ASSERT_TRUE(tmux.WaitFor("Type \"AGREE\" if you understand")) << tmux.Capture();
+  tmux.SendText("agree");
+  tmux.SendKeys({"Enter"});
+  ASSERT_TRUE(tmux.WaitFor("DIRECTORY CONTAINING RELEASE")) << tmux.Capture();
+  tmux.SendKeys({"F10"});
+  ASSERT_TRUE(tmux.WaitFor("DIRECTORY TO INSTALL VELOMAR")) << tmux.Capture();
+  if (!installDir.empty()) tmux.SendText(installDir);
+  tmux.SendKeys({"F10"});
+}
+
+// The final screen stays: nothing scrolled (the hint line is still on top), the frame's bottom
+// edge and the gauge are there, and the shell's prompt came on line 24, after the one line that
+// the command printed where the installer left the cursor (line 23).
+void ExpectFinalScreenLeft(Tmux& tmux, const std::string& marker) {
+  const std::string pane = tmux.Capture();
+  EXPECT_EQ(pane.rfind("INSTALLATION: Please wait!", 0), 0u) << pane;
+  EXPECT_NE(pane.find("INSTALLATION PROGRESS"), std::string::npos) << pane;
+  EXPECT_NE(pane.find("└──────"), std::string::npos) << pane;
+  EXPECT_NE(pane.find("\n" + marker + "\n$"), std::string::npos) << pane;
+  EXPECT_EQ(tmux.Format("#{cursor_y}"), "23") << pane;
+  EXPECT_EQ(tmux.Format("#{cursor_x}"), "2") << pane;
+}
+
+TEST(TerminalInstall, FreshInstallThenUpgradeWithTheRealReleaseFile) {
+  if (!Tmux::Available()) GTEST_SKIP() << "tmux is not installed";
+  if (!fs::exists(kBin + "/velomar-install")) GTEST_SKIP() << "velomar-install is not built";
+  Scenario s;
+  // The release is started from where the archive was unpacked; the installer sits beside it.
+  fs::create_symlink(kBin + "/velomar-install", s.Path("INSTALL/velomar-install"));
+  Tmux tmux(80, 25, "tmux-256color", {"VELOMAR_DRIVE_C=" + s.Drive(), "COMSPEC=" + s.Comspec()});
+  ASSERT_TRUE(tmux.started()) << "the shell in tmux did not start";
+
+  tmux.Type("cd " + s.Path("INSTALL") + " && ./VL2208SL.EXE; echo FRESH=$?");
+  Answer(tmux, "C:\\VELOMAR");
+  ASSERT_TRUE(tmux.WaitFor("FRESH=0\n$")) << tmux.Capture();
+  ExpectFinalScreenLeft(tmux, "FRESH=0");
+  EXPECT_NE(tmux.Capture().find("The software is being installed."), std::string::npos);
+  ExpectProductInstalled(s.Path("VELOMAR"));
+
+  tmux.Type("./VL2208SL.EXE; echo UPGRADE=$?");
+  Answer(tmux, "");  // the install directory is remembered
+  ASSERT_TRUE(tmux.WaitFor("UPGRADE=0\n$")) << tmux.Capture();
+  ExpectFinalScreenLeft(tmux, "UPGRADE=0");
+  const std::string pane = tmux.Capture();
+  EXPECT_NE(pane.find("The software is being upgraded to version 2208."), std::string::npos);
+  EXPECT_NE(pane.find("\nUpgrade to 2208 is complete.  Type \"VL\" to run Velomar.\nUPGRADE=0"),
+            std::string::npos)
+      << pane;
+  // VL alone in a colour of its own.
+  EXPECT_TRUE(std::regex_search(tmux.Capture(true),
+                                std::regex("Type \"\x1b\\[[0-9;]*mVL\x1b\\[[0-9;]*m\" to run")))
+      << tmux.Capture(true);
+  ExpectProductInstalled(s.Path("VELOMAR"));
+  EXPECT_TRUE(s.Exists("VELOMAR/OLD-CFG.ZIP")) << "the backup ran";
+  EXPECT_EQ(s.Read("VELOMAR/VELOMAR.AUT"), "Velomar configuration export\r\n");
+}
+
+}  // namespace
