@@ -53,14 +53,14 @@ TEST(TerminalInstall, FreshInstallThenUpgradeWithTheRealReleaseFile) {
   ASSERT_TRUE(tmux.started()) << "the shell in tmux did not start";
 
   tmux.Type("cd " + s.Path("INSTALL") + " && ./VL2208SL.EXE; echo FRESH=$?");
-  Answer(tmux, "C:\\VELOMAR");
+  ASSERT_NO_FATAL_FAILURE(Answer(tmux, "C:\\VELOMAR"));
   ASSERT_TRUE(tmux.WaitFor("FRESH=0\n$")) << tmux.Capture();
   ExpectFinalScreenLeft(tmux, "FRESH=0");
   EXPECT_NE(tmux.Capture().find("The software is being installed."), std::string::npos);
   ExpectProductInstalled(s.Path("VELOMAR"));
 
   tmux.Type("./VL2208SL.EXE; echo UPGRADE=$?");
-  Answer(tmux, "");  // the install directory is remembered
+  ASSERT_NO_FATAL_FAILURE(Answer(tmux, ""));  // the install directory is remembered
   ASSERT_TRUE(tmux.WaitFor("UPGRADE=0\n$")) << tmux.Capture();
   ExpectFinalScreenLeft(tmux, "UPGRADE=0");
   const std::string pane = tmux.Capture();
