@@ -1,5 +1,5 @@
 // The BIOS services of the host: the display kind comes from the front end's colour decision,
-// the cursor and border are remembered for the front end to show.
+// the cursor and border are remembered; the front end shows the cursor with the cells.
 #include "platform/bios.h"
 
 #include "platform/host/terminal.h"
@@ -28,9 +28,7 @@ DisplayAdapter BiosDisplayAdapter() noexcept {
 }
 
 void BiosSetCursorShape(uint16_t shape) noexcept {
-  if (Bios.cursor.shape == shape) return;
   Bios.cursor.shape = shape;
-  TerminalCursorChanged();
 }
 
 uint16_t BiosCursorShape() noexcept {
@@ -39,10 +37,8 @@ uint16_t BiosCursorShape() noexcept {
 
 void BiosSetCursorPosition(uint8_t row, uint8_t column) noexcept {
   if (row >= 25 || column >= 80) return;
-  if (Bios.cursor.row == row && Bios.cursor.column == column) return;
   Bios.cursor.row = row;
   Bios.cursor.column = column;
-  TerminalCursorChanged();
 }
 
 uint16_t BiosCursorPosition() noexcept {

@@ -8,9 +8,15 @@
 #include <string>
 #include <vector>
 
+// Takes over DosExit: after the terminal is restored the hook gets the exit code instead of the
+// process ending. A hook that returns lets the process end as usual; one that jumps back into
+// its harness (longjmp) keeps the process going for the next run. nullptr restores the exit.
+void HostSetExitHook(void (*hook)(uint8_t code)) noexcept;
+
 // Cells blank in attribute 7, cursor home with the default shape, border 0, keyboard buffer
 // empty, end of input cleared, no script, bell count 0, no screen capture, and a colour display
-// (monochrome when NO_COLOR is set).
+// (monochrome when NO_COLOR is set). The crt unit's state is the core's own: a test that needs it
+// fresh sets Crt = CrtState() and calls CrtInit().
 void HostResetScreen() noexcept;
 // Replaces the script (bursts not delivered yet are forgotten); false, with the reason in error,
 // when it does not parse.

@@ -2,7 +2,8 @@
 // separated by blanks: key names (Esc, Enter, Tab, Backspace, F1-F10, Up, Down, Left, Right,
 // Home, End, PgUp, PgDn, Ins, Del, Ctrl-A to Ctrl-Z) or a double-quoted text typed character by
 // character (UTF-8, with the escapes \" \\ and \xNN for a code page 437 byte). Empty lines and
-// lines starting with # are skipped.
+// lines starting with # are skipped. A burst goes into the BIOS buffer when the program waits
+// for a key with the buffer empty; what does not fit in the 15 keys comes at the next such wait.
 #pragma once
 
 #include <cstdint>

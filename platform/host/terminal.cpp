@@ -124,8 +124,6 @@ void TerminalCellsChanged() noexcept {
   CursesShow();
 }
 
-void TerminalCursorChanged() noexcept {}
-
 void TerminalPollKeys() noexcept {
   if (Terminal.frontEnd == FrontEnd::kTerminal) CursesReadKeys(false);
 }

@@ -41,8 +41,6 @@ void TerminalPollKeys() noexcept;
 void TerminalWaitForKeys() noexcept;
 void TerminalBell() noexcept;
 int TerminalBellCount() noexcept;
-// The cursor position or shape changed.
-void TerminalCursorChanged() noexcept;
 
 // Shows the last screen and gives the terminal back (or, when it was never used, writes the
 // console text as plain lines); records the exit screen. Only the first call does anything.
