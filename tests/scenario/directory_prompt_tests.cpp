@@ -58,6 +58,7 @@ TEST(DirectoryPrompts, EachEditIsNormalised) {
       {"C:\\", "C:"},                  // a drive's root
       {"C:\\A_B", "C:\\A_B"},          // an underscore inside stays
       {"  ", ""},                      // only blanks
+      {"\\", ""},                      // only a backslash
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.typed);
@@ -70,6 +71,17 @@ TEST(DirectoryPrompts, EachEditIsNormalised) {
     EXPECT_EQ(FieldOf(*waits[4]), Padded(c.field, 56));
     EXPECT_EQ(MessageOf(*waits[4]), Padded("", 72));
   }
+}
+
+TEST(DirectoryPrompts, EscAtTheReleasePromptLeavesItsDirectoryNormalisedToo) {
+  SKIP_UNLESS_BUILT();
+  Scenario s;
+  s.Write("INSTALL/VELOMAR.INS", "\r\n\r\n");
+  // The failed F10 at the install prompt writes VELOMAR.INS, then Esc cancels.
+  const InstallerRun run = s.Run(ToReleasePrompt() + Typed("c:\\elsewhere\\_") + " Esc\n" +
+                                 Typed("C:\\MISSING\\SUB") + " F10\nEsc\n");
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_EQ(s.Read("INSTALL/VELOMAR.INS"), "C:\\ELSEWHERE\r\nC:\\MISSING\\SUB\r\n");
 }
 
 TEST(DirectoryPrompts, EveryEndingKeyButEscAndF10OnlyNormalisesAtEitherPrompt) {

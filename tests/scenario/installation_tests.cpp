@@ -395,11 +395,14 @@ TEST(Refusal, NotEnoughRoomOnTheInstallDriveEndsWithTheShortfall) {
     const char* name;
     int64_t free;
     int64_t credit;  // an old VL.EXE of this size in D:\VELOMAR
+    std::string typed = "D:\\VELOMAR";
   } cases[] = {
       {"no credit", 51200, 0},
       {"credit of an old VL.EXE", 51200, 40000},
       {"less than one unit short", need - 1, 0},
       {"exactly enough", need - 40000, 40000},
+      // The drive stays selected when its directory cannot be made, and the room is checked.
+      {"a directory that cannot be made", 51200, 0, "D:\\MISSING\\SUB"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -410,9 +413,9 @@ TEST(Refusal, NotEnoughRoomOnTheInstallDriveEndsWithTheShortfall) {
       std::ofstream(d.path() + "/VELOMAR/VL.EXE", std::ios::binary)
           << std::string(static_cast<size_t>(c.credit), 'v');
     const InstallerRun run =
-        s.Run(FreshInstallKeys("D:\\VELOMAR"), "INSTALL",
+        s.Run(FreshInstallKeys(c.typed), "INSTALL",
               {{"VELOMAR_DRIVE_D", d.path()}, {"VELOMAR_FREE_D", std::to_string(c.free)}});
-    EXPECT_EQ(s.Read("INSTALL/VELOMAR.INS"), "C:\\INSTALL\r\nD:\\VELOMAR\r\n")
+    EXPECT_EQ(s.Read("INSTALL/VELOMAR.INS"), "C:\\INSTALL\r\n" + c.typed + "\r\n")
         << "remembered before the check";
     if (c.free + c.credit >= need) {
       EXPECT_EQ(run.exitCode, 0) << run.err;
@@ -431,6 +434,7 @@ TEST(Refusal, NotEnoughRoomOnTheInstallDriveEndsWithTheShortfall) {
     EXPECT_EQ(last->shape, 0x0607) << "the cursor is shown again";
     EXPECT_EQ(FolderNames(d.path() + "/VELOMAR").size(), c.credit > 0 ? 1u : 0u)
         << "nothing extracted";
+    EXPECT_FALSE(fs::exists(d.path() + "/MISSING"));
   }
 }
 
