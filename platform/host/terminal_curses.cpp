@@ -57,6 +57,8 @@ struct CursesState {
   struct sigaction previousWinch = {};
 };
 CursesState Curses;
+// Set by SIGWINCH, so that a resize is seen by the next show even while nobody reads keys.
+volatile sig_atomic_t ResizePending = 0;
 
 void WriteAll(int fd, const char* data, size_t count) noexcept {
   while (count > 0) {
@@ -107,6 +109,7 @@ void SignalExit(int sig) {
 
 void SignalWinch(int) {
   const int saved = errno;
+  ResizePending = 1;
   if (Curses.wakePipe[1] >= 0) {
     const char byte = 1;
     [[maybe_unused]] const ssize_t n = write(Curses.wakePipe[1], &byte, 1);
@@ -229,6 +232,7 @@ void TerminalSize(int fd, int* height, int* width) noexcept {
 }
 
 void HandleResize() noexcept {
+  ResizePending = 0;
   int height, width;
   TerminalSize(Curses.outFd, &height, &width);
   if (height <= 0 || width <= 0) return;
@@ -373,7 +377,13 @@ bool CursesActive() noexcept {
 }
 
 void CursesShow() noexcept {
-  if (!Curses.active || Curses.suspended || Curses.tooSmall) return;
+  if (!Curses.active || Curses.suspended) return;
+  if (ResizePending) {
+    DrainWakePipe();
+    HandleResize();  // shows the cells itself
+    return;
+  }
+  if (Curses.tooSmall) return;
   const uint8_t* cells = VideoCells();
   for (int i = 0; i < kScreenRows * kScreenColumns; ++i) {
     const uint8_t character = cells[i * 2];
