@@ -9,6 +9,7 @@
 #include "payload/release_layout.h"
 #include "platform/crt.h"
 #include "platform/dos.h"
+#include "platform/video.h"
 #include "screen/directory_prompts.h"
 #include "screen/screen_primitives.h"
 #include "screen/terms_screen.h"
@@ -55,10 +56,19 @@ void FinishUpgrade() noexcept {
   CrtGotoXYAbs(1, 21);
   Crt.textAttr = CrtMapColor(15);
   CrtWriteLn("ERROR: the installation is NOT complete.  These files could not be written:");
+  bool first = true;
   for (int entry = 1; entry <= kEntryCount; ++entry) {
     if ((failed & (EntrySet{1} << (entry - 1))) == 0) continue;
-    CrtWrite(BuiltInFileName(entry));
-    CrtWrite("  ");
+    const Text name(BuiltInFileName(entry));
+    // A name that would run past the right edge starts a new line, so that none reads broken.
+    if (!first) {
+      if (Crt.cursorX + 2 + name.length - 1 > kScreenColumns)
+        CrtWriteLn(Text());
+      else
+        CrtWrite("  ");
+    }
+    CrtWrite(name);
+    first = false;
   }
   CursorOn();
   DosExit(kRefusalExitCode);

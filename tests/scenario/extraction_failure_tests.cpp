@@ -27,19 +27,20 @@ bool Built() {
 #define SKIP_UNLESS_BUILT() \
   if (!Built()) GTEST_SKIP() << "velomar-install or velomar-release is not built"
 
-// The product names that the screen's last five rows hold, as words; the rows are joined first,
-// so that a name broken at the end of a row counts.
+// The product names that the screen's last five rows hold, as whole words of a row: a name
+// broken at the end of a row does not count.
 std::set<std::string> NamedOnScreen(const ScreenDump& screen) {
-  std::string text;
-  for (int row = 20; row < 25; ++row) text += screen.Row(row);
   std::set<std::string> words;
-  size_t at = 0;
-  while (at < text.size()) {
-    const size_t end = text.find(' ', at);
-    const std::string word = text.substr(at, end == std::string::npos ? end : end - at);
-    for (int entry = 1; entry <= kEntryCount; ++entry)
-      if (word == BuiltInFileName(entry)) words.insert(word);
-    at = end == std::string::npos ? text.size() : end + 1;
+  for (int row = 20; row < 25; ++row) {
+    const std::string text = screen.Row(row);
+    size_t at = 0;
+    while (at < text.size()) {
+      const size_t end = text.find(' ', at);
+      const std::string word = text.substr(at, end == std::string::npos ? end : end - at);
+      for (int entry = 1; entry <= kEntryCount; ++entry)
+        if (word == BuiltInFileName(entry)) words.insert(word);
+      at = end == std::string::npos ? text.size() : end + 1;
+    }
   }
   return words;
 }
