@@ -438,6 +438,24 @@ TEST(Refusal, NotEnoughRoomOnTheInstallDriveEndsWithTheShortfall) {
   }
 }
 
+TEST(Refusal, CreditInTheStartDirectoryDoesNotCountForTheInstallDirectory) {
+  SKIP_UNLESS_BUILT();
+  Scenario s;
+  const int64_t need = s.ReleaseLength() + 65536;
+  // Start-up passes only thanks to an old VL.EXE beside the release; C:\VELOMAR holds none.
+  const int64_t credit = 40000;
+  s.Write("INSTALL/VL.EXE", std::string(static_cast<size_t>(credit), 'v'));
+  const int64_t free = need - credit;
+  const InstallerRun run =
+      s.Run(FreshInstallKeys(), "INSTALL", {{"VELOMAR_FREE_C", std::to_string(free)}});
+  EXPECT_EQ(run.exitCode, 200) << run.err;
+  const std::string line = "Insufficient disk space, an additional " +
+                           std::to_string(need / 1024 - free / 1024) + "k is required.";
+  EXPECT_EQ(run.out, line + "\n");
+  ASSERT_EQ(WaitScreens(run.screens).size(), 4u) << "refused at the install prompt";
+  EXPECT_EQ(FolderNames(s.Path("VELOMAR")), std::vector<std::string>{});
+}
+
 // ---- From inside the install directory ----
 
 TEST(InsideInstallDirectory, TheReleaseFileIsRemovedAtTheEnd) {
