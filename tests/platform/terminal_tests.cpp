@@ -430,7 +430,7 @@ TEST_F(TerminalInTmux, ATerminalSmallerThan80x25GetsAMessage) {
   Tmux tmux(70, 20);
   ASSERT_TRUE(tmux.started());
   tmux.Type(kProbe + "; echo EXIT=$?");
-  ASSERT_TRUE(tmux.WaitFor("EXIT=")) << tmux.Capture();
+  ASSERT_TRUE(tmux.WaitFor("EXIT=2")) << tmux.Capture();
   EXPECT_NE(tmux.Capture().find("velomar-install needs a terminal of at least 80x25 characters "
                                 "(this one is 70x20)\nEXIT=200"),
             std::string::npos)

@@ -82,8 +82,8 @@ void Tmux::SendText(const std::string& text) {
 }
 
 std::string Tmux::Capture(bool escapes) {
-  const std::string pane = Run(std::string("capture-pane -p -J") + (escapes ? " -e" : ""));
-  if (escapes) return pane;
+  if (escapes) return Run("capture-pane -p -e");
+  const std::string pane = Run("capture-pane -p -J");
   // Joined lines keep their trailing blanks; cut them, as for unwrapped lines.
   std::string trimmed;
   size_t start = 0;
@@ -101,7 +101,7 @@ std::string Tmux::Capture(bool escapes) {
 
 std::vector<std::string> Tmux::Lines() {
   std::vector<std::string> lines;
-  std::istringstream in(Capture());
+  std::istringstream in(Run("capture-pane -p"));
   std::string line;
   while (std::getline(in, line)) lines.push_back(line);
   return lines;

@@ -26,9 +26,10 @@ class Tmux {
   void SendKeys(const std::vector<std::string>& keys);
   // Text sent as it stands (UTF-8).
   void SendText(const std::string& text);
-  // The pane's lines, wrapped lines joined, trailing blanks cut; with escapes, with the attributes
-  // as SGR sequences (capture-pane -e).
+  // The pane as text, lines that tmux wrapped joined again and trailing blanks cut; with
+  // escapes, row by row with the attributes as SGR sequences (capture-pane -e) instead.
   std::string Capture(bool escapes = false);
+  // The pane's rows as they stand, trailing blanks cut.
   std::vector<std::string> Lines();
   // Polls the pane until it holds the text (or, with escapes, its escaped form holds it); false
   // after the limit, a guard against a hung program rather than a speed goal.
