@@ -6,7 +6,9 @@
 
 namespace {
 
-std::string Str(const Text& t) { return std::string(t.Asciiz(), t.length); }
+std::string Str(const Text& t) {
+  return std::string(t.Asciiz(), t.length);
+}
 
 TEST(Text, CutsAt255Characters) {
   const std::string long300(300, 'x');
