@@ -12,7 +12,9 @@
 #include <vector>
 
 #include "integrity/integrity_reference.h"
+#include "integrity/integrity_test.h"
 #include "support/release_fixture.h"
+#include "support/temp_drive.h"
 
 namespace {
 
@@ -241,7 +243,8 @@ TEST_F(ArchiveStamp, RefusalsLeaveTheFileAlone) {
          return b;
        }()},
       {"a comment one byte too long for the record", WithComment(zip, std::string(8123, 'c'))},
-      {"an archive past what the length field can name", ReadHostFile(bigZip)},
+      {"a large archive whose comment leaves no room for the record and its seal",
+       WithComment(ReadHostFile(bigZip), std::string(65535 - 848 + 1, 'c'))},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -306,6 +309,193 @@ TEST_F(ArchiveStamp, CheckFails) {
   const ToolRun missing = Tool("check", work_.path() + "/NONE.ZIP");
   EXPECT_EQ(missing.exitCode, 1);
   EXPECT_EQ(LineCount(missing.err), 1);
+}
+
+// ---- Archives whose comment begins past what the length field can name ----
+
+// The installer then checks the whole archive, the record among it; the stamp is a seal line of
+// "\r\nVL seal:" and 768 bytes from " " to "_", then the record with the length field 00000.
+constexpr size_t kSealLength = 10 + 768;
+constexpr size_t kWholeStamp = kSealLength + 70;
+constexpr size_t kMaxRecorded = 0xFFFFF - 2;
+const char kRecordText[] = " Velomar 2208 integrity check record      \r\n";
+
+class LargeArchiveStamp : public ArchiveStamp {
+ protected:
+  void SetUp() override {
+    ArchiveStamp::SetUp();
+    if (IsSkipped()) return;
+    MakeZip({700000, 420000});
+  }
+  // archive_ made afresh with zip -0 from generated files of the given sizes.
+  void MakeZip(const std::vector<size_t>& sizes) {
+    files_.clear();
+    for (size_t i = 0; i < sizes.size(); ++i) {
+      files_.push_back(ref::Pattern(sizes[i], 40 + static_cast<uint32_t>(i)));
+      WriteFile(src_ + "/" + Name(static_cast<int>(i)), files_[i]);
+    }
+    fs::remove(archive_);
+    Zip(archive_, {"-0", "-X"});
+  }
+  // archive_ as one stored file, sized so that the comment begins at commentStart.
+  void MakeZipWithCommentAt(size_t commentStart) {
+    MakeZip({commentStart});
+    const size_t overhead = EndRecordOf(ReadHostFile(archive_)) + 22 - commentStart;
+    MakeZip({commentStart - overhead});
+    ASSERT_EQ(EndRecordOf(ReadHostFile(archive_)) + 22, commentStart);
+  }
+  // The installer's own verdict on the archive, found on a drive of its own.
+  static bool InstallerPasses(const std::vector<uint8_t>& archive) {
+    TempDrive drive('C');
+    WriteFile(drive.Path("VL2208SL.ZIP"), archive);
+    return ArchiveMatchesRecord("C:\\VL2208SL.ZIP", static_cast<int32_t>(archive.size()));
+  }
+};
+
+TEST_F(LargeArchiveStamp, CheckedWholeWithTheRecordSealed) {
+  const std::vector<uint8_t> original = ReadHostFile(archive_);
+  const size_t commentStart = EndRecordOf(original) + 22;
+  ASSERT_GT(commentStart, 1100000u);
+  // Comments that put the stamped archive's end at the places named.
+  const auto endingAt = [&](size_t end) {
+    return std::string(end - commentStart - kWholeStamp, 'c');
+  };
+  const size_t block = 16384 * (commentStart / 16384 + 2);
+  const struct {
+    const char* what;
+    std::string comment;
+  } cases[] = {
+      {"no comment", ""},
+      {"a comment of its own, kept", "Velomar 2208, single line.\r\nDistribute unchanged.\r\n"},
+      {"the record across a block boundary", endingAt(block + 35)},
+      {"the seal across a block boundary", endingAt(block + 70 + 400)},
+      {"the record's last byte at a block's end", endingAt(block)},
+      {"the end one past a multiple of 256", endingAt(block + 257)},
+      {"the longest comment that leaves room", std::string(65535 - kWholeStamp, 'c')},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteFile(archive_, WithComment(original, c.comment));
+    const ToolRun stamp = Tool("stamp", archive_);
+    ASSERT_EQ(stamp.exitCode, 0) << stamp.err;
+    const std::vector<uint8_t> stamped = ReadHostFile(archive_);
+    const size_t size = stamped.size();
+    ASSERT_EQ(size, commentStart + c.comment.size() + kWholeStamp);
+
+    // The comment kept, the seal line, and a record whose values are those of the bytes before
+    // the comment, which the whole archive's streams end at too.
+    const std::string comment = CommentOf(stamped);
+    EXPECT_EQ(comment.substr(0, c.comment.size()), c.comment);
+    const std::string seal = comment.substr(c.comment.size(), kSealLength);
+    EXPECT_EQ(seal.substr(0, 10), "\r\nVL seal:");
+    EXPECT_TRUE(std::all_of(seal.begin() + 10, seal.end(), [](char ch) {
+      return ch >= ' ' && ch <= '_';
+    })) << seal;
+    const std::string record = comment.substr(comment.size() - 70);
+    const ref::Values values = ref::StreamsOver(stamped, static_cast<int64_t>(commentStart));
+    EXPECT_EQ(record, "\r\nVL:" + ref::RecordText(0, values).substr(5, 21) + kRecordText);
+    const ref::Values whole = ref::StreamsOver(stamped, static_cast<int64_t>(size));
+    for (int k = 0; k < 4; ++k) EXPECT_EQ(whole.v[k], values.v[k]) << "stream " << k + 1;
+
+    const ToolRun check = Tool("check", archive_);
+    EXPECT_EQ(check.exitCode, 0) << check.out;
+    EXPECT_EQ(ParseCheck(check.out).verdict, "pass");
+    EXPECT_EQ(ParseCheck(check.out).checked, static_cast<int32_t>(size));
+    EXPECT_TRUE(InstallerPasses(stamped));
+    ExpectEntriesIntact(archive_);
+
+    ASSERT_EQ(Tool("stamp", archive_).exitCode, 0);
+    EXPECT_EQ(ReadHostFile(archive_), stamped) << "stamping again changes nothing";
+  }
+}
+
+TEST_F(LargeArchiveStamp, OneChangedByteAnywhereFails) {
+  ASSERT_EQ(Tool("stamp", archive_).exitCode, 0);
+  const std::vector<uint8_t> stamped = ReadHostFile(archive_);
+  ASSERT_TRUE(InstallerPasses(stamped));
+  const size_t size = stamped.size();
+  const size_t fill = size - kWholeStamp + 10;
+  const size_t changed =
+      static_cast<size_t>(std::find_if(stamped.begin() + static_cast<std::ptrdiff_t>(fill),
+                                       stamped.end(), [](uint8_t b) { return b != ' '; }) -
+                          stamped.begin());
+  ASSERT_LT(changed, size - 70) << "the seal changed none of its bytes";
+  const struct {
+    const char* what;
+    size_t at;
+  } cases[] = {
+      {"the first byte", 0},
+      {"the last of a block", 16383},
+      {"the first of the next", 16384},
+      {"one in the middle", size / 2},
+      {"the comment's length", size - kWholeStamp - 2},
+      {"the seal's start", size - kWholeStamp},
+      {"a seal byte left blank", changed - 1},
+      {"a seal byte changed", changed},
+      {"the record's first byte", size - 70},
+      {"the length field", size - 65},
+      {"a stored value", size - 50},
+      {"the record's text", size - 20},
+      {"the last byte", size - 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<uint8_t> archive = stamped;
+    archive[c.at] ^= 0x04;
+    EXPECT_FALSE(InstallerPasses(archive));
+  }
+}
+
+// A stamp is replaced whatever its form: an archive stamped while small gets the seal once zip
+// has made it large, and a sealed one is sealed afresh once zip has changed it.
+TEST_F(LargeArchiveStamp, RestampedAfterZipUpdates) {
+  MakeZip({30000});
+  ASSERT_EQ(Tool("stamp", archive_).exitCode, 0);
+  ASSERT_EQ(CommentOf(ReadHostFile(archive_)).size(), 70u);
+
+  for (const size_t added : {1100000, 1200000}) {
+    files_.push_back(ref::Pattern(added, static_cast<uint32_t>(added)));
+    WriteFile(src_ + "/" + Name(static_cast<int>(files_.size() - 1)), files_.back());
+    Zip(archive_, {"-0", "-X"});
+    EXPECT_NE(Tool("check", archive_).exitCode, 0) << "the update changed the checked bytes";
+    const ToolRun restamp = Tool("stamp", archive_);
+    ASSERT_EQ(restamp.exitCode, 0) << restamp.err;
+    const std::vector<uint8_t> stamped = ReadHostFile(archive_);
+    EXPECT_EQ(CommentOf(stamped).size(), kWholeStamp);
+    EXPECT_EQ(Tool("check", archive_).exitCode, 0);
+    EXPECT_TRUE(InstallerPasses(stamped));
+    ExpectEntriesIntact(archive_);
+  }
+}
+
+// Where the comment begins decides the form: while the length field can name that place, the
+// checked range ends there; one byte further the whole archive is checked. The field then holds
+// 00000, as the archive is still small enough for FFFFF to name a length the installer would use.
+TEST_F(LargeArchiveStamp, LengthFieldLimitDecidesTheForm) {
+  const struct {
+    size_t commentStart;
+    size_t stamp;
+    const char* lengthField;
+    bool whole;
+  } cases[] = {
+      {kMaxRecorded, 70, "FFFFF", false},
+      {kMaxRecorded + 1, kWholeStamp, "00000", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.commentStart);
+    MakeZipWithCommentAt(c.commentStart);
+    const ToolRun stamp = Tool("stamp", archive_);
+    ASSERT_EQ(stamp.exitCode, 0) << stamp.err;
+    const std::vector<uint8_t> stamped = ReadHostFile(archive_);
+    ASSERT_EQ(stamped.size(), c.commentStart + c.stamp);
+    EXPECT_EQ(std::string(stamped.end() - 65, stamped.end() - 60), c.lengthField);
+    const ToolRun check = Tool("check", archive_);
+    EXPECT_EQ(check.exitCode, 0) << check.out;
+    EXPECT_EQ(ParseCheck(check.out).checked,
+              static_cast<int32_t>(c.whole ? stamped.size() : c.commentStart));
+    EXPECT_TRUE(InstallerPasses(stamped));
+    ExpectEntriesIntact(archive_);
+  }
 }
 
 }  // namespace

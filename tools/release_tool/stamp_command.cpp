@@ -9,21 +9,45 @@
 //   AAAABBBBCCCCDDDD          the four stream values
 //   " Velomar 2208 ..."       42 bytes of text, then "\r\n" (the last 3 bytes are not read)
 //
+// While the comment begins within the 1,048,573 bytes that the length field can name,
 // CheckedLength is where the comment begins, so that no byte that stamping writes is checked and
 // stamping again gives the same values. It must be at least size - 8,192, so the comment may hold
-// at most 8,192 bytes; an existing comment is kept in front of the record, and a record from an
-// earlier stamp is replaced, not repeated. The archive is replaced whole (a temporary file
-// renamed over it), so it is either stamped or left as it was.
+// at most 8,192 bytes.
+//
+// Further out the field holds 00000, which names less than size - 8,192, so the installer checks
+// the whole archive and the record among it. The values are still those of the bytes before the
+// comment, and a seal line in front of the record makes the streams end at them:
+//
+//   "\r\nVL seal:"            10 bytes
+//   768 bytes                 spaces, some of them turned into other characters from " " to "_"
+//
+// Each stream's final value is an affine function over GF(2) of the archive's bits, so the seal
+// bytes to change follow from 64 linear equations, one per bit of the four values, solved by
+// elimination over what single changes do. A seal byte changes only in its low five bits and in
+// bits 5 and 6 together, which keeps it between " " and "_": printable, and never part of a ZIP
+// signature. The streams share one CRC and differ only in the bytes they leave out, and streams 1
+// and 4 leave out neighbours (the last byte of every 256 and the first of the next): only those
+// bytes set the two apart, by at most six bits for each such pair. 768 bytes hold three pairs
+// wherever the archive ends, which brings the equations to full rank at every place in the
+// 256-byte cycle where the end can fall; the free bytes of the record alone never do.
+//
+// In either form an existing comment is kept in front of the stamp, and a stamp from an earlier
+// run is replaced, not repeated. The archive is replaced whole (a temporary file renamed over
+// it), so it is either stamped or left as it was.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <bit>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <limits>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -45,6 +69,14 @@ const char kStampText[] = " Velomar 2208 integrity check record      \r\n";
 constexpr size_t kStampDigits = kCheckedLengthDigits + kStreamCount * kExpectedValueDigits;
 static_assert(sizeof kStampStart - 1 == kCheckedLengthPosition - 1);
 static_assert(sizeof kStampStart - 1 + kStampDigits + sizeof kStampText - 1 == kStampLength);
+
+const char kSealStart[] = "\r\nVL seal:";
+constexpr size_t kSealFill = 768;
+constexpr size_t kSealLength = sizeof kSealStart - 1 + kSealFill;
+constexpr uint8_t kSealBlank = ' ';
+// What a seal byte may be XORed with, alone or together: any result lies in " " to "_".
+constexpr uint8_t kSealChanges[] = {0x01, 0x02, 0x04, 0x08, 0x10, 0x60};
+constexpr size_t kValueBits = 16 * kStreamCount;
 
 uint32_t Get32(const std::vector<uint8_t>& b, size_t at) {
   return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | static_cast<uint32_t>(b[at + 3]) << 24;
@@ -88,6 +120,88 @@ bool EndsInStamp(const std::vector<uint8_t>& comment) {
   for (size_t i = 0; i < kStampDigits; ++i)
     if (!IsHexDigit(digits[i])) return false;
   return std::memcmp(digits + kStampDigits, kStampText, sizeof kStampText - 1) == 0;
+}
+
+bool IsSealByte(uint8_t c) {
+  return c >= 0x20 && c <= 0x5F;
+}
+
+// The length of the stamp that an earlier run left at the comment's end: the record, with its
+// seal line when there is one in front of it; 0 when there is no stamp.
+size_t EarlierStampLength(const std::vector<uint8_t>& comment) {
+  if (!EndsInStamp(comment)) return 0;
+  if (comment.size() < kSealLength + kStampLength) return kStampLength;
+  const uint8_t* seal = comment.data() + comment.size() - kStampLength - kSealLength;
+  if (std::memcmp(seal, kSealStart, sizeof kSealStart - 1) != 0 ||
+      !std::all_of(seal + sizeof kSealStart - 1, seal + kSealLength, IsSealByte))
+    return kStampLength;
+  return kSealLength + kStampLength;
+}
+
+// The four values side by side, stream 1 in the low 16 bits.
+uint64_t Packed(const uint16_t values[kStreamCount]) {
+  uint64_t packed = 0;
+  for (int k = kStreamCount; k-- > 0;) packed = packed << 16 | values[k];
+  return packed;
+}
+
+// What XORing change into the byte at offset at does to the four final values of an archive of
+// size bytes: what the streams make of that change alone, with seeds, block constants and all
+// other bytes zero. Zero bytes keep a zero register zero, so the pass may begin at the multiple
+// of 256 before the change; blocks begin at multiples of 256 too, so every byte is left out of
+// the streams that leave it out in the archive, and a block boundary within the pass changes
+// nothing, as the constant that a block's end XORs in is zero here.
+uint64_t ChangeEffect(size_t at, uint8_t change, size_t size, std::vector<uint8_t>& scratch) {
+  ChecksumStream linear[kStreamCount];
+  for (int k = 0; k < kStreamCount; ++k) linear[k] = {0, ChecksumStreams[k].skipPosition, 0};
+  const size_t from = at - at % 256;
+  scratch.assign(size - from, 0);
+  scratch[at - from] = change;
+  uint16_t values[kStreamCount] = {};
+  ChecksumBlock(linear, values, scratch.data(), static_cast<uint16_t>(scratch.size()));
+  return Packed(values);
+}
+
+// Changes bytes of the seal fill that begins at fillStart so that the four final values move by
+// shift (each bit set where a value must flip). False, the archive unchanged, when no set of
+// allowed changes does that.
+bool Seal(std::vector<uint8_t>& archive, size_t fillStart, uint64_t shift) {
+  struct Change {
+    size_t at;
+    uint8_t change;
+  };
+  // Row p of the elimination has its highest effect bit at p; uses names the chosen changes
+  // whose effects add up to it.
+  struct Row {
+    uint64_t effect = 0;
+    uint64_t uses = 0;
+  };
+  Row rows[kValueBits];
+  const auto reduce = [&rows](Row row) {
+    for (size_t p = kValueBits; p-- > 0;)
+      if ((row.effect >> p & 1) != 0 && rows[p].effect != 0) {
+        row.effect ^= rows[p].effect;
+        row.uses ^= rows[p].uses;
+      }
+    return row;
+  };
+  // Nearest the record first; a change is kept only when it can do what the kept ones cannot.
+  std::vector<Change> chosen;
+  std::vector<uint8_t> scratch;
+  for (size_t at = fillStart + kSealFill; at-- > fillStart && chosen.size() < kValueBits;)
+    for (const uint8_t change : kSealChanges) {
+      Row row = reduce({ChangeEffect(at, change, archive.size(), scratch), 0});
+      if (row.effect == 0) continue;
+      row.uses |= uint64_t{1} << chosen.size();
+      chosen.push_back({at, change});
+      rows[std::bit_width(row.effect) - 1] = row;
+      if (chosen.size() == kValueBits) break;
+    }
+  const Row rest = reduce({shift, 0});
+  if (rest.effect != 0) return false;
+  for (size_t i = 0; i < chosen.size(); ++i)
+    if ((rest.uses >> i & 1) != 0) archive[chosen[i].at] ^= chosen[i].change;
+  return true;
 }
 
 // Writes bytes to a new file beside path and renames it over path, keeping path's permissions.
@@ -160,43 +274,61 @@ int StampCommand(int argc, char** argv) {
     return Fail(given, "not a ZIP archive (no end-of-central-directory record at its end)");
   const size_t commentStart = endRecord + kEndRecordLength;
   std::vector<uint8_t> comment(zip.begin() + static_cast<std::ptrdiff_t>(commentStart), zip.end());
-  if (EndsInStamp(comment)) comment.resize(comment.size() - kStampLength);
-  const size_t commentLength = comment.size() + kStampLength;
-  if (commentLength > static_cast<size_t>(kCheckedLengthSlack))
+  comment.resize(comment.size() - EarlierStampLength(comment));
+  const bool whole = commentStart > static_cast<size_t>(kMaxRecordedLength);
+  const size_t stampLength = whole ? kSealLength + kStampLength : kStampLength;
+  const size_t commentLength = comment.size() + stampLength;
+  const size_t commentLimit = whole ? kMaxCommentLength : static_cast<size_t>(kCheckedLengthSlack);
+  if (commentLength > commentLimit)
     return Fail(given, "its ZIP comment of " + std::to_string(comment.size()) +
-                           " bytes leaves no room for the check record (the comment may hold "
-                           "at most " +
-                           std::to_string(kCheckedLengthSlack - kStampLength) +
-                           " bytes besides it)");
-  if (commentStart > static_cast<size_t>(kMaxRecordedLength))
-    return Fail(given, "too large to stamp: the check record can name at most " +
-                           std::to_string(kMaxRecordedLength) +
-                           " bytes, and the comment begins at " + std::to_string(commentStart));
+                           " bytes leaves no room for the check record" +
+                           (whole ? " and its seal" : "") + " (the comment may hold at most " +
+                           std::to_string(commentLimit - stampLength) + " bytes besides " +
+                           (whole ? "them)" : "it)"));
+  const size_t stampedSize = commentStart + commentLength;
+  if (stampedSize > static_cast<size_t>(std::numeric_limits<int32_t>::max()))
+    return Fail(given, "too large to stamp: the installer checks at most 2147483647 bytes");
 
   // The stamped archive: everything up to the comment as it was but for the comment's length,
-  // then the comment kept and the record.
+  // then the comment kept, the seal when the whole archive is checked, and the record.
   std::vector<uint8_t> stamped(zip.begin(),
                                zip.begin() + static_cast<std::ptrdiff_t>(commentStart));
   stamped[endRecord + kCommentLengthField] = static_cast<uint8_t>(commentLength);
   stamped[endRecord + kCommentLengthField + 1] = static_cast<uint8_t>(commentLength >> 8);
   stamped.insert(stamped.end(), comment.begin(), comment.end());
+  const size_t fillStart = stamped.size() + sizeof kSealStart - 1;
+  if (whole) {
+    stamped.insert(stamped.end(), kSealStart, kSealStart + sizeof kSealStart - 1);
+    stamped.insert(stamped.end(), kSealFill, kSealBlank);
+  }
 
-  const auto checkedLength = static_cast<int32_t>(commentStart);
+  const auto size = static_cast<int32_t>(stampedSize);
+  const auto checkedLength = whole ? size : static_cast<int32_t>(commentStart);
   uint16_t values[kStreamCount];
-  ChecksumArchive(stamped.data(), checkedLength, values);
+  ChecksumArchive(stamped.data(), static_cast<int32_t>(commentStart), values);
   char digits[kStampDigits + 1];
   std::snprintf(digits, sizeof digits, "%05X%04X%04X%04X%04X",
-                static_cast<unsigned>(checkedLength + 2), values[0], values[1], values[2],
-                values[3]);
+                whole ? 0u : static_cast<unsigned>(checkedLength + 2), values[0], values[1],
+                values[2], values[3]);
   stamped.insert(stamped.end(), kStampStart, kStampStart + sizeof kStampStart - 1);
   stamped.insert(stamped.end(), digits, digits + kStampDigits);
   stamped.insert(stamped.end(), kStampText, kStampText + sizeof kStampText - 1);
 
-  // Read back as the installer reads it before anything is written.
-  const auto size = static_cast<int32_t>(stamped.size());
+  if (whole) {
+    uint16_t unsealed[kStreamCount];
+    ChecksumArchive(stamped.data(), size, unsealed);
+    if (!Seal(stamped, fillStart, Packed(unsealed) ^ Packed(values)))
+      return Fail(given,
+                  "no change of the seal brings the streams to the recorded values; the "
+                  "archive is left unchanged");
+  }
+
+  // Checked as the installer checks it before anything is written.
   CheckRecord record;
   std::memcpy(record.bytes, stamped.data() + (size - kCheckRecordBack), kCheckRecordLength);
-  if (CheckedLengthOf(record, size) != checkedLength || FirstMismatch(record, values) != 0)
+  uint16_t computed[kStreamCount];
+  ChecksumArchive(stamped.data(), CheckedLengthOf(record, size), computed);
+  if (CheckedLengthOf(record, size) != checkedLength || FirstMismatch(record, computed) != 0)
     return Fail(given, "the record does not read back as written; the archive is left unchanged");
 
   if (stamped != zip) {
