@@ -46,7 +46,10 @@ void StampFile(const char* name) noexcept {
 // is written and the file already there keeps its contents and date; the entry is still read pass
 // by pass, so the loop ends by its count, but with nothing written BytesToExtract keeps those
 // bytes and the gauge stays short of full. After a short write (a full disk) nothing more goes to
-// that file, so it never holds bytes out of place; what follows is read and counted the same way.
+// that file, and the part written is removed again: a cut-off program must not stay behind
+// looking like one that came out whole (with the release's date), and its room goes back to the
+// files that follow. What follows is read and counted the same way. A short read (a release that
+// lost its end) keeps what was read, every byte in its place.
 bool ExtractEntry(int entry) noexcept {
   const char* name = BuiltInFileName(entry);
   const uint8_t key = EntryKey(entry);
@@ -57,6 +60,7 @@ bool ExtractEntry(int entry) noexcept {
   HandleSeek(Installer.ReleaseHandle, EntryOffset(entry));
   int32_t remainder = EntrySize(entry);
   bool whole = writing && remainder >= 0;
+  bool cutOff = false;
   do {
     const uint16_t chunk = remainder > kTransferBufferSize ? kTransferBufferSize
                            : remainder > 0                 ? static_cast<uint16_t>(remainder)
@@ -68,7 +72,10 @@ bool ExtractEntry(int entry) noexcept {
     uint16_t written = 0;
     if (writing) {
       written = HandleWrite(output, n, buffer);
-      if (written != n) writing = whole = false;
+      if (written != n) {
+        writing = whole = false;
+        cutOff = true;
+      }
     }
     Installer.BytesToExtract -= written;
     PaintAttr(GaugeCells(), kGaugeRow, kGaugeColumn, AttrField);
@@ -76,7 +83,11 @@ bool ExtractEntry(int entry) noexcept {
 
   if (output >= 0) {
     HandleClose(output);
-    StampFile(name);
+    if (cutOff) {
+      (void)DosDelete(name);
+    } else {
+      StampFile(name);
+    }
   }
   return whole;
 }

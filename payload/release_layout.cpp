@@ -1,5 +1,7 @@
 #include "payload/release_layout.h"
 
+#include "screen/precondition.h"
+
 namespace {
 
 uint8_t headerBlock[kHeaderBlockSize];
@@ -34,6 +36,7 @@ static_assert(kMinExecutableLength <= kTrailerOffset - kTrailerKeyDistance,
 const int32_t TrailerKeyDistance = kTrailerKeyDistance;
 
 int32_t EntryKeyPosition(int entry) noexcept {
+  VELOMAR_PRE(entry >= 1 && entry <= kEntryCount);
   return Element(kFirstEntryKeyOffset + kEntryKeySpacing * (entry - 1));
 }
 
@@ -56,9 +59,11 @@ int32_t TrailerTotalLength() noexcept {
   return ReadNumber(Element(kTotalLengthField));
 }
 int32_t EntrySize(int entry) noexcept {
+  VELOMAR_PRE(entry >= 1 && entry <= kEntryCount);
   return ReadNumber(Element(kSizeField + 4 * (entry - 1)));
 }
 int32_t EntryOffset(int entry) noexcept {
+  VELOMAR_PRE(entry >= 1 && entry <= kEntryCount);
   return ReadNumber(Element(kOffsetField + 4 * (entry - 1)));
 }
 uint8_t EntryKey(int entry) noexcept {
@@ -68,5 +73,6 @@ uint8_t EntryKey(int entry) noexcept {
 const DateTimeRecord ReleaseTimestamp = {1994, 6, 26, 20, 0, 0};
 
 const char* BuiltInFileName(int entry) noexcept {
+  VELOMAR_PRE(entry >= 1 && entry <= kEntryCount);
   return kBuiltInFileNames[entry - 1];
 }

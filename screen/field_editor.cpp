@@ -1,6 +1,7 @@
 #include "screen/field_editor.h"
 
 #include "platform/crt.h"
+#include "screen/precondition.h"
 #include "screen/text_helpers.h"
 
 namespace {
@@ -95,6 +96,7 @@ void Type(Field& f, uint8_t c) noexcept {
 
 void EditField(Text& text, uint8_t width, uint8_t row, uint8_t column, ScreenAttr attr,
                KeyCode& key) noexcept {
+  VELOMAR_PRE(width >= 1 && column + width <= 80 && row < 25);
   Field f{width, row, column};
   PaintAttr(width, row, column, AttrField);
   f.PlaceCursor();

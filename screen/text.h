@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "screen/precondition.h"
+
 struct Text {
   static constexpr int kCapacity = 255;
 
@@ -18,8 +20,11 @@ struct Text {
   // The first count bytes of data, cut at 255.
   Text(const void* data, size_t count) noexcept;
 
-  // Character i counted from 1, as the installer's texts are indexed.
-  uint8_t At(int i) const noexcept { return chars[i - 1]; }
+  // Character i counted from 1, as the installer's texts are indexed. Pre: 1 <= i <= length.
+  uint8_t At(int i) const noexcept {
+    VELOMAR_PRE(i >= 1 && i <= length);
+    return chars[i - 1];
+  }
   const char* Asciiz() const noexcept { return reinterpret_cast<const char*>(chars); }
   bool Empty() const noexcept { return length == 0; }
 

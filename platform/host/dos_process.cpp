@@ -13,6 +13,7 @@
 #include "platform/dos.h"
 #include "platform/host/host_drives.h"
 #include "platform/host/host_terminal.h"
+#include "platform/host/host_testing.h"
 
 extern char** environ;
 
@@ -23,6 +24,7 @@ constexpr size_t kTailLimit = 126;  // what fits the command tail of a program's
 struct ProcessState {
   char commandTail[128] = {};
   char programPath[128] = {};
+  void (*exitHook)(uint8_t code) = nullptr;  // a harness that keeps running after an exit
 };
 
 ProcessState process;
@@ -155,8 +157,13 @@ int16_t DosExec(const char* program, const char* commandTail) noexcept {
   return error == 0 ? 0 : static_cast<int16_t>(-SpawnError(error));
 }
 
+void HostSetExitHook(void (*hook)(uint8_t code)) noexcept {
+  process.exitHook = hook;
+}
+
 void DosExit(uint8_t code) noexcept {
   HostRestoreTerminal();
   std::fflush(stdout);
+  if (process.exitHook != nullptr) process.exitHook(code);
   std::exit(code);
 }

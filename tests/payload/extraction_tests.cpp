@@ -234,8 +234,8 @@ TEST_F(Extraction, ReadOnlyFileReportedAndKept) {
   EXPECT_LT(GaugeCells(), 57);
 }
 
-// A disk that fills up: every entry that did not fit is reported and holds only a leading part of
-// its file, never bytes out of place.
+// A disk that fills up: every entry that did not fit is reported and leaves no file behind, so
+// that no cut-off program stays looking whole; what fits after it still comes out whole.
 TEST_F(Extraction, FullDiskReported) {
   if (geteuid() != 0) GTEST_SKIP() << "mounting a small tmpfs needs root";
   Prepare(Release2208Sizes());
@@ -261,8 +261,7 @@ TEST_F(Extraction, FullDiskReported) {
     if ((failed & (EntrySet{1} << (entry - 1))) == 0) {
       EXPECT_TRUE(got == product);
     } else {
-      EXPECT_LT(got.size(), product.size());
-      EXPECT_TRUE(std::equal(got.begin(), got.end(), product.begin()));
+      EXPECT_FALSE(fs::exists(full + "/" + BuiltInFileName(entry))) << got.size() << " bytes left";
     }
   }
   EXPECT_GT(Installer.BytesToExtract, 0);

@@ -1,0 +1,209 @@
+// DOS path resolution on arbitrary path texts, through the resolver and through the DOS calls
+// that take paths (search, open, create, make and change directory, rename, delete): whatever
+// the text, nothing resolves, is found, made, entered or changed outside the drive's folder. The
+// drive holds folders, files of mixed case, and links that stay inside, lead out, lead up past a
+// nested drive's folder and lead nowhere; a folder beside the drive must never change.
+//
+// Input: byte 0 chooses the current directory (bits 0-1) and the call (bits 2-4); the rest is
+// the path text, and after its first zero byte a second path (the target of a rename).
+#include <limits.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <string>
+
+#include "fuzz/fuzz_support.h"
+#include "platform/dos.h"
+#include "platform/host/host_drives.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Layout {
+  std::string drive;    // C:
+  std::string nested;   // D:, a folder of C:
+  std::string outside;  // beside C:
+  struct stat outsideBefore = {};
+};
+
+void Touch(const std::string& path) {
+  fuzz::WriteHostFile(path, reinterpret_cast<const uint8_t*>("x"), 1);
+}
+
+// The drive as it was, after a call changed it (a read-only folder is made writable again first,
+// for a user who is not root).
+void MakeLayout(const Layout& l) {
+  std::error_code error;
+  for (const auto& item : fs::recursive_directory_iterator(l.drive, error))
+    if (!item.is_symlink())
+      fs::permissions(item.path(), fs::perms::owner_all, fs::perm_options::add, error);
+  fs::remove_all(l.drive, error);
+  fs::create_directories(l.drive + "/DIR1/SUB");
+  Touch(l.drive + "/FILE.TXT");
+  Touch(l.drive + "/lower.txt");
+  Touch(l.drive + "/LongFileName.Text");
+  Touch(l.drive + "/DIR1/F2.DAT");
+  fs::create_directory_symlink("DIR1", l.drive + "/INLINK");
+  fs::create_directory_symlink(l.outside, l.drive + "/OUTLINK");
+  fs::create_symlink(l.drive + "/nowhere", l.drive + "/DANGLE");
+  fs::create_directory_symlink("..", l.drive + "/DIR1/UP");
+  fs::create_directory_symlink("../..", l.drive + "/DIR1/ESCAPE");
+  fs::create_symlink(l.outside + "/SECRET.TXT", l.drive + "/DIR1/SECRET.LNK");
+}
+
+const Layout& Setup() {
+  static Layout layout = [] {
+    Layout l;
+    const std::string base = fuzz::Drive();
+    l.drive = base + "/C";
+    l.nested = l.drive + "/DIR1";
+    l.outside = base + "/outside";
+    fs::create_directories(l.outside);
+    Touch(l.outside + "/SECRET.TXT");
+    MakeLayout(l);
+    HostResetDrives();
+    if (!HostMapDrive('C', l.drive.c_str()) || !HostMapDrive('D', l.nested.c_str()))
+      fuzz::Fail("cannot map the drives");
+    stat(l.outside.c_str(), &l.outsideBefore);
+    return l;
+  }();
+  return layout;
+}
+
+std::string Canonical(const std::string& path) {
+  char real[PATH_MAX];
+  return realpath(path.c_str(), real) != nullptr ? std::string(real) : std::string();
+}
+
+bool Within(const std::string& path, const std::string& folder) {
+  return path == folder ||
+         (path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0 &&
+          path[folder.size()] == '/');
+}
+
+// A resolved path lies inside its drive's folder, as written and with every link followed.
+void CheckInside(const HostPath& path, const std::string& text) {
+  const std::string folder = HostDriveFolder(path.drive);
+  FUZZ_CHECK(!folder.empty(), text);
+  FUZZ_CHECK(Within(path.host, folder), text + " -> " + path.host);
+  std::string existing = path.host;
+  std::string real = Canonical(existing);
+  while (real.empty() && existing.size() > folder.size()) {
+    existing = existing.substr(0, existing.rfind('/'));
+    real = Canonical(existing);
+  }
+  FUZZ_CHECK(Within(real, folder), text + " -> " + path.host + " is really " + real);
+}
+
+void CheckOutsideUnchanged(const Layout& l) {
+  struct stat now = {};
+  FUZZ_CHECK(stat(l.outside.c_str(), &now) == 0, "the folder beside the drive is gone");
+  FUZZ_CHECK(now.st_mtim.tv_sec == l.outsideBefore.st_mtim.tv_sec &&
+                 now.st_mtim.tv_nsec == l.outsideBefore.st_mtim.tv_nsec,
+             "the folder beside the drive changed");
+  FUZZ_CHECK(fuzz::ReadHostFile(l.outside + "/SECRET.TXT") == "x",
+             "a file beside the drive changed");
+}
+
+bool FitsEightThree(const char* name) {
+  const char* dot = std::strchr(name, '.');
+  const size_t base = dot ? static_cast<size_t>(dot - name) : std::strlen(name);
+  const size_t extension = dot ? std::strlen(dot + 1) : 0;
+  return base >= 1 && base <= 8 && extension <= 3 && (!dot || !std::strchr(dot + 1, '.'));
+}
+
+const char* const kCurrent[4] = {"C:\\", "C:\\DIR1", "C:\\DIR1\\SUB", "D:\\"};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size < 1) return 0;
+  const Layout& layout = Setup();
+  fuzz::Reset();
+  if (!HostSetCurrent(kCurrent[data[0] & 3])) fuzz::Fail("cannot enter", kCurrent[data[0] & 3]);
+  const std::string rest(reinterpret_cast<const char*>(data + 1), size - 1);
+  const std::string first = rest.substr(0, rest.find('\0'));
+  const std::string second =
+      rest.find('\0') == std::string::npos ? std::string() : rest.substr(rest.find('\0') + 1);
+  const char* path = first.c_str();
+  const std::string target = second.substr(0, second.find('\0'));
+
+  HostPath resolved;
+  const bool existed = HostResolve(path, HostLookup::kExisting, resolved) == 0;
+  if (existed) CheckInside(resolved, first);
+  HostPath maybe;
+  const bool named = HostResolve(path, HostLookup::kMayBeNew, maybe) == 0;
+  if (named) CheckInside(maybe, first);
+
+  bool changed = false;
+  switch (data[0] >> 2 & 7) {
+    case 0: {
+      DosFindRecord record;
+      int16_t found = DosFindFirst(path, 0x37, &record);
+      for (int i = 0; found == 0 && i < 64; ++i) {
+        FUZZ_CHECK(FitsEightThree(record.name) || !std::strcmp(record.name, ".") ||
+                       !std::strcmp(record.name, ".."),
+                   record.name);
+        found = DosFindNext(&record);
+      }
+      break;
+    }
+    case 1: {
+      const int16_t handle = DosOpen(path, kAccessReadDenyNone);
+      if (handle >= 0) {
+        FUZZ_CHECK(existed, first);
+        DosClose(handle);
+      }
+      const int16_t writable = DosOpen(path, kAccessReadWriteDenyNone);
+      if (writable >= 0) DosClose(writable);
+      break;
+    }
+    case 2: {
+      const int16_t handle = DosCreate(path, kAttrArchive);
+      if (handle >= 0) {
+        FUZZ_CHECK(named, first);
+        DosClose(handle);
+        changed = true;
+      }
+      break;
+    }
+    case 3:
+      if (DosMakeDir(path) == 0) {
+        FUZZ_CHECK(named, first);
+        changed = true;
+      }
+      break;
+    case 4:
+      if (DosChangeDir(path) == 0) {
+        HostPath current;
+        FUZZ_CHECK(existed, first);
+        const int drive = resolved.drive;
+        FUZZ_CHECK(HostResolveNames(drive, HostCurrentNames(drive), current) == 0, first);
+        CheckInside(current, first);
+      }
+      break;
+    case 5:
+      if (DosRename(path, target.c_str()) == 0) {
+        HostPath moved;
+        FUZZ_CHECK(HostResolve(target.c_str(), HostLookup::kExisting, moved) == 0, target);
+        CheckInside(moved, target);
+        changed = true;
+      }
+      break;
+    case 6:
+      if (DosDelete(path) == 0) changed = true;
+      (void)DosGetAttributes(path);
+      break;
+    default:
+      if (DosSetAttributes(path, kAttrReadOnly) == 0) changed = true;
+      (void)DosGetAttributes(path);
+      break;
+  }
+  CheckOutsideUnchanged(layout);
+  if (changed) MakeLayout(layout);
+  return 0;
+}

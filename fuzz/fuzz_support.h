@@ -1,0 +1,60 @@
+// What the fuzz targets share: a scratch DOS drive C: in a memory-backed folder, the installer's
+// state put back before each input, DosExit caught so that a refusal or a cancellation ends only
+// the input and not the fuzzer, key streams made from bytes, and every access to the video cells
+// checked against the screen (the link wraps VideoRead and VideoWrite, see fuzz/CMakeLists.txt).
+#pragma once
+
+#include <setjmp.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace fuzz {
+
+// Stops the fuzzer with a message: what the target checks did not hold.
+[[noreturn]] void Fail(const char* what, const std::string& detail = std::string());
+#define FUZZ_CHECK(condition, detail) \
+  ((condition) ? static_cast<void>(0) : ::fuzz::Fail(#condition, (detail)))
+
+// The host folder of the scratch drive C:, made on first use and removed at exit; C:\ is the
+// current directory after Reset.
+const std::string& Drive();
+// A host path inside the drive ("INSTALL/VL2208SL.ZIP").
+std::string DrivePath(const std::string& relative);
+void WriteHostFile(const std::string& hostPath, const uint8_t* data, size_t size);
+std::string ReadHostFile(const std::string& hostPath);
+
+// Before each input: the screen, keyboard, crt unit and installer state as at start-up, every
+// file handle closed, C:\ current, and the keys of script (key script format) queued.
+void Reset(const std::string& script = std::string());
+
+// A key script from bytes: each byte below 32 names a key (Esc, Enter, the cursor and function
+// keys, Ctrl keys, a new burst of typed-ahead keys), any other is that code page 437 character.
+std::string KeyScript(const uint8_t* data, size_t size);
+// The key codes that ReadKeyCode gives for the same bytes, in order (a new burst gives none).
+std::vector<uint8_t> KeyCodesOf(const uint8_t* data, size_t size);
+
+// Runs body; true when it returned, false when it ended the program through DosExit, with the
+// exit code in *code. The jump back skips no destructor of the core, which has none.
+jmp_buf& ExitJump();
+int LastExitCode();
+void CatchExit();
+template <typename Body>
+bool RunUntilExit(Body body, int* code) {
+  CatchExit();
+  if (setjmp(ExitJump()) == 0) {
+    body();
+    return true;
+  }
+  *code = LastExitCode();
+  return false;
+}
+
+// The cell array as it stands: 4,000 bytes, character then attribute.
+std::string Cells();
+// The text of cells (row, column) to (row, column + count - 1).
+std::string CellText(int row, int column, int count);
+
+}  // namespace fuzz
