@@ -1,0 +1,252 @@
+// Faults met by whole runs of the real release: a disk that fills up during extraction and during
+// the backup, an install drive that turns read-only under the installer, a release that loses
+// its end after start-up, a command shell that is missing, a folder or a program that fails, and
+// input that ends while a screen waits for a key. Each run must end with its documented outcome,
+// and no file may be lost or left half-written (damage.h).
+#include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <sys/statvfs.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "hardening/damage.h"
+#include "payload/release_layout.h"
+#include "support/scenario_setup.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using hardening::FilesOf;
+using hardening::FinalScreen;
+using hardening::Inspect;
+using hardening::RecordDamage;
+
+const std::string kBin = VELOMAR_BINARY_DIR;
+
+#define SKIP_UNLESS_BUILT()                                                                   \
+  if (!fs::exists(kBin + "/velomar-install") || !fs::exists(kBin + "/tools/velomar-release")) \
+  GTEST_SKIP() << "velomar-install or velomar-release is not built"
+
+// A command shell stand-in of the test's own: a bash script run for "/c VL EXPORT ..." and
+// "/c PKZIP ...", with the body given.
+std::string Shell(const TempFolder& folder, const std::string& body) {
+  const std::string path = folder.path() + "/shell.sh";
+  std::ofstream(path) << "#!/bin/bash\nwords=(\"$@\")\n" << body << "\n";
+  fs::permissions(path, fs::perms::owner_all);
+  return path;
+}
+
+// An installed Velomar of an older release in folder, with the user's own files beside it.
+void OldInstallation(const std::string& folder) {
+  fs::create_directories(folder);
+  std::ofstream(folder + "/VL.EXE", std::ios::binary) << "old program";
+  std::ofstream(folder + "/VL01.151", std::ios::binary) << "old overlay";
+  std::ofstream(folder + "/VELOMAR.DSI", std::ios::binary) << "dial-up settings";
+  std::ofstream(folder + "/MYNOTES.TXT", std::ios::binary) << "the user's notes";
+}
+
+TEST(Faults, FullDiskDuringExtractionLeavesNoCutOffFile) {
+  SKIP_UNLESS_BUILT();
+  TinyTmpfs d(320 * 1024);
+  if (!d.mounted()) GTEST_SKIP() << d.why();
+  // An old mailer counts as credit but is never removed: the free-space rule passes, and the
+  // files do not all fit.
+  const std::string folder = d.folder() + "/VELOMAR";
+  fs::create_directories(folder);
+  std::ofstream(folder + "/VLMAILER.EXE", std::ios::binary) << std::string(300 * 1024, 'm');
+  std::ofstream(folder + "/MYNOTES.TXT", std::ios::binary) << "the user's notes";
+  const auto before = FilesOf(folder);
+  Scenario s;
+
+  const InstallerRun run =
+      s.Run(FreshInstallKeys("D:\\VELOMAR"), "INSTALL", {{"VELOMAR_DRIVE_D", d.folder()}});
+  EXPECT_EQ(run.exitCode, 200) << run.err;
+  int whole = 0;
+  for (int entry = 1; entry <= kEntryCount; ++entry) {
+    const std::string path = folder + "/" + BuiltInFileName(entry);
+    if (!fs::exists(path)) continue;
+    ++whole;
+  }
+  EXPECT_GT(whole, 0) << "some files fit";
+  EXPECT_LT(whole, kEntryCount) << "the drive was meant to fill up";
+  EXPECT_TRUE(s.Exists("INSTALL/VL2208SL.EXE")) << "the release stays for a repeat";
+  RecordDamage(Inspect(folder, before, {"VELOMAR.INS"}, FinalScreen(run)));
+  // Every file that is there is whole: a cut-off one would have half-written above too, but
+  // named on the screen; it must not be there at all.
+  for (int entry = 1; entry <= kEntryCount; ++entry) {
+    const std::vector<uint8_t> bytes = ReadHostFile(folder + "/" + BuiltInFileName(entry));
+    if (!fs::exists(folder + "/" + BuiltInFileName(entry))) continue;
+    EXPECT_EQ(std::string(bytes.begin(), bytes.end()), ExpectedProductFile(entry))
+        << BuiltInFileName(entry) << " cut off";
+  }
+}
+
+TEST(Faults, FullDiskDuringTheBackupStopsBeforeAnythingIsRemovedAndCanBeRepeated) {
+  SKIP_UNLESS_BUILT();
+  TinyTmpfs d(400 * 1024);
+  if (!d.mounted()) GTEST_SKIP() << d.why();
+  const std::string folder = d.folder() + "/VELOMAR";
+  OldInstallation(folder);
+  const auto before = FilesOf(folder);
+  Scenario s;
+  s.Write("INSTALL/VELOMAR.INS", "C:\\INSTALL\r\nD:\\VELOMAR\r\n");
+  TempFolder shellFolder;
+  // The archiver writes until the disk is full, then fails.
+  const std::string shell = Shell(shellFolder,
+                                  "case \"${words[1]}\" in\n"
+                                  "  VL) printf 'export\\r\\n' >\"${words[3]}\" ;;\n"
+                                  "  PKZIP) cat /dev/zero >\"${words[2]}\" 2>/dev/null; exit 1 ;;\n"
+                                  "esac");
+  const InstallerRun run =
+      s.Run(RepeatInstallKeys(), "INSTALL", {{"VELOMAR_DRIVE_D", d.folder()}, {"COMSPEC", shell}});
+  EXPECT_EQ(run.exitCode, 200) << run.err;
+  EXPECT_NE(FinalScreen(run).find("Insufficient disk space"), std::string::npos)
+      << FinalScreen(run);
+  RecordDamage(
+      Inspect(folder, before, {"OLD-CFG.ZIP", "VELOMAR.AUT", "VELOMAR.INS"}, FinalScreen(run)));
+  EXPECT_EQ(FilesOf(folder)["VL.EXE"], "old program") << "nothing removed";
+
+  // With the room given back the same installation goes through.
+  fs::remove(folder + "/OLD-CFG.ZIP");
+  const InstallerRun again = s.Run(RepeatInstallKeys(), "INSTALL",
+                                   {{"VELOMAR_DRIVE_D", d.folder()}, {"COMSPEC", "/bin/true"}});
+  EXPECT_EQ(again.exitCode, 0) << again.err;
+  ExpectProductInstalled(folder);
+  EXPECT_EQ(FilesOf(folder)["MYNOTES.TXT"], "the user's notes");
+}
+
+TEST(Faults, AnInstallDriveTurnedReadOnlyLosesNothing) {
+  SKIP_UNLESS_BUILT();
+  TinyTmpfs d(4 * 1024 * 1024);
+  if (!d.mounted()) GTEST_SKIP() << d.why();
+  const std::string folder = d.folder() + "/VELOMAR";
+  OldInstallation(folder);
+  const auto before = FilesOf(folder);
+  Scenario s;
+  s.Write("INSTALL/VELOMAR.INS", "C:\\INSTALL\r\nD:\\VELOMAR\r\n");
+  TempFolder shellFolder;
+  // The export's program turns the drive read-only, as a disk that fails would.
+  const std::string shell = Shell(
+      shellFolder, "[ \"${words[1]}\" = VL ] && mount -o remount,ro '" + d.folder() + "'\nexit 0");
+  const InstallerRun run =
+      s.Run(RepeatInstallKeys(), "INSTALL", {{"VELOMAR_DRIVE_D", d.folder()}, {"COMSPEC", shell}});
+  struct statvfs info = {};
+  ASSERT_EQ(statvfs(d.folder().c_str(), &info), 0);
+  if ((info.f_flag & ST_RDONLY) == 0) GTEST_SKIP() << "the drive could not be made read-only";
+  EXPECT_EQ(run.exitCode, 200) << run.err;
+  const std::string screen = FinalScreen(run);
+  EXPECT_NE(screen.find("NOT complete"), std::string::npos) << screen;
+  RecordDamage(Inspect(folder, before, {}, screen));
+  EXPECT_EQ(FilesOf(folder), before) << "nothing could be removed or written";
+  mount(nullptr, d.folder().c_str(), nullptr, MS_REMOUNT, nullptr);
+}
+
+TEST(Faults, AReleaseThatLosesItsEndAfterStartUpIsNamedNotCompleted) {
+  SKIP_UNLESS_BUILT();
+  Scenario s;
+  OldInstallation(s.Path("VELOMAR"));
+  const auto before = FilesOf(s.Path("VELOMAR"));
+  s.Write("INSTALL/VELOMAR.INS", "C:\\INSTALL\r\nC:\\VELOMAR\r\n");
+  TempFolder shellFolder;
+  // During the export the release file is cut to its header and 10,000 bytes.
+  const std::string release = s.Path("INSTALL/VL2208SL.EXE");
+  const std::string shell = Shell(shellFolder, "[ \"${words[1]}\" = VL ] && truncate -s " +
+                                                   std::to_string(kHeaderAreaLength + 10000) +
+                                                   " '" + release + "'\nexit 0");
+  const InstallerRun run = s.Run(RepeatInstallKeys(), "INSTALL", {{"COMSPEC", shell}});
+  EXPECT_EQ(run.exitCode, 200) << run.err;
+  const std::string screen = FinalScreen(run);
+  EXPECT_NE(screen.find("NOT complete"), std::string::npos) << screen;
+  EXPECT_EQ(screen.find("Upgrade to 2208 is complete"), std::string::npos) << screen;
+  EXPECT_TRUE(s.Exists("INSTALL/VL2208SL.EXE")) << "the release stays for a repeat";
+  // What the release still had comes out whole; the rest is named, and holds only its leading
+  // bytes, each in its place.
+  for (int entry = 1; entry <= kEntryCount; ++entry) {
+    const std::string name = BuiltInFileName(entry);
+    if (!s.Exists("VELOMAR/" + name)) continue;
+    const std::string got = s.Read("VELOMAR/" + name);
+    const std::string want = ExpectedProductFile(entry);
+    if (got != want) {
+      EXPECT_NE(screen.find(name), std::string::npos) << name << " short but not named";
+      EXPECT_EQ(want.compare(0, got.size(), got), 0) << name << " holds bytes out of place";
+    }
+  }
+  RecordDamage(Inspect(s.Path("VELOMAR"), before,
+                       {"VELOMAR.AUT", "VELOMAR.INS", "VL.EXE", "VL01.151", "OLD-CFG.ZIP"},
+                       screen));
+}
+
+TEST(Faults, ACommandShellThatCannotRunLeavesTheUpgradeGoing) {
+  SKIP_UNLESS_BUILT();
+  TempFolder places;
+  fs::create_directories(places.path() + "/a-folder");
+  const struct {
+    const char* what;
+    std::string comspec;
+  } cases[] = {
+      {"missing program", places.path() + "/no-such-shell"},
+      {"a folder", places.path() + "/a-folder"},
+      {"a program that fails", "/bin/false"},
+      {"a file that is no program", "/etc/hostname"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Scenario s;
+    OldInstallation(s.Path("VELOMAR"));
+    const auto before = FilesOf(s.Path("VELOMAR"));
+    s.Write("INSTALL/VELOMAR.INS", "C:\\INSTALL\r\nC:\\VELOMAR\r\n");
+    const InstallerRun run = s.Run(RepeatInstallKeys(), "INSTALL", {{"COMSPEC", c.comspec}});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE(FinalScreen(run).find("Upgrade to 2208 is complete."), std::string::npos)
+        << FinalScreen(run);
+    ExpectProductInstalled(s.Path("VELOMAR"));
+    EXPECT_FALSE(s.Exists("VELOMAR/VELOMAR.AUT")) << "no export ran";
+    RecordDamage(Inspect(s.Path("VELOMAR"), before, {"VELOMAR.INS", "VL.EXE", "VL01.151"},
+                         FinalScreen(run)));
+  }
+}
+
+TEST(Faults, InputThatEndsWhereAScreenWaitsCancelsAndRemovesNothing) {
+  SKIP_UNLESS_BUILT();
+  const struct {
+    const char* where;
+    std::string keys;
+    bool corruptArchive;
+  } cases[] = {
+      {"title screen", "", false},
+      {"terms", "Enter\n", false},
+      {"terms, half typed", "Enter\n\"agr\"\n", false},
+      {"release prompt", "Enter\n\"agree\" Enter\n", false},
+      {"install prompt", "Enter\n\"agree\" Enter\nEsc\n", false},
+      {"integrity failure screen", "Enter\n\"agree\" Enter\nF10\n", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.where);
+    Scenario s;
+    OldInstallation(s.Path("VELOMAR"));
+    s.Write("INSTALL/VELOMAR.INS", "C:\\INSTALL\r\nC:\\VELOMAR\r\n");
+    if (c.corruptArchive) {
+      std::string zip = s.Read("INSTALL/VL2208SL.ZIP");
+      zip[40] ^= 0x20;
+      s.Write("INSTALL/VL2208SL.ZIP", zip);
+    }
+    const auto tree = SnapshotTree(s.Drive());
+    const auto before = FilesOf(s.Path("VELOMAR"));
+    const InstallerRun run = s.Run(c.keys);
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    const ScreenDump* last = ExitScreen(run.screens);
+    ASSERT_NE(last, nullptr) << run.screensError;
+    EXPECT_EQ(last->TrimmedRow(0), "Velomar installation cancelled.") << last->Picture();
+    EXPECT_TRUE(SnapshotTree(s.Drive()) == tree) << "something changed on the drive";
+    EXPECT_TRUE(s.ComspecLog().empty()) << "nothing was started";
+    RecordDamage(Inspect(s.Path("VELOMAR"), before, {}, ""));
+  }
+}
+
+}  // namespace
