@@ -21,7 +21,8 @@ mkdir -p "$logs"
 status=0
 ASAN_OPTIONS="log_path=$PWD/$logs/asan:detect_leaks=1" \
 UBSAN_OPTIONS="log_path=$PWD/$logs/ubsan:print_stacktrace=1:halt_on_error=1" \
-  ctest --test-dir "$sanitized" --output-on-failure -j"$(nproc)" --timeout 600 || status=$?
+  ctest --test-dir "$sanitized" --output-on-failure -j"$(nproc)" --timeout 600 \
+  > >(tee "$sanitized/ctest.log") 2>&1 || status=$?
 if [ -n "$(ls -A "$logs")" ]; then
   cat "$logs"/* >&2
   status=1

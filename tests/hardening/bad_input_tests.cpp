@@ -1,0 +1,132 @@
+// Input that a user or a damaged release may bring, each answered with the documented behaviour
+// or a clear message, never a crash: a trailer whose entries overlap, install directories with
+// ".." past the drive's root, host folders whose names are not 8.3, hold a blank or are not
+// ASCII, and remembered directories of 255 characters and more.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "payload/release_layout.h"
+#include "support/scenario_setup.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kBin = VELOMAR_BINARY_DIR;
+
+#define SKIP_UNLESS_BUILT()                                                                   \
+  if (!fs::exists(kBin + "/velomar-install") || !fs::exists(kBin + "/tools/velomar-release")) \
+  GTEST_SKIP() << "velomar-install or velomar-release is not built"
+
+void PutNumber(std::string& file, int32_t at, uint32_t value) {
+  for (int i = 0; i < 4; ++i) file[at + i] = static_cast<char>(value >> (8 * i));
+}
+
+TEST(BadInput, ATrailerWhoseEntriesOverlapIsExtractedAsItSaysWithTheGaugeInItsBox) {
+  SKIP_UNLESS_BUILT();
+  Scenario s;
+  std::string release = s.Read("INSTALL/VL2208SL.EXE");
+  const auto total = static_cast<int32_t>(release.size());
+  // Entry 19 covers every stored byte, entry 2 lies on top of entry 1: more bytes are written
+  // than the file holds. (The trailer reads as stored: its keys lie in zero fill.)
+  PutNumber(release, kOffsetField + 4 * 18, kHeaderAreaLength);
+  PutNumber(release, kSizeField + 4 * 18, total - kHeaderAreaLength);
+  PutNumber(release, kOffsetField + 4 * 1, kHeaderAreaLength);
+  s.Write("INSTALL/VL2208SL.EXE", release);
+  const ToolRun listed = RunReleaseTool({"list", s.Path("INSTALL/VL2208SL.EXE")});
+  EXPECT_EQ(listed.exitCode, 0) << listed.err;
+
+  const InstallerRun run = s.Run("Enter\n\"agree\" Enter\nEsc\n\"C:\\\\VELOMAR\" F10\n");
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  const uint8_t key19 = static_cast<uint8_t>(release[EntryKeyPosition(19) - 1]);
+  std::string expected = release.substr(kHeaderAreaLength);
+  for (char& c : expected) c = static_cast<char>(c ^ key19);
+  EXPECT_TRUE(s.Read("VELOMAR/VLHELP.TXT") == expected);
+  const ScreenDump* last = ExitScreen(run.screens);
+  ASSERT_NE(last, nullptr) << run.screensError;
+  for (int column = 12; column < 69; ++column) EXPECT_EQ(last->AttrAt(15, column), 0x70);
+  EXPECT_NE(last->AttrAt(15, 69), 0x70) << "the gauge ran into its frame";
+  EXPECT_EQ(last->CharAt(15, 70), 0xB3) << last->Picture();
+}
+
+TEST(BadInput, DotsPastTheDrivesRootStayOnTheDrive) {
+  SKIP_UNLESS_BUILT();
+  Scenario s;
+  const std::string outside = fs::path(s.Drive()).parent_path().string();
+  const std::vector<std::string> besides = FolderNames(outside);
+  const InstallerRun run = s.Run(
+      "Enter\n\"agree\" Enter\n\"C:\\\\..\\\\..\\\\INSTALL\" F10\n"
+      "\"C:\\\\..\\\\..\\\\..\\\\VELOMAR\" F10\n");
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  ExpectProductInstalled(s.Path("VELOMAR"));
+  EXPECT_EQ(FolderNames(outside), besides) << "something was made beside the drive";
+  EXPECT_EQ(s.Read("VELOMAR/VELOMAR.INS"), "C:\\..\\..\\INSTALL\r\nC:\\..\\..\\..\\VELOMAR\r\n");
+}
+
+TEST(BadInput, HostFoldersThatAreNot83OrNotAscii) {
+  SKIP_UNLESS_BUILT();
+  {
+    SCOPED_TRACE("an install directory longer than 8.3, made as typed");
+    Scenario s;
+    const InstallerRun run = s.Run(FreshInstallKeys("C:\\VELOMAR-INSTALLATION.2208"));
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    ExpectProductInstalled(s.Path("VELOMAR-INSTALLATION.2208"));
+  }
+  {
+    SCOPED_TRACE("a release folder whose name is not ASCII");
+    Scenario s;
+    s.CopyRelease(
+        "T\xC3\xA9l\xC3\xA9"
+        "chargements");
+    const InstallerRun run = s.Run(FreshInstallKeys(),
+                                   "T\xC3\xA9l\xC3\xA9"
+                                   "chargements");
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    ExpectProductInstalled(s.Path("VELOMAR"));
+  }
+  {
+    SCOPED_TRACE("a release folder with a blank in its name: refused in one line");
+    Scenario s;
+    s.CopyRelease("My Downloads");
+    const auto tree = SnapshotTree(s.Drive());
+    const InstallerRun run = s.Run(FreshInstallKeys(), "My Downloads");
+    EXPECT_EQ(run.exitCode, 200);
+    EXPECT_NE(run.err.find("has a name DOS cannot use"), std::string::npos) << run.err;
+    EXPECT_TRUE(SnapshotTree(s.Drive()) == tree);
+  }
+  {
+    SCOPED_TRACE("an install directory typed with a blank cannot be created");
+    Scenario s;
+    const InstallerRun run =
+        s.Run("Enter\n\"agree\" Enter\nEsc\n\"C:\\\\PROGRAM FILES\" F10\nEsc\n");
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    const auto waits = WaitScreens(run.screens);
+    ASSERT_FALSE(waits.empty()) << run.screensError;
+    EXPECT_EQ(MessageOf(*waits.back()),
+              Padded("ERROR: \"C:\\PROGRAM FILES\" cannot be created", 72));
+    EXPECT_FALSE(s.Exists("PROGRAM FILES"));
+  }
+}
+
+TEST(BadInput, RememberedDirectoriesOf255CharactersAndMore) {
+  SKIP_UNLESS_BUILT();
+  for (const size_t length : {255u, 300u}) {
+    SCOPED_TRACE(length);
+    Scenario s;
+    const std::string release = "C:\\INSTALL\\" + std::string(length - 11, 'R');
+    const std::string install = "C:\\" + std::string(length - 3, 'I');
+    s.Write("INSTALL/VELOMAR.INS", release + "\r\n" + install + "\r\n");
+    const InstallerRun run = s.Run("Enter\n\"agree\" Enter\nEsc\nF10\n");
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    // Both fields showed the first 56 characters; the install directory was made from them.
+    const std::string made = std::string(53, 'I');
+    ExpectProductInstalled(s.Path(made));
+    EXPECT_EQ(s.Read(made + "/VELOMAR.INS"), release.substr(0, 56) + "\r\nC:\\" + made + "\r\n");
+  }
+}
+
+}  // namespace
