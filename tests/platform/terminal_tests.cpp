@@ -3,6 +3,7 @@
 // and in tmux: glyphs, colours, keys, the screen left after exit, restore after signals and the
 // size check.
 #include <fcntl.h>
+#include <poll.h>
 #include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
@@ -11,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -172,9 +174,18 @@ class PtyTerminal {
     if (term != nullptr) oldTerm_ = term;
     hadTerm_ = term != nullptr;
     setenv("TERM", "xterm-256color", 1);
+    if (pipe(stop_) != 0) return;
+    // The reader also watches a pipe: closing the master while a read of it is blocked would not
+    // end that read, and the terminal side would never see the hang-up.
     reader_ = std::thread([this] {
       char buffer[4096];
       for (;;) {
+        pollfd fds[2] = {{master_, POLLIN, 0}, {stop_[0], POLLIN, 0}};
+        if (poll(fds, 2, -1) < 0) {
+          if (errno == EINTR) continue;
+          break;
+        }
+        if (fds[1].revents != 0) break;
         const ssize_t n = read(master_, buffer, sizeof buffer);
         if (n <= 0) break;
         std::lock_guard<std::mutex> lock(mutex_);
@@ -190,7 +201,6 @@ class PtyTerminal {
     if (attached_) HostDetachTerminal();
     if (slave_ >= 0) close(slave_);
     HangUp();
-    if (reader_.joinable()) reader_.join();
     if (hadTerm_)
       setenv("TERM", oldTerm_.c_str(), 1);
     else
@@ -201,9 +211,18 @@ class PtyTerminal {
   void Type(const std::string& bytes) {
     [[maybe_unused]] const ssize_t n = write(master_, bytes.data(), bytes.size());
   }
+  // Stops the reader first, then closes the master, so the terminal side sees the hang-up.
   void HangUp() {
+    if (reader_.joinable()) {
+      [[maybe_unused]] const ssize_t n = write(stop_[1], "x", 1);
+      reader_.join();
+    }
     if (master_ >= 0) close(master_);
     master_ = -1;
+    for (int& fd : stop_) {
+      if (fd >= 0) close(fd);
+      fd = -1;
+    }
   }
   // Bytes sent by the front end from now until it has been quiet for a while.
   size_t BytesOf(void (*step)()) {
@@ -234,6 +253,7 @@ class PtyTerminal {
     }
   }
   int master_ = -1, slave_ = -1;
+  int stop_[2] = {-1, -1};
   bool attached_ = false;
   bool hadTerm_ = false;
   std::string oldTerm_;
