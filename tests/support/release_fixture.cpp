@@ -107,9 +107,11 @@ TempFolder::TempFolder() {
   std::string pattern = (std::filesystem::temp_directory_path() / "velomar-test-XXXXXX").string();
   if (mkdtemp(pattern.data()) == nullptr) ADD_FAILURE() << "cannot make a temporary folder";
   path_ = pattern;
+  owner_ = getpid();
 }
 
 TempFolder::~TempFolder() {
+  if (getpid() != owner_) return;
   std::error_code ignored;
   for (const auto& entry : std::filesystem::recursive_directory_iterator(path_, ignored))
     std::filesystem::permissions(entry.path(), std::filesystem::perms::owner_all,

@@ -45,7 +45,9 @@ std::string BuildTestRelease(const std::string& dir,
                              const std::vector<int32_t>& sizes = Release2208Sizes(),
                              const std::string& exe = "");
 
-// A fresh temporary folder, removed with everything in it when the object goes.
+// A fresh temporary folder, removed with everything in it when the object goes; only by the
+// process that made it, so that a forked child ending normally (a death test, an in-process run)
+// leaves the folder of a cached fixture to its parent.
 class TempFolder {
  public:
   TempFolder();
@@ -56,6 +58,7 @@ class TempFolder {
 
  private:
   std::string path_;
+  int owner_ = 0;  // the process that made the folder
 };
 
 // The whole contents of a host file (empty when it cannot be read).
