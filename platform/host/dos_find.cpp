@@ -34,13 +34,8 @@ static_assert(sizeof(FindState) <= sizeof(DosFindRecord::state), "the search sta
 
 // The upper-cased 8.3 form of a host name, or false when the name does not fit 8.3.
 bool ShownName(const char* host, char shown[13]) {
-  const char* dot = std::strchr(host, '.');
+  if (!HostIsShortName(host)) return false;
   const size_t length = std::strlen(host);
-  const size_t stem = dot != nullptr ? static_cast<size_t>(dot - host) : length;
-  const size_t extension = dot != nullptr ? length - stem - 1 : 0;
-  if (stem < 1 || stem > 8 || (dot != nullptr && (extension < 1 || extension > 3))) return false;
-  if (dot != nullptr && std::strchr(dot + 1, '.') != nullptr) return false;
-  if (!HostIsDosName(host)) return false;
   for (size_t i = 0; i <= length; ++i) shown[i] = HostUpper(host[i]);
   return true;
 }

@@ -106,6 +106,16 @@ char HostUpper(char c) noexcept {
   return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c;
 }
 
+bool HostIsShortName(const std::string& name) noexcept {
+  const size_t dot = name.find('.');
+  const size_t stem = dot == std::string::npos ? name.size() : dot;
+  const size_t extension = dot == std::string::npos ? 0 : name.size() - dot - 1;
+  if (stem < 1 || stem > 8) return false;
+  if (dot != std::string::npos && (extension < 1 || extension > 3)) return false;
+  if (dot != std::string::npos && name.find('.', dot + 1) != std::string::npos) return false;
+  return HostIsDosName(name);
+}
+
 bool HostIsDosName(const std::string& name, bool wildcards) noexcept {
   if (name.empty()) return false;
   bool onlyDots = true;

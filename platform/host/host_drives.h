@@ -68,6 +68,9 @@ int16_t HostResolveNames(int drive, const std::vector<std::string>& names, HostP
 // A name DOS accepts in a path: no control characters, blanks or "*+,/:;<=>?[\]|, not only
 // dots. Wildcards are allowed when asked for (search patterns).
 bool HostIsDosName(const std::string& name, bool wildcards = false) noexcept;
+// A DOS name that also fits 8.3 (1-8 characters, optionally a dot and 1-3 more): the only names a
+// directory search shows.
+bool HostIsShortName(const std::string& name) noexcept;
 // The current drive (0 = A:), and the current directory names of a drive.
 int HostCurrentDrive() noexcept;
 bool HostDriveMapped(int drive) noexcept;

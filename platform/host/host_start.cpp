@@ -94,6 +94,11 @@ void HostStart(int argc, char** argv, const char* releasePath) {
     if (found != 0 || program.size() > 127) {
       Refuse("the release file " + release + " has a path DOS cannot use");
     }
+    // A directory search, which gives the release's real length, shows only 8.3 names.
+    const std::string name = release.substr(release.find_last_of('/') + 1);
+    if (!HostIsShortName(name)) {
+      Refuse("the release file " + release + " needs a DOS name of at most 8.3 characters");
+    }
     HostSetProgramPath(program.c_str());
   }
   HostSetCommandTail(argc, argv);
