@@ -94,9 +94,11 @@ void HostStart(int argc, char** argv, const char* releasePath) {
     if (found != 0 || program.size() > 127) {
       Refuse("the release file " + release + " has a path DOS cannot use");
     }
-    // A directory search, which gives the release's real length, shows only 8.3 names.
+    // A directory search, which gives the release's real length, shows only 8.3 names. The
+    // installer started on its own (no release named) goes on, to refuse as MS-DOS would.
     const std::string name = release.substr(release.find_last_of('/') + 1);
-    if (!HostIsShortName(name)) {
+    const bool named = releasePath != nullptr && releasePath[0] != '\0';
+    if (named && !HostIsShortName(name)) {
       Refuse("the release file " + release + " needs a DOS name of at most 8.3 characters");
     }
     HostSetProgramPath(program.c_str());
