@@ -184,6 +184,12 @@ int16_t DosRename(const char* from, const char* to) noexcept {
   if (error == -kDosAccessDenied) return error;
   if (error != 0 || !target.named) return -kDosPathNotFound;
   if (target.drive != source.drive) return -kDosNotSameDevice;
+  // A symbolic link moved to another folder would point elsewhere (a relative link that stays
+  // inside the drive could lead out of it), so only its name may change.
+  struct stat link = {};
+  if (lstat(source.host.c_str(), &link) == 0 && S_ISLNK(link.st_mode) &&
+      source.host.substr(0, source.host.rfind('/')) != target.host.substr(0, target.host.rfind('/')))
+    return -kDosAccessDenied;
   // The target must not exist, unless it is the source itself under another case.
   const bool sameFile = target.exists && target.info.st_dev == source.info.st_dev &&
                         target.info.st_ino == source.info.st_ino;

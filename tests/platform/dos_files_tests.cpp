@@ -123,6 +123,19 @@ TEST_F(DosFiles, RenameWithinADrive) {
   EXPECT_FALSE(fs::exists(At("A.TXT")));  // the last case renamed it in place
 }
 
+TEST_F(DosFiles, RenameKeepsALinkInItsFolder) {
+  // SUB\UP leads to the drive's root; moved to the root it would lead out of the drive.
+  Folder("SUB");
+  fs::create_directory_symlink("..", At("SUB/UP"));
+  Write("SUB/F.TXT", "f");
+  fs::create_symlink("F.TXT", At("SUB/F.LNK"));
+  EXPECT_EQ(DosRename("SUB\\UP", "UPPER"), -kDosAccessDenied);
+  EXPECT_TRUE(fs::is_symlink(At("SUB/UP")));
+  EXPECT_FALSE(fs::exists(fs::symlink_status(At("UPPER"))));
+  EXPECT_EQ(DosRename("SUB\\F.LNK", "SUB\\G.LNK"), 0);  // a new name in the same folder
+  EXPECT_TRUE(fs::is_symlink(At("SUB/G.LNK")));
+}
+
 TEST_F(DosFiles, MakeDirOneLevel) {
   Write("FILE.TXT", "x");
   EXPECT_EQ(DosMakeDir("NewDir"), 0);
