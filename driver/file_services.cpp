@@ -14,18 +14,34 @@ void HandleClose(int16_t handle) noexcept { (void)DosClose(handle); }
 
 void HandleSeek(int16_t handle, int32_t position) noexcept { (void)DosSeek(handle, position); }
 
+namespace {
+uint16_t Transferred(int32_t n) noexcept { return n < 0 ? 0 : static_cast<uint16_t>(n); }
+}  // namespace
+
 uint16_t HandleRead(int16_t handle, uint16_t count, void* buffer) noexcept {
-  const int32_t n = DosRead(handle, count, buffer);
-  return n < 0 ? 0 : static_cast<uint16_t>(n);
+  return Transferred(DosRead(handle, count, buffer));
 }
 
 uint16_t HandleWrite(int16_t handle, uint16_t count, const void* buffer) noexcept {
-  const int32_t n = DosWrite(handle, count, buffer);
-  return n < 0 ? 0 : static_cast<uint16_t>(n);
+  return Transferred(DosWrite(handle, count, buffer));
 }
+
+#if defined(VELOMAR_DOS)
+uint16_t HandleRead(int16_t handle, uint16_t count, HeaderByte* buffer) noexcept {
+  return Transferred(DosRead(handle, count, buffer));
+}
+
+uint16_t HandleRead(int16_t handle, uint16_t count, BufferByte* buffer) noexcept {
+  return Transferred(DosRead(handle, count, buffer));
+}
+
+uint16_t HandleWrite(int16_t handle, uint16_t count, const BufferByte* buffer) noexcept {
+  return Transferred(DosWrite(handle, count, buffer));
+}
+#endif
 
 namespace {
-uint8_t transferBuffer[kTransferBufferSize];
+VELOMAR_TRANSFER_BUFFER_STORAGE BufferByte transferBuffer[kTransferBufferSize];
 }
 
-uint8_t* TransferBuffer() noexcept { return transferBuffer; }
+BufferByte* TransferBuffer() noexcept { return transferBuffer; }

@@ -24,7 +24,9 @@ struct Registers {
   uint16_t r0, r1, r2, r3;
 };
 
-inline void RunFour(Registers& regs, const uint8_t* p, const uint8_t* end) noexcept {
+// Over plain bytes, and on MS-DOS also over the transfer buffer, which has a segment of its own.
+template <typename Byte>
+inline void RunFour(Registers& regs, const Byte* p, const Byte* end) noexcept {
   uint16_t r0 = regs.r0, r1 = regs.r1, r2 = regs.r2, r3 = regs.r3;
   for (; p != end; ++p) {
     const uint8_t x = *p;
@@ -36,27 +38,9 @@ inline void RunFour(Registers& regs, const uint8_t* p, const uint8_t* end) noexc
   regs = {r0, r1, r2, r3};
 }
 
-}  // namespace
-
-uint16_t ChecksumPass(uint16_t runningValue, uint8_t skipPosition, uint16_t xorValue,
-                      const uint8_t* block, uint16_t count) noexcept {
-  uint16_t crc = runningValue;
-  const uint8_t* p = block;
-  for (uint32_t cut = FirstSkipOffset(skipPosition); cut < count; cut += 256) {
-    crc = RunOne(crc, p, block + cut);
-    p = block + cut + 1;
-  }
-  crc = RunOne(crc, p, block + count);
-  return static_cast<uint16_t>(crc ^ xorValue);
-}
-
-void SeedStreams(const ChecksumStream streams[kStreamCount],
-                 uint16_t values[kStreamCount]) noexcept {
-  for (int k = 0; k < kStreamCount; ++k) values[k] = streams[k].seed;
-}
-
-void ChecksumBlock(const ChecksumStream streams[kStreamCount], uint16_t values[kStreamCount],
-                   const uint8_t* block, uint16_t count) noexcept {
+template <typename Byte>
+void ChecksumBlockOver(const ChecksumStream streams[kStreamCount], uint16_t values[kStreamCount],
+                       const Byte* block, uint16_t count) noexcept {
   static_assert(kStreamCount == 4, "the side-by-side loop runs four registers");
   uint32_t skip[kStreamCount];
   int order[kStreamCount];  // streams by the offset of their skipped byte within 256
@@ -68,7 +52,7 @@ void ChecksumBlock(const ChecksumStream streams[kStreamCount], uint16_t values[k
   }
 
   Registers regs = {values[0], values[1], values[2], values[3]};
-  const uint8_t* p = block;
+  const Byte* p = block;
   for (uint32_t base = 0; base < count; base += 256) {
     for (int j = 0; j < kStreamCount; ++j) {
       const uint32_t offset = skip[order[j]];
@@ -93,6 +77,37 @@ void ChecksumBlock(const ChecksumStream streams[kStreamCount], uint16_t values[k
   values[2] = static_cast<uint16_t>(regs.r2 ^ streams[2].xorValue);
   values[3] = static_cast<uint16_t>(regs.r3 ^ streams[3].xorValue);
 }
+
+}  // namespace
+
+uint16_t ChecksumPass(uint16_t runningValue, uint8_t skipPosition, uint16_t xorValue,
+                      const uint8_t* block, uint16_t count) noexcept {
+  uint16_t crc = runningValue;
+  const uint8_t* p = block;
+  for (uint32_t cut = FirstSkipOffset(skipPosition); cut < count; cut += 256) {
+    crc = RunOne(crc, p, block + cut);
+    p = block + cut + 1;
+  }
+  crc = RunOne(crc, p, block + count);
+  return static_cast<uint16_t>(crc ^ xorValue);
+}
+
+void SeedStreams(const ChecksumStream streams[kStreamCount],
+                 uint16_t values[kStreamCount]) noexcept {
+  for (int k = 0; k < kStreamCount; ++k) values[k] = streams[k].seed;
+}
+
+void ChecksumBlock(const ChecksumStream streams[kStreamCount], uint16_t values[kStreamCount],
+                   const uint8_t* block, uint16_t count) noexcept {
+  ChecksumBlockOver(streams, values, block, count);
+}
+
+#if defined(VELOMAR_DOS)
+void ChecksumBlock(const ChecksumStream streams[kStreamCount], uint16_t values[kStreamCount],
+                   const BufferByte* block, uint16_t count) noexcept {
+  ChecksumBlockOver(streams, values, block, count);
+}
+#endif
 
 void ChecksumArchive(const uint8_t* data, int32_t length, uint16_t values[kStreamCount]) noexcept {
   SeedStreams(ChecksumStreams, values);

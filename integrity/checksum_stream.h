@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "platform/far_blocks.h"
+
 struct ChecksumStream {
   uint16_t seed;         // running value before the first block
   uint8_t skipPosition;  // the byte of a block whose 1-based index has these low eight bits is
@@ -29,6 +31,10 @@ constexpr ChecksumStream ChecksumStreams[kStreamCount] = {
 // register XOR xorValue is returned. A count of 0 returns runningValue XOR xorValue.
 uint16_t ChecksumPass(uint16_t runningValue, uint8_t skipPosition, uint16_t xorValue,
                       const uint8_t* block, uint16_t count) noexcept;
+#if defined(VELOMAR_DOS)
+void ChecksumBlock(const ChecksumStream streams[kStreamCount], uint16_t values[kStreamCount],
+                   const BufferByte* block, uint16_t count) noexcept;
+#endif
 
 // Every stream's running value set to its seed.
 void SeedStreams(const ChecksumStream streams[kStreamCount],

@@ -84,7 +84,7 @@ bool ArchiveMatchesRecord(const Text& path, int32_t archiveSize) noexcept {
   HandleSeek(handle, 0);
   uint16_t values[kStreamCount];
   SeedStreams(ChecksumStreams, values);
-  uint8_t* const block = TransferBuffer();
+  BufferByte* const block = TransferBuffer();
   bool complete = true;
   while (remaining > 0) {
     const uint16_t request =

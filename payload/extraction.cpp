@@ -24,7 +24,7 @@ uint8_t GaugeCells() noexcept {
 
 // XORs the first n bytes of the buffer with the key, in place. Blocks of a fixed length let the
 // compiler use wide operations; this loop is most of the work of an extraction.
-void Unscramble(uint8_t* bytes, uint16_t n, uint8_t key) noexcept {
+void Unscramble(BufferByte* bytes, uint16_t n, uint8_t key) noexcept {
   constexpr uint16_t kBlock = 64;
   uint16_t k = 0;
   for (; n - k >= kBlock; k += kBlock)
@@ -53,7 +53,7 @@ void StampFile(const char* name) noexcept {
 bool ExtractEntry(int entry) noexcept {
   const char* name = BuiltInFileName(entry);
   const uint8_t key = EntryKey(entry);
-  uint8_t* buffer = TransferBuffer();
+  BufferByte* buffer = TransferBuffer();
 
   const int16_t output = HandleCreate(name);
   bool writing = output >= 0;

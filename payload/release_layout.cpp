@@ -4,7 +4,7 @@
 
 namespace {
 
-uint8_t headerBlock[kHeaderBlockSize];
+VELOMAR_HEADER_BLOCK_STORAGE HeaderByte headerBlock[kHeaderBlockSize];
 
 // The little-endian 32-bit number at HeaderBlock elements first to first + 3, taken as signed.
 int32_t ReadNumber(int32_t first) noexcept {
@@ -40,7 +40,7 @@ int32_t EntryKeyPosition(int entry) noexcept {
   return Element(kFirstEntryKeyOffset + kEntryKeySpacing * (entry - 1));
 }
 
-uint8_t* HeaderBlock() noexcept {
+HeaderByte* HeaderBlock() noexcept {
   return headerBlock;
 }
 uint8_t InstallKind() noexcept {

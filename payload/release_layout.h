@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "platform/far_blocks.h"
+
 constexpr int kEntryCount = 20;
 constexpr int32_t kTrailerOffset = 46000;
 constexpr int32_t kTrailerLength = 424;
@@ -36,7 +38,7 @@ extern const int32_t TrailerKeyDistance;
 // The HeaderBlock: element p (1..46,424) is the file byte at offset p - 1; element 0 holds
 // InstallKind.
 constexpr int32_t kHeaderBlockSize = kHeaderAreaLength + 1;
-uint8_t* HeaderBlock() noexcept;
+HeaderByte* HeaderBlock() noexcept;
 uint8_t InstallKind() noexcept;
 void SetInstallKind(uint8_t kind) noexcept;
 

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "platform/far_blocks.h"
+
 // DOS error codes the host realisation produces.
 enum DosError : int16_t {
   kDosInvalidFunction = 1,
@@ -50,6 +52,12 @@ int32_t DosSeek(int16_t handle, int32_t position) noexcept;
 // truncates the file at the current position, as on MS-DOS.
 int32_t DosRead(int16_t handle, uint16_t count, void* buffer) noexcept;
 int32_t DosWrite(int16_t handle, uint16_t count, const void* buffer) noexcept;
+#if defined(VELOMAR_DOS)
+// The same into and out of the blocks that have segments of their own.
+int32_t DosRead(int16_t handle, uint16_t count, HeaderByte* buffer) noexcept;
+int32_t DosRead(int16_t handle, uint16_t count, BufferByte* buffer) noexcept;
+int32_t DosWrite(int16_t handle, uint16_t count, const BufferByte* buffer) noexcept;
+#endif
 // Function 57h, AL 0 and AL 1: the packed date and time of an open file.
 int16_t DosGetFileDateTime(int16_t handle, uint16_t* date, uint16_t* time) noexcept;
 int16_t DosSetFileDateTime(int16_t handle, uint16_t date, uint16_t time) noexcept;

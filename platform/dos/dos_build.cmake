@@ -1,0 +1,66 @@
+# The MS-DOS build of velomar-install: the core's sources and platform/dos/, compiled by clang as
+# 16-bit code for a 386 (-m16) without any library, and linked by GNU ld with the project's own
+# linker script into an MZ executable, ${CMAKE_BINARY_DIR}/dos/VLINSTAL.EXE. It needs Debian's
+# clang and binutils (scripts/setup-debian.sh installs them); without clang it is left out.
+find_program(VELOMAR_DOS_CLANG NAMES clang++ clang++-14)
+find_program(VELOMAR_DOS_LD NAMES ld.bfd ld)
+if(NOT VELOMAR_DOS_CLANG OR NOT VELOMAR_DOS_LD)
+  message(STATUS "MS-DOS build left out: clang++ and GNU ld are needed")
+  return()
+endif()
+execute_process(COMMAND ${VELOMAR_DOS_CLANG} -print-resource-dir
+                OUTPUT_VARIABLE dos_resource_dir OUTPUT_STRIP_TRAILING_WHITESPACE)
+
+set(dos_dir ${CMAKE_CURRENT_LIST_DIR})
+set(dos_out ${CMAKE_BINARY_DIR}/dos)
+set(VELOMAR_DOS_EXE ${dos_out}/VLINSTAL.EXE)
+file(MAKE_DIRECTORY ${dos_out}/objects)
+
+# The same core as on the host; only platform/host is replaced.
+file(GLOB dos_sources CONFIGURE_DEPENDS
+  ${CMAKE_SOURCE_DIR}/screen/*.cpp ${CMAKE_SOURCE_DIR}/driver/*.cpp
+  ${CMAKE_SOURCE_DIR}/payload/*.cpp ${CMAKE_SOURCE_DIR}/integrity/*.cpp
+  ${CMAKE_SOURCE_DIR}/upgrade/*.cpp ${CMAKE_SOURCE_DIR}/platform/*.cpp
+  ${dos_dir}/*.cpp ${dos_dir}/*.S)
+
+# Size first (the executable must stay under the release's trailer), no unwinding, no
+# thread-safe statics or atexit (nothing is destroyed), every function and datum in a section of
+# its own so that the linker keeps only what is called.
+set(dos_flags
+  -m16 -march=i386 -Oz -ffreestanding -nostdinc -isystem ${dos_resource_dir}/include
+  -isystem ${dos_dir}/include -I${CMAKE_SOURCE_DIR} -DVELOMAR_DOS
+  -fno-pic -fno-pie -fno-stack-protector -fno-asynchronous-unwind-tables -fno-unwind-tables
+  -ffunction-sections -fdata-sections -Wall -Wextra)
+set(dos_cxx_flags -std=c++20 -fno-exceptions -fno-rtti -fno-threadsafe-statics
+  -fno-use-cxa-atexit)
+
+set(dos_objects)
+foreach(source ${dos_sources})
+  file(RELATIVE_PATH relative ${CMAKE_SOURCE_DIR} ${source})
+  string(REPLACE "/" "_" object_name ${relative})
+  set(object ${dos_out}/objects/${object_name}.o)
+  if(source MATCHES "\\.S$")
+    set(language_flags)
+  else()
+    set(language_flags ${dos_cxx_flags})
+  endif()
+  add_custom_command(
+    OUTPUT ${object}
+    COMMAND ${VELOMAR_DOS_CLANG} ${dos_flags} ${language_flags} -MD -MF ${object}.d
+            -c ${source} -o ${object}
+    DEPENDS ${source}
+    DEPFILE ${object}.d
+    COMMENT "MS-DOS: compiling ${relative}"
+    VERBATIM)
+  list(APPEND dos_objects ${object})
+endforeach()
+
+add_custom_command(
+  OUTPUT ${VELOMAR_DOS_EXE}
+  COMMAND ${VELOMAR_DOS_LD} -m elf_i386 --gc-sections --no-check-sections -nostdlib
+          -T ${dos_dir}/velomar_install.ld -Map ${dos_out}/VLINSTAL.MAP -o ${VELOMAR_DOS_EXE}
+          ${dos_objects}
+  DEPENDS ${dos_objects} ${dos_dir}/velomar_install.ld
+  COMMENT "MS-DOS: linking VLINSTAL.EXE"
+  VERBATIM)
+add_custom_target(velomar_install_dos ALL DEPENDS ${VELOMAR_DOS_EXE})

@@ -1,0 +1,13 @@
+// The MS-DOS program: after the start-up code in real_mode.S, the memory block is cut down to
+// what the program holds (code, data, stack and its two large blocks) and the installer runs.
+#include "driver/installer_main.h"
+#include "platform/dos/real_mode.h"
+
+extern "C" [[noreturn]] void DosMain() noexcept {
+  InterruptRegs r;
+  r.ax = 0x4A00;
+  r.bx = ProgramParagraphs;
+  r.ds = r.es = ProgramSegment;
+  CallInterrupt(0x21, &r);
+  InstallerMain();
+}

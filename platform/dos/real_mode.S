@@ -1,0 +1,178 @@
+// Start-up and the interrupt gate of the MS-DOS build. The compiled C++ is 16-bit code with
+// 32-bit operands and addresses (offsets below 64 KB), so the upper halves of ESP and of every
+// address register must be zero, and calls push 32-bit return addresses (calll / retl).
+// The linker script (velomar_install.ld) provides the layout symbols.
+
+        .code16
+
+        .section .text.start, "ax"
+        .globl  _start
+_start:
+        // The header makes CS the program segment prefix's segment and SS:SP the top of the
+        // program's stack; the other segment registers follow CS.
+        cli
+        mov     %cs, %ax
+        mov     %ax, %ds
+        mov     %ax, %es
+        mov     %ax, %ss
+        movl    $__stack_top, %esp
+        sti
+        cld
+        mov     %ax, ProgramSegment
+        movw    $__program_paragraphs, ProgramParagraphs
+        add     $__header_paragraph, %ax
+        mov     %ax, %gs
+        mov     %cs, %ax
+        add     $__buffer_paragraph, %ax
+        mov     %ax, %fs
+
+        // Zeroed data: the program's own, then both large blocks.
+        xor     %ax, %ax
+        mov     $__bss_start, %di
+        mov     $__bss_end, %cx
+        sub     %di, %cx
+        rep stosb
+        mov     %gs, %dx
+        mov     %dx, %es
+        xor     %di, %di
+        mov     $__far_header_length, %cx
+        rep stosb
+        mov     %fs, %dx
+        mov     %dx, %es
+        xor     %di, %di
+        mov     $__far_buffer_length, %cx
+        rep stosb
+        mov     %ds, %dx
+        mov     %dx, %es
+
+        xorl    %eax, %eax
+        xorl    %ebx, %ebx
+        xorl    %ecx, %ecx
+        xorl    %edx, %edx
+        xorl    %esi, %esi
+        xorl    %edi, %edi
+        xorl    %ebp, %ebp
+        calll   DosMain
+1:      hlt
+        jmp     1b
+
+        .text
+
+// void CallInterrupt(uint8_t number, InterruptRegs* regs)
+// Record offsets: ax 0, bx 2, cx 4, dx 6, si 8, di 10, ds 12, es 14, flags 16.
+        .globl  CallInterrupt
+CallInterrupt:
+        pushl   %ebp
+        pushl   %ebx
+        pushl   %esi
+        pushl   %edi
+        push    %ds
+        push    %es
+        push    %fs
+        push    %gs
+        // 24 bytes pushed above the 4-byte return address.
+        movb    28(%esp), %al
+        movb    %al, .Lint_number
+        jmp     .Lpatched               // the patched instruction is fetched afresh
+.Lpatched:
+        movl    32(%esp), %ebx
+        push    %bx                     // the record, for after the interrupt
+        mov     %ss, .Lsaved_ss
+        movl    %esp, .Lsaved_esp
+        mov     0(%bx), %ax
+        mov     4(%bx), %cx
+        mov     6(%bx), %dx
+        mov     8(%bx), %si
+        mov     10(%bx), %di
+        mov     14(%bx), %es
+        push    12(%bx)
+        push    2(%bx)
+        pop     %bx
+        pop     %ds
+        .byte   0xCD                    // int imm8
+.Lint_number:
+        .byte   0x21
+        // Some DOS versions and BIOSes keep neither SS:SP nor BP across a call or an EXEC.
+        cli
+        mov     %cs:.Lsaved_ss, %ss
+        movl    %cs:.Lsaved_esp, %esp
+        sti
+        pushf
+        push    %ds
+        push    %bx
+        push    %cs
+        pop     %ds
+        mov     %sp, %bp
+        mov     6(%bp), %bx             // the record
+        mov     %ax, 0(%bx)
+        mov     %cx, 4(%bx)
+        mov     %dx, 6(%bx)
+        mov     %si, 8(%bx)
+        mov     %di, 10(%bx)
+        mov     %es, 14(%bx)
+        mov     0(%bp), %ax
+        mov     %ax, 2(%bx)
+        mov     2(%bp), %ax
+        mov     %ax, 12(%bx)
+        mov     4(%bp), %ax
+        mov     %ax, 16(%bx)
+        add     $8, %sp
+        pop     %gs
+        pop     %fs
+        pop     %es
+        pop     %ds
+        popl    %edi
+        popl    %esi
+        popl    %ebx
+        popl    %ebp
+        retl
+
+// uint8_t FarPeekByte(uint16_t segment, uint16_t offset)
+        .globl  FarPeekByte
+FarPeekByte:
+        push    %es
+        mov     6(%esp), %es
+        movzwl  10(%esp), %ecx
+        movzbl  %es:(%ecx), %eax
+        pop     %es
+        retl
+
+// uint16_t FarPeekWord(uint16_t segment, uint16_t offset)
+        .globl  FarPeekWord
+FarPeekWord:
+        push    %es
+        mov     6(%esp), %es
+        movzwl  10(%esp), %ecx
+        movzwl  %es:(%ecx), %eax
+        pop     %es
+        retl
+
+// void FarPokeByte(uint16_t segment, uint16_t offset, uint8_t value)
+        .globl  FarPokeByte
+FarPokeByte:
+        push    %es
+        mov     6(%esp), %es
+        movzwl  10(%esp), %ecx
+        movb    14(%esp), %al
+        movb    %al, %es:(%ecx)
+        pop     %es
+        retl
+
+        .globl  WaitForInterrupt
+WaitForInterrupt:
+        sti
+        hlt
+        retl
+
+        .data
+        .globl  ProgramSegment
+        .globl  ProgramParagraphs
+ProgramSegment:
+        .word   0
+ProgramParagraphs:
+        .word   0
+.Lsaved_ss:
+        .word   0
+        .balign 4
+.Lsaved_esp:
+        .long   0

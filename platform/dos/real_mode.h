@@ -1,0 +1,43 @@
+// What the MS-DOS build does below C++: software interrupts with a register record, and bytes of
+// memory in other segments (the program segment prefix's environment, video memory, the BIOS
+// data area). The program's own code, data and stack share one segment (CS = DS = ES = SS, the
+// segment of the program segment prefix); GS holds the HeaderBlock's segment and FS the transfer
+// buffer's. real_mode.S realises these.
+#pragma once
+
+#include <cstdint>
+
+// The registers an interrupt takes and gives. DS and ES hold the caller's segment unless a call
+// points elsewhere; flags are those the interrupt returned.
+struct InterruptRegs {
+  uint16_t ax = 0, bx = 0, cx = 0, dx = 0, si = 0, di = 0, ds = 0, es = 0, flags = 0;
+};
+constexpr uint16_t kCarryFlag = 0x0001;
+constexpr uint16_t kZeroFlag = 0x0040;
+
+extern "C" {
+// Issues interrupt number with the registers in regs and stores what it returned there. The
+// program's segment registers, stack and call-saved registers are restored afterwards, whatever
+// the interrupt (or a program that EXEC ran) did to them.
+void CallInterrupt(uint8_t number, InterruptRegs* regs) noexcept;
+uint8_t FarPeekByte(uint16_t segment, uint16_t offset) noexcept;
+uint16_t FarPeekWord(uint16_t segment, uint16_t offset) noexcept;
+void FarPokeByte(uint16_t segment, uint16_t offset, uint8_t value) noexcept;
+// Waits for the next hardware interrupt (a timer tick at the latest), so waiting does not spin.
+void WaitForInterrupt() noexcept;
+// The segments of the program, set up before any C++ code runs.
+extern uint16_t ProgramSegment;        // the program segment prefix's, also CS = DS = SS
+extern uint16_t ProgramParagraphs;     // the program's memory, from the prefix to the buffer's end
+}
+
+// The segment registers that hold the two large blocks.
+inline uint16_t HeaderBlockSegment() noexcept {
+  uint16_t segment;
+  asm("mov %%gs, %0" : "=r"(segment));
+  return segment;
+}
+inline uint16_t TransferBufferSegment() noexcept {
+  uint16_t segment;
+  asm("mov %%fs, %0" : "=r"(segment));
+  return segment;
+}
