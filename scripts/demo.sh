@@ -15,16 +15,8 @@ bin="$root/$build"
 scratch=${VELOMAR_DEMO_DIR:-$root/demo}
 release_dir="$scratch/INSTALL"
 if [ ! -f "$release_dir/VL2208SL.ZIP" ]; then
-  mkdir -p "$scratch/product" "$release_dir"
-  names=(VL.EXE VLUTIL.EXE VL01.158 VL02.158 VL03.158 VL04.158 VL05.158 X00.EXE MCFILES.ZIP
-         MCFILES.LST PCFILES.ZIP PCFILES.LST USA-EAST.COS VL-USA.TXT VL-EUR.TXT VL-AUS.TXT
-         VL-LIC.TXT VLNET.168 VLHELP.TXT VLHELP.IDX)
-  sizes=(5744 47584 66240 10706 1003878 51152 242401 16607 118946 10010 531 124 28551 10856
-         20908 11458 8899 25479 456690 1792)
-  for i in "${!names[@]}"; do
-    # Text-like contents, so that the archive packs them as it would the real product.
-    { seq $((i * 7919)) 9999999 || true; } | head -c "${sizes[$i]}" >"$scratch/product/${names[$i]}"
-  done
+  mkdir -p "$release_dir"
+  ./scripts/sample-product.sh "$scratch/product"
   "$bin/tools/velomar-release" build -o "$release_dir/VL2208SL.EXE" "$scratch/product"
   (cd "$release_dir" && zip -q VL2208SL.ZIP VL2208SL.EXE)
   "$bin/tools/velomar-release" stamp "$release_dir/VL2208SL.ZIP"
