@@ -1,0 +1,645 @@
+# KEYFEED.COM: types a key script into the program under test and traces its DOS calls.
+#
+#   KEYFEED keys.bin     loads the script (16-bit words: character low, scan code high; at most
+#                        512) and stays resident, hooking int 16h, 21h and 2Fh
+#   KEYFEED /DUMP file   writes the resident copy's trace to file (the format is described in
+#                        tests/support/dosbox.h)
+#
+# A key is put into the BIOS buffer only when the program really waits: on a blocking read
+# with an empty buffer, or when it has polled an empty buffer without pause for 3 ticks, so
+# that the flush a program does before reading an answer never swallows a scripted key.
+
+.code16
+.intel_syntax noprefix
+.text
+.globl _start
+_start:
+  jmp transient
+
+# ---------------------------------------------------------------- resident part
+.equ MAX_KEYS, 512
+.equ TRACE_SIZE, 8192
+.equ TRACE_SLACK, 640           # room for one unfinished entry past the end
+.equ MPX_ID, 0xD7               # int 2Fh AH: an application's multiplex number
+.equ MPX_SIGNATURE, 0x464B      # "KF" in BX answers the installation check
+
+old16:        .long 0
+old21:        .long 0
+old2f:        .long 0
+key_count:    .word 0
+key_next:     .word 0
+streak_start: .word 0
+streak_last:  .word 0
+streak_on:    .byte 0
+ext_pending:  .byte 0           # DOS still holds the scan code of a key read as 0
+trace_full:   .byte 0
+entry_fn:     .byte 0
+entry_di:     .word 0
+trace_pos:    .word trace_buf
+dropped:      .word 0
+arrow:        .asciz " -> "
+
+.include "text.inc"
+
+# ZF when the BIOS keyboard buffer is empty.
+bios_empty:
+  push ax
+  push ds
+  mov ax, 0x40
+  mov ds, ax
+  mov ax, [0x1A]
+  cmp ax, [0x1C]
+  pop ds
+  pop ax
+  ret
+
+bios_flush:
+  push ax
+  push ds
+  mov ax, 0x40
+  mov ds, ax
+  cli
+  mov ax, [0x1C]
+  mov [0x1A], ax
+  sti
+  pop ds
+  pop ax
+  ret
+
+# Puts the next scripted key, if any, at the tail of the BIOS buffer.
+feed_key:
+  pushf
+  push ax
+  push bx
+  push si
+  push ds
+  mov si, cs:[key_next]
+  cmp si, cs:[key_count]
+  jae 9f
+  mov ax, 0x40
+  mov ds, ax
+  cli
+  mov bx, [0x1C]
+  mov ax, bx
+  add ax, 2
+  cmp ax, [0x82]
+  jb 1f
+  mov ax, [0x80]
+1:
+  cmp ax, [0x1A]
+  je 9f                         # full
+  shl si, 1
+  mov si, cs:[keys + si]
+  mov [bx], si
+  mov [0x1C], ax
+  inc word ptr cs:[key_next]
+9:
+  pop ds
+  pop si
+  pop bx
+  pop ax
+  popf
+  ret
+
+# A blocking read: ends any polling streak; an empty buffer gets the next key.
+on_read:
+  mov byte ptr cs:[streak_on], 0
+  call bios_empty
+  jnz 1f
+  call feed_key
+1:
+  ret
+
+# A poll: an empty buffer gets a key once the polls have gone on, no more than 2 ticks apart,
+# for at least 3 ticks.
+on_poll:
+  call bios_empty
+  jnz 9f
+  push ax
+  push ds
+  mov ax, 0x40
+  mov ds, ax
+  mov ax, [0x6C]
+  pop ds
+  cmp byte ptr cs:[streak_on], 0
+  je 2f
+  push ax
+  sub ax, cs:[streak_last]
+  cmp ax, 2
+  pop ax
+  jbe 3f
+2:
+  mov cs:[streak_start], ax
+  mov byte ptr cs:[streak_on], 1
+3:
+  mov cs:[streak_last], ax
+  sub ax, cs:[streak_start]
+  cmp ax, 3
+  jb 8f
+  mov byte ptr cs:[streak_on], 0
+  call feed_key
+8:
+  pop ax
+9:
+  ret
+
+int16:
+  cmp ah, 0x00
+  je 1f
+  cmp ah, 0x10
+  je 1f
+  cmp ah, 0x01
+  je 2f
+  cmp ah, 0x11
+  je 2f
+  jmp dword ptr cs:[old16]
+1:
+  call on_read
+  jmp dword ptr cs:[old16]
+2:
+  call on_poll
+  jmp dword ptr cs:[old16]
+
+int2f:
+  cmp ax, MPX_ID * 256
+  jne 1f
+  mov al, 0xFF
+  mov bx, MPX_SIGNATURE
+  push cs
+  pop es
+  iret
+1:
+  jmp dword ptr cs:[old2f]
+
+# Calls the old int 21h as the caller did (its flags) and hands the returned arithmetic flags
+# to the caller's frame at [bp+6].
+call_old21:
+  push word ptr [bp+6]
+  call dword ptr cs:[old21]
+  push ax
+  pushf
+  pop ax
+  and ax, 0x08D5
+  and word ptr [bp+6], 0xF72A
+  or word ptr [bp+6], ax
+  pop ax
+  ret
+
+int21:
+  push bp
+  mov bp, sp
+  cmp ah, 0x0C                  # flush, then a read: done here so the fed key survives
+  jne 1f
+  cmp al, 0x01
+  je 0f
+  cmp al, 0x06
+  je 0f
+  cmp al, 0x07
+  je 0f
+  cmp al, 0x08
+  jne 1f
+0:
+  call bios_flush
+  mov ah, al
+1:
+  cmp ah, 0x01
+  je read21
+  cmp ah, 0x07
+  je read21
+  cmp ah, 0x08
+  je read21
+  cmp ah, 0x06
+  je direct21
+  cmp ah, 0x0B
+  je poll21
+  cmp ah, 0x3C
+  je traced21
+  cmp ah, 0x3D
+  je traced21
+  cmp ah, 0x5B
+  je traced21
+  cmp ah, 0x3E
+  je traced21
+  cmp ah, 0x41
+  je traced21
+  cmp ah, 0x56
+  je traced21
+  cmp ah, 0x4B
+  je exec21
+  cmp ah, 0x4C
+  je exit21
+chain21:
+  pop bp
+  jmp dword ptr cs:[old21]
+
+read21:
+  cmp byte ptr cs:[ext_pending], 0
+  je 1f
+  mov byte ptr cs:[ext_pending], 0    # the second half of a key already fed
+  mov byte ptr cs:[streak_on], 0
+  jmp 2f
+1:
+  call on_read
+2:
+  call call_old21
+  test al, al
+  jnz 3f
+  mov byte ptr cs:[ext_pending], 1
+3:
+  pop bp
+  iret
+
+direct21:
+  cmp dl, 0xFF
+  jne chain21
+  cmp byte ptr cs:[ext_pending], 0
+  je 1f
+  mov byte ptr cs:[ext_pending], 0
+  jmp 2f
+1:
+  call on_poll
+2:
+  call call_old21
+  test word ptr [bp+6], 0x40    # ZF: nothing read
+  jnz 3f
+  mov byte ptr cs:[streak_on], 0
+  test al, al
+  jnz 3f
+  mov byte ptr cs:[ext_pending], 1
+3:
+  pop bp
+  iret
+
+poll21:
+  cmp byte ptr cs:[ext_pending], 0
+  jne chain21
+  call on_poll
+  jmp chain21
+
+traced21:
+  call trace_prefix
+  call call_old21
+  call trace_result
+  pop bp
+  iret
+
+exec21:
+  cmp al, 0
+  jne chain21
+  call trace_exec
+  jmp chain21
+
+exit21:
+  call trace_exit
+  jmp chain21
+
+# The entry so far, "FN args -> ", written at trace_pos; its end is kept in entry_di until
+# the result is known. All registers are kept.
+trace_prefix:
+  pusha
+  push ds
+  push es
+  mov bp, sp                    # [bp] ES, [bp+2] DS, [bp+4] DI of the caller
+  mov cs:[entry_fn], ah
+  push cs
+  pop es
+  mov di, cs:[trace_pos]
+  push ax
+  mov al, ah
+  call put_hex2
+  call put_space
+  pop ax
+  cmp ah, 0x3E
+  jne 1f
+  mov ax, bx
+  call put_dec
+  jmp 5f
+1:
+  mov si, dx
+  call put_asciiz
+  cmp ah, 0x41
+  je 5f
+  call put_space
+  cmp ah, 0x56
+  jne 2f
+  mov ds, [bp]
+  mov si, [bp+4]
+  call put_asciiz
+  jmp 5f
+2:
+  cmp ah, 0x3D
+  je 3f
+  mov al, cl                    # create: the attribute
+3:
+  call put_hex2
+5:
+  push cs
+  pop ds
+  mov si, offset arrow
+  call put_asciiz
+  mov cs:[entry_di], di
+  pop es
+  pop ds
+  popa
+  ret
+
+# The result after the call: the handle of a create or open, 0 for other calls, E and the
+# error code when CF is set. Uses the caller's frame at [bp+6].
+trace_result:
+  pusha
+  push ds
+  push es
+  push cs
+  pop es
+  mov di, cs:[entry_di]
+  test word ptr [bp+6], 1
+  jz 1f
+  push ax
+  mov al, 'E'
+  call put_char
+  pop ax
+  jmp 3f
+1:
+  mov bl, cs:[entry_fn]
+  cmp bl, 0x3C
+  je 3f
+  cmp bl, 0x3D
+  je 3f
+  cmp bl, 0x5B
+  je 3f
+  xor ax, ax
+3:
+  call put_dec
+  call commit_entry
+  pop es
+  pop ds
+  popa
+  ret
+
+trace_exec:                     # "4B program tail"
+  pusha
+  push ds
+  push es
+  mov cx, es
+  push cs
+  pop es
+  mov di, cs:[trace_pos]
+  mov al, 0x4B
+  call put_hex2
+  call put_space
+  mov si, dx
+  call put_asciiz
+  mov ds, cx
+  lds si, [bx+2]                # the command tail: count, text, CR
+  mov cl, [si]
+  xor ch, ch
+  inc si
+1:
+  jcxz 4f
+  cmp byte ptr [si], ' '
+  jne 2f
+  inc si
+  dec cx
+  jmp 1b
+2:
+  call put_space
+  and cx, 0x7F
+3:
+  mov al, [si]
+  cmp al, 13
+  je 4f
+  call put_char
+  inc si
+  loop 3b
+4:
+  call commit_entry
+  pop es
+  pop ds
+  popa
+  ret
+
+trace_exit:                     # "4C code"
+  pusha
+  push ds
+  push es
+  push cs
+  pop es
+  mov di, cs:[trace_pos]
+  push ax
+  mov al, 0x4C
+  call put_hex2
+  call put_space
+  pop ax
+  xor ah, ah
+  call put_dec
+  call commit_entry
+  pop es
+  pop ds
+  popa
+  ret
+
+# Ends the entry at ES:DI with CR LF and keeps it when it fits; once one entry did not, every
+# later one is dropped too, so the trace never has gaps.
+commit_entry:
+  call put_crlf
+  cmp byte ptr cs:[trace_full], 0
+  jne 1f
+  cmp di, offset trace_buf + TRACE_SIZE
+  ja 1f
+  mov cs:[trace_pos], di
+  ret
+1:
+  mov byte ptr cs:[trace_full], 1
+  cmp word ptr cs:[dropped], 0xFFFF
+  je 2f
+  inc word ptr cs:[dropped]
+2:
+  ret
+
+keys:      .space MAX_KEYS * 2
+trace_buf: .space TRACE_SIZE + TRACE_SLACK
+resident_end:
+.equ RESIDENT_PARAS, (resident_end - _start + 0x100 + 15) / 16
+
+# ---------------------------------------------------------------- transient part
+.include "args.inc"
+
+msg_usage:    .ascii "usage: KEYFEED keys.bin | KEYFEED /DUMP file\r\n$"
+msg_resident: .ascii "KEYFEED: already resident\r\n$"
+msg_absent:   .ascii "KEYFEED: not resident\r\n$"
+msg_open:     .ascii "KEYFEED: cannot open the key script\r\n$"
+msg_keys:     .ascii "KEYFEED: the key script is not whole 16-bit keys or has more than 512\r\n$"
+msg_create:   .ascii "KEYFEED: cannot write the dump\r\n$"
+txt_left:     .asciz "KEYS LEFT "
+txt_dropped:  .asciz "DROPPED "
+name_buf:     .space 80
+scratch:      .space 2
+out_buf:      .space 64
+
+transient:
+  cld
+  mov si, 0x81
+  call skip_blanks
+  cmp byte ptr [si], '/'
+  je dump
+  mov di, offset name_buf
+  call get_word
+  jnc load
+usage:
+  mov dx, offset msg_usage
+  mov al, 1
+  jmp print_exit
+
+# ES = the resident segment, ZF when there is one.
+find_resident:
+  mov ax, MPX_ID * 256
+  xor bx, bx
+  int 0x2F
+  cmp al, 0xFF
+  jne 1f
+  cmp bx, MPX_SIGNATURE
+1:
+  ret
+
+load:
+  push es
+  call find_resident
+  pop es
+  mov dx, offset msg_resident
+  mov al, 3
+  je print_exit
+  mov ax, 0x3D00
+  mov dx, offset name_buf
+  int 0x21
+  mov bx, ax                    # a handle, unless CF
+  mov dx, offset msg_open
+  mov al, 2
+  jc print_exit
+  mov ah, 0x3F
+  mov cx, MAX_KEYS * 2
+  mov dx, offset keys
+  int 0x21
+  jc 8f
+  test al, 1
+  jnz 8f
+  shr ax, 1
+  mov [key_count], ax
+  mov ah, 0x3F                  # nothing may follow the 512th key
+  mov cx, 1
+  mov dx, offset scratch
+  int 0x21
+  jc 8f
+  test ax, ax
+  jnz 8f
+  mov ah, 0x3E
+  int 0x21
+
+  mov ax, 0x3516
+  int 0x21
+  mov word ptr [old16], bx
+  mov word ptr [old16 + 2], es
+  mov ax, 0x3521
+  int 0x21
+  mov word ptr [old21], bx
+  mov word ptr [old21 + 2], es
+  mov ax, 0x352F
+  int 0x21
+  mov word ptr [old2f], bx
+  mov word ptr [old2f + 2], es
+  mov ax, 0x2516
+  mov dx, offset int16
+  int 0x21
+  mov ax, 0x2521
+  mov dx, offset int21
+  int 0x21
+  mov ax, 0x252F
+  mov dx, offset int2f
+  int 0x21
+
+  mov es, [0x2C]                # the environment is not needed resident
+  mov ah, 0x49
+  int 0x21
+  mov word ptr [0x2C], 0
+  mov ax, 0x3100
+  mov dx, RESIDENT_PARAS
+  int 0x21
+8:
+  mov dx, offset msg_keys
+  mov al, 2
+  jmp print_exit
+
+dump:
+  inc si
+  mov cx, 4
+  mov di, offset dump_word
+1:
+  mov al, [si]
+  and al, 0xDF
+  cmp al, [di]
+  jne usage
+  inc si
+  inc di
+  loop 1b
+  mov di, offset name_buf
+  call get_word
+  jc usage
+  call find_resident
+  mov dx, offset msg_absent
+  mov al, 2
+  jne 9f
+  mov ax, es                    # what the trace holds now; this program's own calls come after
+  mov [resident_seg], ax
+  mov ax, es:[trace_pos]
+  sub ax, offset trace_buf
+  mov [dump_length], ax
+  mov ax, es:[key_count]
+  sub ax, es:[key_next]
+  mov [dump_left], ax
+  mov ax, es:[dropped]
+  mov [dump_dropped], ax
+  push ds
+  pop es
+
+  mov ah, 0x3C
+  xor cx, cx
+  mov dx, offset name_buf
+  int 0x21
+  mov bx, ax                    # a handle, unless CF
+  mov dx, offset msg_create
+  mov al, 2
+  jc 9f
+  push ds
+  mov ds, [resident_seg]
+  mov ah, 0x40
+  mov cx, cs:[dump_length]
+  mov dx, offset trace_buf
+  int 0x21
+  pop ds
+  mov di, offset out_buf
+  mov si, offset txt_left
+  call put_asciiz
+  mov ax, [dump_left]
+  call put_dec
+  call put_crlf
+  mov si, offset txt_dropped
+  call put_asciiz
+  mov ax, [dump_dropped]
+  call put_dec
+  call put_crlf
+  mov cx, di
+  sub cx, offset out_buf
+  mov ah, 0x40
+  mov dx, offset out_buf
+  int 0x21
+  mov ah, 0x3E
+  int 0x21
+  mov ax, 0x4C00
+  int 0x21
+9:
+  jmp print_exit
+
+dump_word:    .ascii "DUMP"
+resident_seg: .word 0
+dump_length:  .word 0
+dump_left:    .word 0
+dump_dropped: .word 0
