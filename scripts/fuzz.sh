@@ -18,7 +18,7 @@ seconds=${FUZZ_SECONDS:-120}
 jobs=${FUZZ_JOBS:-$(nproc)}
 
 CC=clang CXX=clang++ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELOMAR_FUZZ=ON \
-  -DVELOMAR_TESTS=OFF -DVELOMAR_BENCH=OFF >/dev/null
+  -DVELOMAR_TESTS=OFF -DVELOMAR_BENCH=OFF -DVELOMAR_DOS=OFF >/dev/null
 cmake --build "$build" -j"$(nproc)" >/dev/null
 
 rm -rf "$out"

@@ -14,7 +14,8 @@ ctest --test-dir "$build" --output-on-failure -j"$(nproc)" --timeout 600
 # plain). Each finding goes to a file of its own in the log folder, which the figures count.
 sanitized=${VELOMAR_SANITIZE_BUILD_DIR:-build/test-sanitize}
 logs="$sanitized/sanitizer-logs"
-cmake -S . -B "$sanitized" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELOMAR_SANITIZE=ON -DVELOMAR_BENCH=OFF
+cmake -S . -B "$sanitized" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELOMAR_SANITIZE=ON -DVELOMAR_BENCH=OFF \
+  -DVELOMAR_DOS=OFF
 cmake --build "$sanitized" -j"$(nproc)"
 rm -rf "$logs"
 mkdir -p "$logs"

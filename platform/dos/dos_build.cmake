@@ -2,6 +2,10 @@
 # 16-bit code for a 386 (-m16) without any library, and linked by GNU ld with the project's own
 # linker script into an MZ executable, ${CMAKE_BINARY_DIR}/dos/VLINSTAL.EXE. It needs Debian's
 # clang and binutils (scripts/setup-debian.sh installs them); without clang it is left out.
+option(VELOMAR_DOS "Build the MS-DOS installer (needs clang and GNU ld)" ON)
+if(NOT VELOMAR_DOS)
+  return()
+endif()
 find_program(VELOMAR_DOS_CLANG NAMES clang++ clang++-14)
 find_program(VELOMAR_DOS_LD NAMES ld.bfd ld)
 if(NOT VELOMAR_DOS_CLANG OR NOT VELOMAR_DOS_LD)
