@@ -1,0 +1,214 @@
+// The DOS test tooling itself, under the real DOSBox: KEYFEED types a script into KEYPROBE
+// (which flushes before every read) and traces its calls, the VL and PKZIP stand-ins,
+// SCRDUMP, ERRORLEVEL records and key descriptions.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "support/dosbox.h"
+
+namespace {
+
+#define SKIP_WITHOUT_DOSBOX() \
+  if (!DosBoxAvailable()) GTEST_SKIP() << "dosbox is not on PATH (Debian package dosbox)"
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::string line;
+  for (char c : text) {
+    if (c == '\n') {
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      lines.push_back(line);
+      line.clear();
+    } else {
+      line += c;
+    }
+  }
+  if (!line.empty()) lines.push_back(line);
+  return lines;
+}
+
+bool IsNumber(const std::string& text) {
+  return !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
+}
+
+std::string Hex(unsigned value, int digits) {
+  char text[8];
+  std::snprintf(text, sizeof text, "%0*X", digits, value);
+  return text;
+}
+
+// What KEYPROBE n reports for the first n keys: all but the last read with int 21h 07h, the
+// last with int 16h as a whole word.
+std::vector<std::string> ProbeReport(const std::vector<uint16_t>& keys, size_t n) {
+  std::vector<std::string> lines;
+  for (size_t i = 0; i + 1 < n; ++i) {
+    const unsigned character = keys[i] & 0xFF;
+    lines.push_back(character != 0 ? "K " + Hex(character, 2) : "K 00 " + Hex(keys[i] >> 8, 2));
+  }
+  lines.push_back("W " + Hex(keys[n - 1], 4));
+  return lines;
+}
+
+TEST(DosToolsKeys, DescriptionsGiveUsKeyboardWords) {
+  const struct {
+    const char* description;
+    std::vector<uint16_t> keys;
+  } cases[] = {
+      {"aZ", {0x1E61, 0x2C5A}},
+      {"1!0)", {0x0231, 0x0221, 0x0B30, 0x0B29}},
+      {" -=", {0x3920, 0x0C2D, 0x0D3D}},
+      {"\\|`~", {0x2B5C, 0x2B7C, 0x2960, 0x297E}},
+      {";:'\"", {0x273B, 0x273A, 0x2827, 0x2822}},
+      {",./?<>", {0x332C, 0x342E, 0x352F, 0x353F, 0x333C, 0x343E}},
+      {"[]}{{", {0x1A5B, 0x1B5D, 0x1B7D, 0x1A7B}},
+      {"qpmQPM", {0x1071, 0x1970, 0x326D, 0x1051, 0x1950, 0x324D}},
+      {"AGREE{Enter}", {0x1E41, 0x2247, 0x1352, 0x1245, 0x1245, 0x1C0D}},
+      {"{Esc}{esc}{Tab}{Backspace}{Space}", {0x011B, 0x011B, 0x0F09, 0x0E08, 0x3920}},
+      {"{F1}{F2}{F9}{F10}", {0x3B00, 0x3C00, 0x4300, 0x4400}},
+      {"{Home}{End}{Left}{Right}{Up}{Down}", {0x4700, 0x4F00, 0x4B00, 0x4D00, 0x4800, 0x5000}},
+      {"{PgUp}{PgDn}{Ins}{Del}", {0x4900, 0x5100, 0x5200, 0x5300}},
+      {"{Ctrl-A}{ctrl-c}{Ctrl-Z}", {0x1E01, 0x2E03, 0x2C1A}},
+      {"{0x4400}{0xe01c}", {0x4400, 0xE01C}},
+      {"", {}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ParseKeys(c.description), c.keys) << c.description;
+  }
+  for (const char* bad : {"{F11}", "{F0}", "{Nope}", "{Enter", "{}", "{0x44}", "{Ctrl-1}", "a\tb",
+                          "\xC3\xA9"}) {
+    EXPECT_THROW(ParseKeys(bad), std::invalid_argument) << bad;
+  }
+}
+
+// One run: SCRDUMP of a batch echo, KEYFEED with KEYPROBE (keys, file calls, a command
+// interpreter starting the VL stand-in, exit code 200), the ERRORLEVEL record, two dumps with a
+// flood of calls between them that overfills the trace.
+TEST(DosTools, KeysTraceStandInScreenAndErrorlevel) {
+  SKIP_WITHOUT_DOSBOX();
+  DosBoxSession dos;
+  for (const char* program : {"KEYFEED.COM", "KEYPROBE.COM", "SCRDUMP.COM"}) {
+    dos.CopyProgram(program);
+  }
+  dos.CopyProgram("STANDIN.COM", "VL.EXE");
+  const std::string script = "aZ{F10}{Enter}{Esc}{Left}{F1}A";
+  const std::vector<uint16_t> keys = ParseKeys(script);
+  dos.WriteKeyScript("KEYS.BIN", script);
+
+  const DosBoxRun run = dos.Run({"cls", "echo VELOMAR SCREEN PROBE", "SCRDUMP SCREEN.BIN",
+                                 "KEYFEED KEYS.BIN", "KEYPROBE 7 KEYS.TXT",
+                                 RecordErrorlevel("ERRLVL.TXT"), "KEYFEED /DUMP TRACE.TXT",
+                                 "KEYPROBE /FLOOD", "KEYFEED /DUMP TRACE2.TXT"});
+  ASSERT_TRUE(run.started) << run.log;
+  ASSERT_TRUE(run.endedInTime) << run.log;
+
+  ScreenDump screen;
+  std::string error;
+  ASSERT_TRUE(ReadScreen(dos.Path("SCREEN.BIN"), screen, &error)) << error;
+  EXPECT_EQ(screen.TrimmedRow(0), "VELOMAR SCREEN PROBE") << screen.Picture();
+  EXPECT_EQ(screen.TrimmedRow(1), "") << screen.Picture();
+  EXPECT_EQ(screen.AttrAt(0, 0), 0x07);
+  EXPECT_EQ(screen.cursorRow, 1);
+  EXPECT_EQ(screen.cursorColumn, 0);
+
+  // Every key once and in order, none found by a flush ("F ..."), none missing ("NONE").
+  EXPECT_EQ(Lines(dos.Read("KEYS.TXT")), ProbeReport(keys, 7));
+  EXPECT_EQ(ReadErrorlevel(dos.Path("ERRLVL.TXT")), 200);
+
+  const DosTrace trace = ReadTrace(dos.Path("TRACE.TXT"));
+  ASSERT_TRUE(trace.complete) << dos.Read("TRACE.TXT");
+  EXPECT_EQ(trace.keysLeft, static_cast<int>(keys.size()) - 7);
+  EXPECT_EQ(trace.dropped, 0);
+  // The probe's own calls, one after the other; "#" is the handle the last create or open gave.
+  const std::vector<std::string> probeCalls = {
+      "3C KEYS.TXT 20 -> #",    "3E # -> 0",
+      "3D KEYS.TXT 40 -> #",    "3E # -> 0",
+      "3D NOSUCH.TXT 40 -> E2", "5B PROBE.TMP 00 -> #",
+      "3E # -> 0",              "56 PROBE.TMP PROBE.OLD -> 0",
+      "41 PROBE.OLD -> 0",      "41 PROBE.OLD -> E2",
+      "4B Z:\\COMMAND.COM /c VL EXPORT PROBE.AUT"};
+  size_t at = 0;
+  while (at < trace.calls.size() && trace.calls[at].function != "3C") ++at;
+  std::string handle;
+  for (const std::string& expected : probeCalls) {
+    ASSERT_LT(at, trace.calls.size()) << trace.Text();
+    const DosCall& call = trace.calls[at++];
+    std::string wanted = expected;
+    if (wanted.ends_with("-> #")) {
+      EXPECT_TRUE(IsNumber(call.result)) << call.line;
+      handle = call.result;
+      wanted.replace(wanted.size() - 1, 1, handle);
+    } else if (wanted.find('#') != std::string::npos) {
+      wanted.replace(wanted.find('#'), 1, handle);
+    }
+    EXPECT_EQ(call.line, wanted) << trace.Text();
+  }
+  // Then what the command interpreter started, and the exits, in this order.
+  const std::vector<std::pair<const char*, std::function<bool(const DosCall&)>>> later = {
+      {"the command interpreter starting VL",
+       [](const DosCall& c) {
+         return c.function == "4B" && c.arguments.ends_with("VL.EXE EXPORT PROBE.AUT");
+       }},
+      {"VL writing the export",
+       [](const DosCall& c) { return c.function == "3C" && c.arguments == "PROBE.AUT 00"; }},
+      {"VL's exit", [](const DosCall& c) { return c.line == "4C 0"; }},
+      {"the probe's exit", [](const DosCall& c) { return c.line == "4C 200"; }},
+  };
+  for (const auto& [what, matches] : later) {
+    while (at < trace.calls.size() && !matches(trace.calls[at])) ++at;
+    ASSERT_LT(at++, trace.calls.size()) << what << " missing:\n" << trace.Text();
+  }
+  EXPECT_FALSE(dos.Exists("PROBE.TMP"));
+  EXPECT_FALSE(dos.Exists("PROBE.OLD"));
+  EXPECT_EQ(dos.Read("RAN.LOG"), "VL EXPORT PROBE.AUT\r\n");
+  EXPECT_EQ(dos.Read("PROBE.AUT"), "exported\r\n");
+
+  // The flood fills the trace: what was there stays, the buffer is full to within one entry,
+  // and the rest is counted: 600 opens, the flood's exit, the shell starting the dump.
+  const DosTrace full = ReadTrace(dos.Path("TRACE2.TXT"));
+  ASSERT_TRUE(full.complete) << dos.Read("TRACE2.TXT");
+  ASSERT_GE(full.calls.size(), trace.calls.size());
+  size_t bytes = 0, flood = 0;
+  bool flooding = false;
+  for (size_t i = 0; i < full.calls.size(); ++i) {
+    const DosCall& call = full.calls[i];
+    bytes += call.line.size() + 2;
+    if (i < trace.calls.size()) {
+      EXPECT_EQ(call.line, trace.calls[i].line);
+    } else if (flooding) {
+      EXPECT_EQ(call.line, "3D NOSUCH.TXT 40 -> E2");
+      ++flood;
+    } else {
+      flooding = call.function == "4B" && call.arguments.ends_with("/FLOOD");
+    }
+  }
+  EXPECT_TRUE(flooding) << full.Text();
+  EXPECT_LE(bytes, 8192u);
+  EXPECT_GT(bytes, 8192u - 24);
+  EXPECT_EQ(flood + full.dropped, 602u);
+  EXPECT_EQ(full.keysLeft, trace.keysLeft);
+}
+
+// Without "exit" after the batch the command interpreter reads the keyboard: the VL stand-in
+// started alone types EXIT there. The stand-ins append to a log that is already there.
+TEST(DosTools, StandInsLogAppendAndTypeExit) {
+  SKIP_WITHOUT_DOSBOX();
+  DosBoxSession dos;
+  dos.CopyProgram("STANDIN.COM", "VL.EXE");
+  dos.CopyProgram("STANDIN.COM", "PKZIP.EXE");
+  dos.Write("RAN.LOG", "EARLIER\r\n");
+  DosBoxOptions options;
+  options.exitAfterBatch = false;
+  options.timeoutSeconds = 30;
+  const DosBoxRun run = dos.Run({"PKZIP BACKUP.ZIP VL.EXE  ", "VL"}, options);
+  ASSERT_TRUE(run.started) << run.log;
+  EXPECT_TRUE(run.endedInTime) << "the typed EXIT did not end DOSBox\n" << run.log;
+  EXPECT_EQ(dos.Read("RAN.LOG"), "EARLIER\r\nPKZIP BACKUP.ZIP VL.EXE\r\nVL\r\n");
+  EXPECT_EQ(dos.Read("BACKUP.ZIP"), "zip\r\n");
+}
+
+}  // namespace

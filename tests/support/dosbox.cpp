@@ -1,0 +1,447 @@
+#include "support/dosbox.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <strings.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cctype>
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <thread>
+
+extern char** environ;
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::string ReadWhole(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+void WriteWhole(const std::string& path, const std::string& bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out << bytes;
+  if (!out) ADD_FAILURE() << "cannot write " << path;
+}
+
+// DOSBox runs with these whatever the user's own configuration says.
+const char kConfig[] =
+    "[sdl]\n"
+    "fullscreen=false\n"
+    "output=surface\n"
+    "autolock=false\n"
+    "waitonerror=false\n"
+    "[dosbox]\n"
+    "machine=svga_s3\n"
+    "memsize=16\n"
+    "[cpu]\n"
+    "core=auto\n"
+    "cycles=max\n"
+    "[mixer]\n"
+    "nosound=true\n"
+    "[midi]\n"
+    "mpu401=none\n"
+    "mididevice=none\n"
+    "[sblaster]\n"
+    "sbtype=none\n"
+    "[gus]\n"
+    "gus=false\n"
+    "[speaker]\n"
+    "pcspeaker=false\n"
+    "tandy=off\n"
+    "disney=false\n"
+    "[joystick]\n"
+    "joysticktype=none\n"
+    "[serial]\n"
+    "serial1=disabled\n"
+    "serial2=disabled\n"
+    "[dos]\n"
+    "keyboardlayout=none\n"
+    "[autoexec]\n";
+
+}  // namespace
+
+bool DosBoxAvailable() {
+  const char* path = std::getenv("PATH");
+  if (path == nullptr) return false;
+  std::stringstream folders(path);
+  std::string folder;
+  while (std::getline(folders, folder, ':')) {
+    if (folder.empty()) folder = ".";
+    if (access((folder + "/dosbox").c_str(), X_OK) == 0) return true;
+  }
+  return false;
+}
+
+// ---------------------------------------------------------------- session
+
+DosBoxSession::DosBoxSession() {
+  std::string name = (fs::temp_directory_path() / "velomar-dosbox-XXXXXX").string();
+  if (mkdtemp(name.data()) == nullptr) {
+    ADD_FAILURE() << "cannot make a temporary folder: " << std::strerror(errno);
+    return;
+  }
+  root_ = fs::canonical(name).string();
+  owner_ = getpid();
+  drive_ = root_ + "/c";
+  fs::create_directory(drive_);
+  fs::create_directory(root_ + "/home");
+}
+
+DosBoxSession::~DosBoxSession() {
+  // Only the process that made the folder removes it (a forked child leaves it to its parent).
+  if (root_.empty() || getpid() != owner_) return;
+  std::error_code ignored;
+  fs::remove_all(root_, ignored);
+}
+
+std::string DosBoxSession::Path(const std::string& relative) const {
+  fs::path path = drive_;
+  std::string part;
+  std::stringstream parts(relative);
+  while (std::getline(parts, part, '/')) {
+    if (part.empty()) continue;
+    fs::path exact = path / part;
+    std::error_code error;
+    if (!fs::exists(exact, error) && fs::is_directory(path, error)) {
+      for (const auto& entry : fs::directory_iterator(path, error)) {
+        if (strcasecmp(entry.path().filename().c_str(), part.c_str()) == 0) {
+          exact = entry.path();
+          break;
+        }
+      }
+    }
+    path = exact;
+  }
+  return path.string();
+}
+
+void DosBoxSession::Write(const std::string& relative, const std::string& bytes) const {
+  WriteWhole(Path(relative), bytes);
+}
+
+std::string DosBoxSession::Read(const std::string& relative) const {
+  return ReadWhole(Path(relative));
+}
+
+bool DosBoxSession::Exists(const std::string& relative) const {
+  std::error_code error;
+  return fs::exists(Path(relative), error);
+}
+
+void DosBoxSession::MakeDir(const std::string& relative) const {
+  std::error_code error;
+  fs::create_directories(Path(relative), error);
+  if (error) ADD_FAILURE() << "cannot make " << relative << ": " << error.message();
+}
+
+void DosBoxSession::CopyProgram(const std::string& program, const std::string& as) const {
+  const std::string from = std::string(VELOMAR_BINARY_DIR) + "/tests/dos/" + program;
+  std::error_code error;
+  fs::copy_file(from, Path(as.empty() ? program : as), fs::copy_options::overwrite_existing,
+                error);
+  if (error) ADD_FAILURE() << "cannot copy " << from << ": " << error.message();
+}
+
+void DosBoxSession::WriteKeyScript(const std::string& relative,
+                                   const std::string& description) const {
+  WriteKeyScript(relative, ParseKeys(description));
+}
+
+void DosBoxSession::WriteKeyScript(const std::string& relative,
+                                   const std::vector<uint16_t>& keys) const {
+  std::string bytes;
+  for (uint16_t key : keys) {
+    bytes += static_cast<char>(key & 0xFF);
+    bytes += static_cast<char>(key >> 8);
+  }
+  Write(relative, bytes);
+}
+
+DosBoxRun DosBoxSession::Run(const std::vector<std::string>& batchLines,
+                             const DosBoxOptions& options) {
+  DosBoxRun run;
+  std::string batch = "@echo off\r\n";
+  for (const std::string& lines : batchLines) {
+    std::stringstream in(lines);
+    std::string line;
+    while (std::getline(in, line)) {
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      batch += line + "\r\n";
+    }
+  }
+  Write("RUN.BAT", batch);
+  const std::string config = root_ + "/dosbox.conf";
+  const std::string logFile = root_ + "/dosbox.log";
+  WriteWhole(config, kConfig);
+
+  std::vector<std::string> args = {"dosbox", "-conf", config,       "-c",
+                                   "mount c \"" + drive_ + "\"",   "-c", "c:",
+                                   "-c",     "call RUN.BAT"};
+  if (options.exitAfterBatch) {
+    args.push_back("-c");
+    args.push_back("exit");
+  }
+  std::vector<std::string> env;
+  for (char** variable = environ; *variable != nullptr; ++variable) {
+    const std::string text = *variable;
+    const std::string name = text.substr(0, text.find('='));
+    if (name != "HOME" && name != "SDL_VIDEODRIVER" && name != "SDL_AUDIODRIVER") {
+      env.push_back(text);
+    }
+  }
+  env.push_back("HOME=" + root_ + "/home");  // DOSBox writes its default configuration there
+  env.push_back("SDL_VIDEODRIVER=dummy");
+  env.push_back("SDL_AUDIODRIVER=dummy");
+  std::vector<char*> argv, envp;
+  for (std::string& arg : args) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+  for (std::string& variable : env) envp.push_back(variable.data());
+  envp.push_back(nullptr);
+
+  // The child reports a failed exec through a pipe that a successful one closes.
+  int report[2];
+  if (pipe2(report, O_CLOEXEC) != 0) {
+    run.log = "pipe: " + std::string(std::strerror(errno));
+    return run;
+  }
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const int log = open(logFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int null = open("/dev/null", O_RDONLY);
+    if (log >= 0) {
+      dup2(log, 1);
+      dup2(log, 2);
+    }
+    if (null >= 0) dup2(null, 0);
+    execvpe("dosbox", argv.data(), envp.data());
+    const int error = errno;
+    (void)!write(report[1], &error, sizeof error);
+    _exit(127);
+  }
+  close(report[1]);
+  if (pid < 0) {
+    close(report[0]);
+    run.log = "fork: " + std::string(std::strerror(errno));
+    return run;
+  }
+  int execError = 0;
+  run.started = read(report[0], &execError, sizeof execError) != sizeof execError;
+  close(report[0]);
+
+  const auto deadline =
+      std::chrono::steady_clock::now() + std::chrono::seconds(options.timeoutSeconds);
+  int status = 0;
+  pid_t ended = 0;
+  while ((ended = waitpid(pid, &status, WNOHANG)) == 0 &&
+         std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  if (ended == pid) {
+    run.endedInTime = true;
+    run.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  } else {
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+  }
+  run.log = ReadWhole(logFile);
+  if (!run.started) run.log += "cannot run dosbox: " + std::string(std::strerror(execError));
+  if (!run.endedInTime && run.started) {
+    run.log += "\n(killed after " + std::to_string(options.timeoutSeconds) + " seconds)";
+  }
+  return run;
+}
+
+// ---------------------------------------------------------------- ERRORLEVEL
+
+std::string RecordErrorlevel(const std::string& dosFile) {
+  // "if errorlevel N" holds for N and above: the first that holds, from 255 down, is the value.
+  // Labels of at most 8 characters, as DOS compares no more.
+  static std::atomic<unsigned> calls{0};
+  const unsigned call = calls++ % (26 * 26);
+  const std::string prefix = std::string("E") + static_cast<char>('A' + call / 26) +
+                             static_cast<char>('A' + call % 26);
+  std::string lines;
+  for (int level = 255; level >= 1; --level) {
+    lines += "if errorlevel " + std::to_string(level) + " goto " + prefix +
+             std::to_string(level) + "\n";
+  }
+  lines += "echo 0 >" + dosFile + "\ngoto " + prefix + "X\n";
+  for (int level = 255; level >= 1; --level) {
+    lines += ":" + prefix + std::to_string(level) + "\necho " + std::to_string(level) + " >" +
+             dosFile + "\ngoto " + prefix + "X\n";
+  }
+  return lines + ":" + prefix + "X\n";
+}
+
+int ReadErrorlevel(const std::string& hostPath) {
+  std::ifstream in(hostPath, std::ios::binary);
+  if (!in) return -1;
+  std::string text(std::istreambuf_iterator<char>(in), {});
+  while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.pop_back();
+  if (text.empty() || text.size() > 3) return -1;
+  int value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return -1;
+    value = value * 10 + (c - '0');
+  }
+  return value <= 255 ? value : -1;
+}
+
+// ---------------------------------------------------------------- keys
+
+namespace {
+
+// US keyboard scan codes of the printable ASCII characters 32-126.
+uint8_t ScanCode(char c) {
+  static const char* const kRows[] = {
+      // scan code 0x02 on: the digit row, then the letter rows with their punctuation
+      "1234567890-=", "qwertyuiop[]", "asdfghjkl;'`", "\\zxcvbnm,./"};
+  static const char* const kShifted[] = {"!@#$%^&*()_+", "QWERTYUIOP{}", "ASDFGHJKL:\"~",
+                                         "|ZXCVBNM<>?"};
+  static const uint8_t kFirst[] = {0x02, 0x10, 0x1E, 0x2B};
+  if (c == ' ') return 0x39;
+  for (int row = 0; row < 4; ++row) {
+    for (const char* keys : {kRows[row], kShifted[row]}) {
+      const char* at = std::strchr(keys, c);
+      if (at != nullptr && c != '\0') return static_cast<uint8_t>(kFirst[row] + (at - keys));
+    }
+  }
+  return 0;
+}
+
+uint16_t NamedKey(const std::string& name) {
+  struct Named {
+    const char* name;
+    uint16_t key;
+  };
+  static const Named kNames[] = {
+      {"enter", 0x1C0D}, {"esc", 0x011B},  {"tab", 0x0F09},   {"backspace", 0x0E08},
+      {"space", 0x3920}, {"up", 0x4800},   {"down", 0x5000},  {"left", 0x4B00},
+      {"right", 0x4D00}, {"home", 0x4700}, {"end", 0x4F00},   {"pgup", 0x4900},
+      {"pgdn", 0x5100},  {"ins", 0x5200},  {"del", 0x5300},
+  };
+  for (const Named& named : kNames) {
+    if (strcasecmp(name.c_str(), named.name) == 0) return named.key;
+  }
+  const auto allDigits = [](const std::string& text) {
+    return !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
+  };
+  if ((name[0] == 'f' || name[0] == 'F') && allDigits(name.substr(1)) && name.size() <= 3) {
+    const int number = std::stoi(name.substr(1));
+    if (number >= 1 && number <= 10) return static_cast<uint16_t>((0x3A + number) << 8);
+  }
+  if (name.size() == 6 && strncasecmp(name.c_str(), "ctrl-", 5) == 0 &&
+      std::isalpha(static_cast<unsigned char>(name[5]))) {
+    const char letter = static_cast<char>(std::tolower(static_cast<unsigned char>(name[5])));
+    return static_cast<uint16_t>(ScanCode(letter) << 8 | (letter - 'a' + 1));
+  }
+  if (name.size() == 6 && (name.compare(0, 2, "0x") == 0 || name.compare(0, 2, "0X") == 0) &&
+      name.find_first_not_of("0123456789abcdefABCDEF", 2) == std::string::npos) {
+    return static_cast<uint16_t>(std::stoul(name.substr(2), nullptr, 16));
+  }
+  throw std::invalid_argument("unknown key {" + name + "}");
+}
+
+}  // namespace
+
+std::vector<uint16_t> ParseKeys(const std::string& description) {
+  std::vector<uint16_t> keys;
+  for (size_t at = 0; at < description.size(); ++at) {
+    const char c = description[at];
+    if (c == '{' && at + 1 < description.size() && description[at + 1] == '{') {
+      keys.push_back(static_cast<uint16_t>(ScanCode('{') << 8 | '{'));
+      ++at;
+    } else if (c == '{') {
+      const size_t end = description.find('}', at);
+      if (end == std::string::npos || end == at + 1) {
+        throw std::invalid_argument("unfinished key name in \"" + description + "\"");
+      }
+      keys.push_back(NamedKey(description.substr(at + 1, end - at - 1)));
+      at = end;
+    } else if (c >= 32 && c <= 126) {
+      keys.push_back(static_cast<uint16_t>(ScanCode(c) << 8 | static_cast<uint8_t>(c)));
+    } else {
+      throw std::invalid_argument("not a printable ASCII character in \"" + description + "\"");
+    }
+  }
+  return keys;
+}
+
+// ---------------------------------------------------------------- trace and screen
+
+std::string DosTrace::Text() const {
+  std::string text;
+  for (const DosCall& call : calls) text += call.line + "\n";
+  return text;
+}
+
+DosTrace ReadTrace(const std::string& hostPath) {
+  DosTrace trace;
+  std::ifstream in(hostPath, std::ios::binary);
+  std::string line;
+  bool countsSeen = false;
+  while (std::getline(in, line)) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.rfind("KEYS LEFT ", 0) == 0) {
+      trace.keysLeft = std::atoi(line.c_str() + 10);
+      countsSeen = true;
+      continue;
+    }
+    if (line.rfind("DROPPED ", 0) == 0) {
+      trace.dropped = std::atoi(line.c_str() + 8);
+      continue;
+    }
+    if (countsSeen) return trace;  // calls after the counts: not a dump
+    DosCall call;
+    call.line = line;
+    const size_t blank = line.find(' ');
+    call.function = line.substr(0, blank);
+    std::string rest = blank == std::string::npos ? "" : line.substr(blank + 1);
+    const size_t arrow = rest.rfind(" -> ");
+    if (arrow != std::string::npos) {
+      call.result = rest.substr(arrow + 4);
+      rest.resize(arrow);
+    }
+    call.arguments = rest;
+    trace.calls.push_back(call);
+  }
+  trace.complete = trace.keysLeft >= 0 && trace.dropped >= 0;
+  return trace;
+}
+
+bool ReadScreen(const std::string& hostPath, ScreenDump& screen, std::string* error) {
+  const std::string bytes = ReadWhole(hostPath);
+  if (bytes.size() != 4002) {
+    if (error != nullptr) {
+      *error = hostPath + ": " + std::to_string(bytes.size()) + " bytes, not 4002";
+    }
+    return false;
+  }
+  screen = ScreenDump();
+  screen.reason = "scrdump";
+  for (int row = 0; row < 25; ++row) {
+    screen.rows[row].resize(80);
+    for (int column = 0; column < 80; ++column) {
+      const size_t cell = static_cast<size_t>(row * 80 + column) * 2;
+      screen.rows[row][column] = bytes[cell];
+      screen.attrs[row][column] = static_cast<uint8_t>(bytes[cell + 1]);
+    }
+  }
+  screen.cursorRow = static_cast<uint8_t>(bytes[4000]);
+  screen.cursorColumn = static_cast<uint8_t>(bytes[4001]);
+  return true;
+}

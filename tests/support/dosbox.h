@@ -1,0 +1,141 @@
+// Real MS-DOS programs run under DOSBox (0.74, headless) for tests: a temporary folder mounted
+// as drive C:, a batch file run in it, and readers for what the DOS test programs
+// (tests/dos/programs, built into VELOMAR_BINARY_DIR "/tests/dos") leave behind.
+//
+//   DosBoxSession dos;
+//   dos.CopyProgram("KEYFEED.COM");
+//   dos.WriteKeyScript("KEYS.BIN", "AGREE{Enter}{F10}");
+//   const DosBoxRun run = dos.Run({"KEYFEED KEYS.BIN", "VL2208SL", RecordErrorlevel("EL.TXT"),
+//                                  "KEYFEED /DUMP TRACE.TXT"});
+//   ASSERT_TRUE(run.endedInTime) << run.log;
+//   EXPECT_EQ(ReadErrorlevel(dos.Path("EL.TXT")), 0);
+//
+// The programs:
+//   KEYFEED keys.bin    stays resident, types the script's keys when the program waits for one
+//                       (a blocking read with an empty keyboard buffer, or polls of an empty
+//                       buffer going on for 3 ticks; a flush never gets a key) and traces DOS
+//                       calls of every program: int 21h 3Ch 3Dh 3Eh 41h 56h 5Bh 4B00h 4Ch.
+//   KEYFEED /DUMP file  writes the trace, one CR LF line a call (at most 8,192 bytes of them;
+//                       once one does not fit, it and every later call are only counted):
+//                         3C NAME aa -> r     create, aa the attribute (hex)
+//                         5B NAME aa -> r     create new
+//                         3D NAME aa -> r     open, aa the access byte (hex)
+//                         3E h -> r           close handle h
+//                         41 NAME -> r        delete
+//                         56 OLD NEW -> r     rename
+//                         4B PROGRAM tail     exec (tail without leading blanks; no blank when
+//                                             it is empty)
+//                         4C code             exit, before it happens
+//                       r is the handle of a create or open, 0 for other calls that succeeded,
+//                       E and the DOS error code when CF was set (E2: file not found). Names as
+//                       the program passed them, numbers decimal. Then "KEYS LEFT n" (keys not
+//                       yet typed) and "DROPPED n".
+//   STANDIN             copied as VL.EXE or PKZIP.EXE: appends "NAME tail" to C:\RAN.LOG; as
+//                       "VL EXPORT file" writes file holding "exported", as "PKZIP file ..."
+//                       writes file holding "zip", as "VL" alone types EXIT and Enter into the
+//                       keyboard buffer (the command interpreter then ends DOSBox).
+//   SCRDUMP file        4,000 bytes of the text screen, then cursor row and column.
+//
+// Under DOSBox the shell's own program starts go through int 21h 4B00h too (so they are traced,
+// with the name as the shell found it, e.g. "4B KEYPROBE.COM 7 KEYS.TXT"), and its keyboard
+// reads go through int 16h (so keys left in the script reach the shell's prompt).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "support/screen_dump.h"
+
+// True when a dosbox program is on PATH.
+bool DosBoxAvailable();
+
+struct DosBoxOptions {
+  int timeoutSeconds = 60;  // DOSBox is killed after this; a guard against a hang, not a goal
+  // Adds "-c exit" after the batch; without it the command interpreter goes on reading the
+  // keyboard, and only a typed EXIT (for example by the VL stand-in) ends DOSBox.
+  bool exitAfterBatch = true;
+};
+
+struct DosBoxRun {
+  bool started = false;      // dosbox could be started
+  bool endedInTime = false;  // it ended by itself before the limit
+  int exitStatus = -1;       // its exit status when it ended by itself
+  std::string log;           // what it wrote to standard output and error
+};
+
+// A fresh temporary folder mounted as C: for the runs of one test; removed with the session.
+// DOSBox's configuration, log and home folder are kept beside the drive folder, not in it, so
+// that the drive holds only what the test and the DOS programs put there.
+class DosBoxSession {
+ public:
+  DosBoxSession();
+  ~DosBoxSession();
+  DosBoxSession(const DosBoxSession&) = delete;
+  DosBoxSession& operator=(const DosBoxSession&) = delete;
+
+  // The host folder of drive C:.
+  const std::string& drive() const { return drive_; }
+  // Host path of a path relative to C:\ ("SUB/FILE.TXT"). DOS programs create names in upper
+  // case: a name that is not there as written is looked up without regard to case.
+  std::string Path(const std::string& relative) const;
+  void Write(const std::string& relative, const std::string& bytes) const;
+  std::string Read(const std::string& relative) const;  // empty when missing
+  bool Exists(const std::string& relative) const;
+  void MakeDir(const std::string& relative) const;
+
+  // Copies a DOS test program (KEYFEED.COM, STANDIN.COM, ...) into C:\, under its own name or
+  // as the given one ("VL.EXE").
+  void CopyProgram(const std::string& program, const std::string& as = "") const;
+  // Writes a key script for KEYFEED (see ParseKeys).
+  void WriteKeyScript(const std::string& relative, const std::string& description) const;
+  void WriteKeyScript(const std::string& relative, const std::vector<uint16_t>& keys) const;
+
+  // Writes C:\RUN.BAT (lines may hold several lines of their own, as RecordErrorlevel gives;
+  // they are written with CR LF) and runs it: dosbox -c "mount c <drive>" -c c: -c "call
+  // RUN.BAT" [-c exit], headless (SDL dummy drivers), cycles=max, no sound, 16 MB.
+  DosBoxRun Run(const std::vector<std::string>& batchLines, const DosBoxOptions& options = {});
+
+ private:
+  std::string root_;   // the temporary folder
+  std::string drive_;  // root_ + "/c"
+  int owner_ = 0;      // the process that made the folder
+};
+
+// Batch lines that write the current ERRORLEVEL as a decimal number into the DOS file. Each
+// call uses labels of its own, so a batch may record it more than once.
+std::string RecordErrorlevel(const std::string& dosFile);
+// The number such lines wrote into the host file; -1 when it is missing or not a number.
+int ReadErrorlevel(const std::string& hostPath);
+
+// PC key words (character in the low byte, US keyboard scan code in the high byte) from a
+// readable description: plain printable ASCII characters as typed, and names in braces, any
+// case: {Enter} {Esc} {Tab} {Backspace} {Space} {F1}..{F10} {Up} {Down} {Left} {Right} {Home}
+// {End} {PgUp} {PgDn} {Ins} {Del}, {Ctrl-A}..{Ctrl-Z}, and {0xHHHH} for any word. "{{" is a
+// literal "{". Throws std::invalid_argument for anything else.
+std::vector<uint16_t> ParseKeys(const std::string& description);
+
+// One call of a KEYFEED trace: "3D C:\VL.EXE 40 -> 5" is function "3D", arguments
+// "C:\VL.EXE 40", result "5".
+struct DosCall {
+  std::string function;
+  std::string arguments;
+  std::string result;  // empty for 4B and 4C, which have none
+  std::string line;    // the whole line
+};
+
+struct DosTrace {
+  bool complete = false;  // the file was there and ended with both count lines
+  std::vector<DosCall> calls;
+  int keysLeft = -1;
+  int dropped = -1;
+  // The lines of every call, for failure messages.
+  std::string Text() const;
+};
+
+// Parses a KEYFEED /DUMP file (host path).
+DosTrace ReadTrace(const std::string& hostPath);
+
+// Parses a SCRDUMP file (host path) into a screen: rows as code page 437 bytes, attributes and
+// the cursor; false with the reason when the file is not 4,002 bytes long.
+bool ReadScreen(const std::string& hostPath, ScreenDump& screen, std::string* error = nullptr);
