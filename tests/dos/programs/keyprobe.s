@@ -5,8 +5,9 @@
 #                     "K 00 ss" for a key read as 0 and then its scan code, "W wwww" for the
 #                     last key, read with int 16h 00h as a whole word, "F ..." for a key that
 #                     a flush found, "NONE" when no key came while it polled. Before the first
-#                     key it polls with int 21h 0Bh and hlt; before every other one it waits two
-#                     ticks and flushes. Then it opens, closes, renames and deletes files, runs
+#                     key it polls with int 21h 0Bh and hlt; then it flushes 6 times 4 ticks
+#                     apart (a busy program looking for Esc now and then, which must get no
+#                     key); before every other key it waits two ticks and flushes. Then it opens, closes, renames and deletes files, runs
 #                     Z:\COMMAND.COM /c VL EXPORT PROBE.AUT and ends with exit code 200.
 #   KEYPROBE /FLOOD   tries to open NOSUCH.TXT 600 times (to fill a trace).
 
@@ -72,13 +73,18 @@ keys:
   jmp files
 2:
   call read21
+  mov cx, 6                     # a busy program looking for a key now and then gets none
+5:
+  mov ax, 4
+  call wait_ticks
+  call flush21
+  loop 5b
   mov cx, [count]
   sub cx, 2
   jz 4f
 3:
-  sti
-  hlt
-  hlt
+  mov ax, 2
+  call wait_ticks
   call flush21
   call read21
   loop 3b
@@ -160,6 +166,27 @@ fail:
   mov dx, offset msg_fail
   mov al, 2
   jmp print_exit
+
+# Waits until the BIOS tick count has gone AX ticks on.
+wait_ticks:
+  push bx
+  push cx
+  push es
+  mov cx, ax
+  mov ax, 0x40
+  mov es, ax
+  mov bx, es:[0x6C]
+1:
+  sti
+  hlt
+  mov ax, es:[0x6C]
+  sub ax, bx
+  cmp ax, cx
+  jb 1b
+  pop es
+  pop cx
+  pop bx
+  ret
 
 # Reads a key with int 21h 07h, a second time when the first gives 0, and reports it.
 read21:
