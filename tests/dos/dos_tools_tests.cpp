@@ -99,10 +99,13 @@ TEST(DosTools, KeysTraceStandInScreenAndErrorlevel) {
   const std::vector<uint16_t> keys = ParseKeys(script);
   dos.WriteKeyScript("KEYS.BIN", script);
 
+  DosBoxOptions options;
+  options.timeoutSeconds = 30;  // a probe waiting for a key that never comes
   const DosBoxRun run = dos.Run({"cls", "echo VELOMAR SCREEN PROBE", "SCRDUMP SCREEN.BIN",
                                  "KEYFEED KEYS.BIN", "KEYPROBE 7 KEYS.TXT",
                                  RecordErrorlevel("ERRLVL.TXT"), "KEYFEED /DUMP TRACE.TXT",
-                                 "KEYPROBE /FLOOD", "KEYFEED /DUMP TRACE2.TXT"});
+                                 "KEYPROBE /FLOOD", "KEYFEED /DUMP TRACE2.TXT"},
+                                options);
   ASSERT_TRUE(run.started) << run.log;
   ASSERT_TRUE(run.endedInTime) << run.log;
 
