@@ -580,6 +580,8 @@ dump:
   inc si
   inc di
   loop 1b
+  cmp byte ptr [si], ' '        # "/DUMP" itself, not a longer word
+  ja usage
   mov di, offset name_buf
   call get_word
   jc usage
