@@ -79,8 +79,8 @@ TEST(DosToolsKeys, DescriptionsGiveUsKeyboardWords) {
   for (const auto& c : cases) {
     EXPECT_EQ(ParseKeys(c.description), c.keys) << c.description;
   }
-  for (const char* bad : {"{F11}", "{F0}", "{Nope}", "{Enter", "{}", "{0x44}", "{Ctrl-1}", "a\tb",
-                          "\xC3\xA9"}) {
+  for (const char* bad :
+       {"{F11}", "{F0}", "{Nope}", "{Enter", "{}", "{0x44}", "{Ctrl-1}", "a\tb", "\xC3\xA9"}) {
     EXPECT_THROW(ParseKeys(bad), std::invalid_argument) << bad;
   }
 }
@@ -101,11 +101,11 @@ TEST(DosTools, KeysTraceStandInScreenAndErrorlevel) {
 
   DosBoxOptions options;
   options.timeoutSeconds = 30;  // a probe waiting for a key that never comes
-  const DosBoxRun run = dos.Run({"cls", "echo VELOMAR SCREEN PROBE", "SCRDUMP SCREEN.BIN",
-                                 "KEYFEED KEYS.BIN", "KEYPROBE 7 KEYS.TXT",
-                                 RecordErrorlevel("ERRLVL.TXT"), "KEYFEED /DUMP TRACE.TXT",
-                                 "KEYPROBE /FLOOD", "KEYFEED /DUMP TRACE2.TXT"},
-                                options);
+  const DosBoxRun run =
+      dos.Run({"cls", "echo VELOMAR SCREEN PROBE", "SCRDUMP SCREEN.BIN", "KEYFEED KEYS.BIN",
+               "KEYPROBE 7 KEYS.TXT", RecordErrorlevel("ERRLVL.TXT"), "KEYFEED /DUMP TRACE.TXT",
+               "KEYPROBE /FLOOD", "KEYFEED /DUMP TRACE2.TXT"},
+              options);
   ASSERT_TRUE(run.started) << run.log;
   ASSERT_TRUE(run.endedInTime) << run.log;
 
@@ -127,13 +127,17 @@ TEST(DosTools, KeysTraceStandInScreenAndErrorlevel) {
   EXPECT_EQ(trace.keysLeft, static_cast<int>(keys.size()) - 7);
   EXPECT_EQ(trace.dropped, 0);
   // The probe's own calls, one after the other; "#" is the handle the last create or open gave.
-  const std::vector<std::string> probeCalls = {
-      "3C KEYS.TXT 20 -> #",    "3E # -> 0",
-      "3D KEYS.TXT 40 -> #",    "3E # -> 0",
-      "3D NOSUCH.TXT 40 -> E2", "5B PROBE.TMP 00 -> #",
-      "3E # -> 0",              "56 PROBE.TMP PROBE.OLD -> 0",
-      "41 PROBE.OLD -> 0",      "41 PROBE.OLD -> E2",
-      "4B Z:\\COMMAND.COM /c VL EXPORT PROBE.AUT"};
+  const std::vector<std::string> probeCalls = {"3C KEYS.TXT 20 -> #",
+                                               "3E # -> 0",
+                                               "3D KEYS.TXT 40 -> #",
+                                               "3E # -> 0",
+                                               "3D NOSUCH.TXT 40 -> E2",
+                                               "5B PROBE.TMP 00 -> #",
+                                               "3E # -> 0",
+                                               "56 PROBE.TMP PROBE.OLD -> 0",
+                                               "41 PROBE.OLD -> 0",
+                                               "41 PROBE.OLD -> E2",
+                                               "4B Z:\\COMMAND.COM /c VL EXPORT PROBE.AUT"};
   size_t at = 0;
   while (at < trace.calls.size() && trace.calls[at].function != "3C") ++at;
   std::string handle;

@@ -151,8 +151,7 @@ void DosBoxSession::MakeDir(const std::string& relative) const {
 void DosBoxSession::CopyProgram(const std::string& program, const std::string& as) const {
   const std::string from = std::string(VELOMAR_BINARY_DIR) + "/tests/dos/" + program;
   std::error_code error;
-  fs::copy_file(from, Path(as.empty() ? program : as), fs::copy_options::overwrite_existing,
-                error);
+  fs::copy_file(from, Path(as.empty() ? program : as), fs::copy_options::overwrite_existing, error);
   if (error) ADD_FAILURE() << "cannot copy " << from << ": " << error.message();
 }
 
@@ -188,9 +187,9 @@ DosBoxRun DosBoxSession::Run(const std::vector<std::string>& batchLines,
   const std::string logFile = root_ + "/dosbox.log";
   WriteWhole(config, kConfig);
 
-  std::vector<std::string> args = {"dosbox", "-conf", config,       "-c",
-                                   "mount c \"" + drive_ + "\"",   "-c", "c:",
-                                   "-c",     "call RUN.BAT"};
+  std::vector<std::string> args = {
+      "dosbox", "-conf", config, "-c",          "mount c \"" + drive_ + "\"",
+      "-c",     "c:",    "-c",   "call RUN.BAT"};
   if (options.exitAfterBatch) {
     args.push_back("-c");
     args.push_back("exit");
@@ -272,12 +271,12 @@ std::string RecordErrorlevel(const std::string& dosFile) {
   // Labels of at most 8 characters, as DOS compares no more.
   static std::atomic<unsigned> calls{0};
   const unsigned call = calls++ % (26 * 26);
-  const std::string prefix = std::string("E") + static_cast<char>('A' + call / 26) +
-                             static_cast<char>('A' + call % 26);
+  const std::string prefix =
+      std::string("E") + static_cast<char>('A' + call / 26) + static_cast<char>('A' + call % 26);
   std::string lines;
   for (int level = 255; level >= 1; --level) {
-    lines += "if errorlevel " + std::to_string(level) + " goto " + prefix +
-             std::to_string(level) + "\n";
+    lines +=
+        "if errorlevel " + std::to_string(level) + " goto " + prefix + std::to_string(level) + "\n";
   }
   lines += "echo 0 >" + dosFile + "\ngoto " + prefix + "X\n";
   for (int level = 255; level >= 1; --level) {
@@ -329,9 +328,9 @@ uint16_t NamedKey(const std::string& name) {
     uint16_t key;
   };
   static const Named kNames[] = {
-      {"enter", 0x1C0D}, {"esc", 0x011B},  {"tab", 0x0F09},   {"backspace", 0x0E08},
-      {"space", 0x3920}, {"up", 0x4800},   {"down", 0x5000},  {"left", 0x4B00},
-      {"right", 0x4D00}, {"home", 0x4700}, {"end", 0x4F00},   {"pgup", 0x4900},
+      {"enter", 0x1C0D}, {"esc", 0x011B},  {"tab", 0x0F09},  {"backspace", 0x0E08},
+      {"space", 0x3920}, {"up", 0x4800},   {"down", 0x5000}, {"left", 0x4B00},
+      {"right", 0x4D00}, {"home", 0x4700}, {"end", 0x4F00},  {"pgup", 0x4900},
       {"pgdn", 0x5100},  {"ins", 0x5200},  {"del", 0x5300},
   };
   for (const Named& named : kNames) {

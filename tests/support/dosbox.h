@@ -92,8 +92,8 @@ class DosBoxSession {
   void WriteKeyScript(const std::string& relative, const std::vector<uint16_t>& keys) const;
 
   // Writes C:\RUN.BAT ("@echo off", then the lines, which may hold several lines of their own
-  // as RecordErrorlevel gives; all with CR LF) and runs it: dosbox -c "mount c <drive>" -c c: -c "call
-  // RUN.BAT" [-c exit], headless (SDL dummy drivers), cycles=max, no sound, 16 MB.
+  // as RecordErrorlevel gives; all with CR LF) and runs it: dosbox -c "mount c <drive>" -c c:
+  // -c "call RUN.BAT" [-c exit], headless (SDL dummy drivers), cycles=max, no sound, 16 MB.
   DosBoxRun Run(const std::vector<std::string>& batchLines, const DosBoxOptions& options = {});
 
  private:
