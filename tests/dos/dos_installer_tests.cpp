@@ -1,0 +1,310 @@
+// The MS-DOS installer (VELOMAR_BINARY_DIR "/dos/VLINSTAL.EXE") as the executable part of a real
+// release, run under DOSBox: the refusals and their exit code, a fresh install typed by KEYFEED
+// and checked by the files on the host side, and an upgrade with the VL and PKZIP stand-ins.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "payload/release_layout.h"
+#include "support/dosbox.h"
+#include "support/release_fixture.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string kBin = VELOMAR_BINARY_DIR;
+const std::string kDosInstaller = kBin + "/dos/VLINSTAL.EXE";
+const std::string kStandIn = kBin + "/tests/dos/STANDIN.COM";
+const char kUpgradeDone[] = "Upgrade to 2208 is complete.  Type \"VL\" to run Velomar.";
+
+// Where the test script asks for it (scripts/test.sh), a missing DOSBox or MS-DOS build fails
+// instead of skipping, so that these tests cannot drop out of a full run unnoticed.
+bool Required() { return std::getenv("VELOMAR_REQUIRE_DOSBOX") != nullptr; }
+
+#define SKIP_UNLESS_DOS_READY()                                                             \
+  do {                                                                                      \
+    const bool ready = DosBoxAvailable() && fs::exists(kDosInstaller);                      \
+    if (!ready && Required()) FAIL() << "dosbox or " << kDosInstaller << " is missing";     \
+    if (!ready) GTEST_SKIP() << "dosbox (Debian package) or the MS-DOS build is missing"; \
+  } while (false)
+
+std::string Text(const std::vector<uint8_t>& bytes) { return {bytes.begin(), bytes.end()}; }
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::string line;
+  for (char c : text) {
+    if (c == '\n') {
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      lines.push_back(line);
+      line.clear();
+    } else {
+      line += c;
+    }
+  }
+  if (!line.empty()) lines.push_back(line);
+  return lines;
+}
+
+// The product of every release here: generated files of the sizes of release 2208, but VL.EXE
+// is the VL stand-in, so that the product started after a fresh install is a real program.
+struct DosRelease {
+  TempFolder folder;
+  std::string product;      // folder of the 20 files
+  std::string release;      // VL2208SL.EXE, the MS-DOS installer in front
+  std::string archive;      // VL2208SL.ZIP holding it, stamped
+  std::string Expected(int entry) const {
+    return Text(ReadHostFile(product + "/" + BuiltInFileName(entry)));
+  }
+};
+
+const DosRelease& Release() {
+  static DosRelease* made = [] {
+    auto* r = new DosRelease;
+    r->product = r->folder.path() + "/product";
+    fs::create_directories(r->product);
+    WriteProductFiles(r->product);
+    fs::copy_file(kStandIn, r->product + "/VL.EXE", fs::copy_options::overwrite_existing);
+    r->release = r->folder.path() + "/VL2208SL.EXE";
+    const ToolRun build =
+        RunReleaseTool({"build", "-o", r->release, r->product, "--exe", kDosInstaller});
+    EXPECT_EQ(build.exitCode, 0) << build.err;
+    const ToolRun zip = RunProgram("/usr/bin/zip", {"-q", "VL2208SL.ZIP", "VL2208SL.EXE"}, {},
+                                   r->folder.path());
+    EXPECT_EQ(zip.exitCode, 0) << zip.err;
+    r->archive = r->folder.path() + "/VL2208SL.ZIP";
+    const ToolRun stamp = RunReleaseTool({"stamp", r->archive});
+    EXPECT_EQ(stamp.exitCode, 0) << stamp.err;
+    return r;
+  }();
+  return *made;
+}
+
+void CopyInto(const DosBoxSession& dos, const std::string& host, const std::string& relative) {
+  dos.Write(relative, Text(ReadHostFile(host)));
+}
+
+// Row text of a screen, with trailing blanks cut, that begins with the text.
+bool HasRowStartingWith(const ScreenDump& screen, const std::string& text) {
+  for (int row = 0; row < 25; ++row)
+    if (screen.TrimmedRow(row).rfind(text, 0) == 0) return true;
+  return false;
+}
+
+// The index of the first call in the trace from index from on that matches, or -1.
+int FindCall(const DosTrace& trace, const std::string& function, const std::string& arguments,
+             size_t from = 0) {
+  for (size_t i = from; i < trace.calls.size(); ++i)
+    if (trace.calls[i].function == function && trace.calls[i].arguments == arguments)
+      return static_cast<int>(i);
+  return -1;
+}
+
+TEST(DosInstaller, FitsTheReleaseLayout) {
+  SKIP_UNLESS_DOS_READY();
+  const std::vector<uint8_t> exe = ReadHostFile(kDosInstaller);
+  ASSERT_GE(exe.size(), 32u);
+  EXPECT_EQ(exe[0], 'M');
+  EXPECT_EQ(exe[1], 'Z');
+  // The header's page count and last-page length give the file's own length, and it carries no
+  // relocations.
+  const size_t pages = exe[4] | exe[5] << 8, lastPage = exe[2] | exe[3] << 8;
+  EXPECT_EQ((pages - 1) * 512 + (lastPage == 0 ? 512 : lastPage), exe.size());
+  EXPECT_EQ(exe[6] | exe[7] << 8, 0);
+  EXPECT_LE(exe.size(), static_cast<size_t>(kMaxExecutableLength));
+  EXPECT_GE(exe.size(), static_cast<size_t>(kMinExecutableLength));
+  // Minimum and maximum extra memory are the same: the program asks for nothing beyond itself.
+  EXPECT_EQ(exe[10] | exe[11] << 8, exe[12] | exe[13] << 8);
+}
+
+// Every refusal of the start-up, in one DOSBox run: the line on the screen and exit code 200.
+TEST(DosInstaller, RefusalsShowTheirLineAndEndWith200) {
+  SKIP_UNLESS_DOS_READY();
+  const DosRelease& r = Release();
+  DosBoxSession dos;
+  dos.MakeDir("A");
+  CopyInto(dos, r.release, "A/VL2208SL.EXE");
+  // The installer alone is shorter than the header area.
+  dos.MakeDir("B");
+  CopyInto(dos, kDosInstaller, "B/VL2208SL.EXE");
+  // A release one byte longer than its table of contents says.
+  dos.MakeDir("C");
+  dos.Write("C/VL2208SL.EXE", Text(ReadHostFile(r.release)) + "x");
+  // A drive with 1 MB free cannot take the 2.1 MB of the product.
+  dos.MakeDir("SPACE");
+  CopyInto(dos, r.release, "SPACE/VL2208SL.EXE");
+  dos.CopyProgram("SCRDUMP.COM");
+
+  struct Case {
+    std::string name, directory, command, line;
+  } cases[] = {
+      {"parameters", "C:\\A", "VL2208SL.EXE /Q", "No parameters are applicable"},
+      {"empty", "C:\\B", "VL2208SL.EXE", "Release file empty"},
+      {"invalid", "C:\\C", "VL2208SL.EXE", "Release file invalid"},
+      {"space", "D:\\", "VL2208SL.EXE", "Insufficient disk space, an additional "},
+  };
+  std::vector<std::string> batch = {"mount d \"" + dos.Path("SPACE") + "\" -freesize 1"};
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const std::string n = std::to_string(i);
+    batch.push_back("cls");
+    batch.push_back(cases[i].directory.substr(0, 2));
+    batch.push_back("cd " + cases[i].directory.substr(2));
+    batch.push_back(cases[i].command);
+    batch.push_back(RecordErrorlevel("C:\\EL" + n + ".TXT"));
+    batch.push_back("C:\\SCRDUMP C:\\SCR" + n + ".BIN");
+    batch.push_back("c:");
+  }
+  const DosBoxRun run = dos.Run(batch);
+  ASSERT_TRUE(run.endedInTime) << run.log;
+
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(cases[i].name);
+    const std::string n = std::to_string(i);
+    EXPECT_EQ(ReadErrorlevel(dos.Path("EL" + n + ".TXT")), 200);
+    ScreenDump screen;
+    std::string error;
+    ASSERT_TRUE(ReadScreen(dos.Path("SCR" + n + ".BIN"), screen, &error)) << error;
+    EXPECT_TRUE(HasRowStartingWith(screen, cases[i].line)) << screen.Picture();
+  }
+  // The space refusal names a whole number of kilobytes.
+  ScreenDump space;
+  ASSERT_TRUE(ReadScreen(dos.Path("SCR3.BIN"), space));
+  int row = 0;
+  ASSERT_TRUE(space.Find("Insufficient disk space", &row));
+  const std::string line = space.TrimmedRow(row);
+  const std::string tail = "k is required.";
+  ASSERT_GT(line.size(), tail.size());
+  EXPECT_EQ(line.substr(line.size() - tail.size()), tail) << line;
+  // Nothing was extracted anywhere.
+  EXPECT_FALSE(dos.Exists("SPACE/VL.EXE"));
+  EXPECT_FALSE(dos.Exists("A/VL.EXE"));
+}
+
+// A fresh install typed by a person: title, terms, the integrity test of the stamped archive,
+// the install directory. The files come out whole, the directories are remembered, and the keys
+// the installer leaves in the keyboard buffer start the product from COMMAND.COM.
+TEST(DosInstaller, FreshInstallFromTheKeyboard) {
+  SKIP_UNLESS_DOS_READY();
+  const DosRelease& r = Release();
+  DosBoxSession dos;
+  dos.MakeDir("INSTALL");
+  CopyInto(dos, r.release, "INSTALL/VL2208SL.EXE");
+  CopyInto(dos, r.archive, "INSTALL/VL2208SL.ZIP");
+  dos.CopyProgram("KEYFEED.COM");
+  dos.CopyProgram("SCRDUMP.COM");
+  dos.WriteKeyScript("KEYS.BIN", "{Enter}agree{Enter}{F10}C:\\VELOMAR{F10}");
+
+  DosBoxOptions options;
+  options.exitAfterBatch = false;  // COMMAND.COM reads "VL" and Enter; the stand-in types EXIT
+  const DosBoxRun run = dos.Run({"C:\\KEYFEED C:\\KEYS.BIN", "cd \\INSTALL", "VL2208SL",
+                                 RecordErrorlevel("C:\\EL.TXT"), "C:\\SCRDUMP C:\\SCREEN.BIN",
+                                 "C:\\KEYFEED /DUMP C:\\TRACE.TXT"},
+                                options);
+  ASSERT_TRUE(run.endedInTime) << run.log;
+  EXPECT_EQ(ReadErrorlevel(dos.Path("EL.TXT")), 0);
+
+  for (int entry = 1; entry <= kEntryCount; ++entry) {
+    const std::string name = std::string("VELOMAR/") + BuiltInFileName(entry);
+    ASSERT_TRUE(dos.Exists(name)) << name;
+    EXPECT_TRUE(dos.Read(name) == r.Expected(entry)) << name << " differs from the product";
+  }
+  EXPECT_EQ(dos.Read("VELOMAR/VELOMAR.INS"), "C:\\INSTALL\r\nC:\\VELOMAR\r\n");
+  EXPECT_TRUE(dos.Exists("INSTALL/VL2208SL.EXE"));  // a release elsewhere stays
+  // COMMAND.COM ran the product in the install directory once the installer had ended.
+  EXPECT_EQ(Lines(dos.Read("RAN.LOG")), std::vector<std::string>{"VL"});
+
+  ScreenDump screen;
+  std::string error;
+  ASSERT_TRUE(ReadScreen(dos.Path("SCREEN.BIN"), screen, &error)) << error;
+  EXPECT_TRUE(screen.Contains("INSTALLATION PROGRESS")) << screen.Picture();
+  EXPECT_TRUE(screen.Contains("The software is being installed.")) << screen.Picture();
+
+  const DosTrace trace = ReadTrace(dos.Path("TRACE.TXT"));
+  ASSERT_TRUE(trace.complete);
+  EXPECT_EQ(trace.keysLeft, 0) << trace.Text();
+  // The release and the archive are opened for reading only, each file is created with the
+  // archive attribute, nothing is started through COMSPEC, and the installer ends with 0.
+  EXPECT_GE(FindCall(trace, "3D", "C:\\INSTALL\\VL2208SL.EXE 40"), 0) << trace.Text();
+  EXPECT_GE(FindCall(trace, "3D", "C:\\INSTALL\\VL2208SL.ZIP 40"), 0) << trace.Text();
+  for (int entry = 1; entry <= kEntryCount; ++entry)
+    EXPECT_GE(FindCall(trace, "3C", std::string(BuiltInFileName(entry)) + " 20"), 0)
+        << BuiltInFileName(entry) << "\n"
+        << trace.Text();
+  int execs = 0;
+  for (const DosCall& call : trace.calls) execs += call.function == "4B" && call.line.find("COMMAND") != std::string::npos;
+  EXPECT_EQ(execs, 0) << trace.Text();
+  EXPECT_GE(FindCall(trace, "4C", "0"), 0) << trace.Text();
+}
+
+// An upgrade of an installation that holds the release itself: the old configuration is
+// exported by the old VL and backed up by PKZIP, both started through COMSPEC; replaced and stale
+// files go; the release file is closed before its own name is deleted.
+TEST(DosInstaller, UpgradeExportsBacksUpAndRemovesTheRelease) {
+  SKIP_UNLESS_DOS_READY();
+  const DosRelease& r = Release();
+  DosBoxSession dos;
+  dos.MakeDir("VELOMAR");
+  CopyInto(dos, r.release, "VELOMAR/VL2208SL.EXE");
+  CopyInto(dos, r.archive, "VELOMAR/VL2208SL.ZIP");
+  dos.CopyProgram("STANDIN.COM", "VELOMAR/VL.EXE");  // the old product
+  dos.Write("VELOMAR/VELOMAR.INS", "C:\\VELOMAR\r\nC:\\VELOMAR\r\n");
+  dos.Write("VELOMAR/VLMAILER.EXE", "old mailer");  // replaced by the upgrade
+  dos.Write("VELOMAR/DATABASE.DAT", "old database");  // stale after it
+  dos.Write("VELOMAR/MODEM.DSI", "modem settings");
+  dos.MakeDir("TOOLS");
+  dos.CopyProgram("STANDIN.COM", "TOOLS/PKZIP.EXE");
+  dos.CopyProgram("KEYFEED.COM");
+  dos.CopyProgram("SCRDUMP.COM");
+  // Both prompts show the remembered directory: F10 takes it.
+  dos.WriteKeyScript("KEYS.BIN", "{Enter}agree{Enter}{F10}{F10}");
+
+  const DosBoxRun run = dos.Run({"set PATH=Z:\\;C:\\TOOLS", "C:\\KEYFEED C:\\KEYS.BIN",
+                                 "cd \\VELOMAR", "VL2208SL", RecordErrorlevel("C:\\EL.TXT"),
+                                 "C:\\SCRDUMP C:\\SCREEN.BIN", "C:\\KEYFEED /DUMP C:\\TRACE.TXT"});
+  ASSERT_TRUE(run.endedInTime) << run.log;
+  EXPECT_EQ(ReadErrorlevel(dos.Path("EL.TXT")), 0);
+
+  EXPECT_EQ(Lines(dos.Read("RAN.LOG")),
+            (std::vector<std::string>{"VL EXPORT VELOMAR.AUT", "PKZIP OLD-CFG.ZIP *.AUT *.DSI"}));
+  EXPECT_EQ(Lines(dos.Read("VELOMAR/VELOMAR.AUT")), std::vector<std::string>{"exported"});
+  EXPECT_TRUE(dos.Exists("VELOMAR/OLD-CFG.ZIP"));
+  EXPECT_FALSE(dos.Exists("VELOMAR/VLMAILER.EXE"));
+  EXPECT_FALSE(dos.Exists("VELOMAR/DATABASE.DAT"));
+  EXPECT_FALSE(dos.Exists("VELOMAR/VL2208SL.EXE"));
+  EXPECT_TRUE(dos.Exists("VELOMAR/MODEM.DSI"));
+  for (int entry = 1; entry <= kEntryCount; ++entry) {
+    const std::string name = std::string("VELOMAR/") + BuiltInFileName(entry);
+    EXPECT_TRUE(dos.Read(name) == r.Expected(entry)) << name << " differs from the product";
+  }
+
+  ScreenDump screen;
+  ASSERT_TRUE(ReadScreen(dos.Path("SCREEN.BIN"), screen));
+  EXPECT_TRUE(screen.Contains(kUpgradeDone)) << screen.Picture();
+
+  const DosTrace trace = ReadTrace(dos.Path("TRACE.TXT"));
+  ASSERT_TRUE(trace.complete);
+  EXPECT_EQ(trace.keysLeft, 0) << trace.Text();
+  const int exportRun = FindCall(trace, "4B", "Z:\\COMMAND.COM /c VL EXPORT VELOMAR.AUT >NUL");
+  const int backupRun =
+      FindCall(trace, "4B", "Z:\\COMMAND.COM /c PKZIP OLD-CFG.ZIP *.AUT *.DSI >NUL");
+  ASSERT_GE(exportRun, 0) << trace.Text();
+  ASSERT_GT(backupRun, exportRun) << trace.Text();
+
+  // The release's handle, from the installer's own open of its file.
+  const int open = FindCall(trace, "3D", "C:\\VELOMAR\\VL2208SL.EXE 40");
+  ASSERT_GE(open, 0) << trace.Text();
+  const std::string handle = trace.calls[open].result;
+  const int removal = FindCall(trace, "41", "VL2208SL.EXE");
+  ASSERT_GT(removal, backupRun) << trace.Text();
+  EXPECT_EQ(trace.calls[removal].result, "0") << trace.Text();
+  // Only the installer runs after the backup: its close of that handle comes before the delete.
+  const int close = FindCall(trace, "3E", handle, static_cast<size_t>(backupRun));
+  EXPECT_GT(close, backupRun) << trace.Text();
+  EXPECT_LT(close, removal) << trace.Text();
+}
+
+}  // namespace
