@@ -230,13 +230,25 @@ TEST(DosInstaller, FreshInstallFromTheKeyboard) {
   // archive attribute, nothing is started through COMSPEC, and the installer ends with 0.
   EXPECT_GE(FindCall(trace, "3D", "C:\\INSTALL\\VL2208SL.EXE 40"), 0) << trace.Text();
   EXPECT_GE(FindCall(trace, "3D", "C:\\INSTALL\\VL2208SL.ZIP 40"), 0) << trace.Text();
-  for (int entry = 1; entry <= kEntryCount; ++entry)
-    EXPECT_GE(FindCall(trace, "3C", std::string(BuiltInFileName(entry)) + " 20"), 0)
-        << BuiltInFileName(entry) << "\n"
+  // Each file is created with the archive attribute, then opened again and given the release's
+  // date and time (DOSBox 0.74 accepts the call but keeps the host file's own time, so the trace
+  // is where the stamp shows).
+  for (int entry = 1; entry <= kEntryCount; ++entry) {
+    const std::string name = BuiltInFileName(entry);
+    const int created = FindCall(trace, "3C", name + " 20");
+    EXPECT_GE(created, 0) << name << "\n" << trace.Text();
+    const int reopened = FindCall(trace, "3D", name + " 42", static_cast<size_t>(created + 1));
+    ASSERT_GT(reopened, created) << name << "\n" << trace.Text();
+    EXPECT_GT(FindCall(trace, "57", trace.calls[reopened].result + " 1CDA A000",
+                       static_cast<size_t>(reopened)),
+              reopened)
+        << name << "\n"
         << trace.Text();
-  int execs = 0;
-  for (const DosCall& call : trace.calls) execs += call.function == "4B" && call.line.find("COMMAND") != std::string::npos;
-  EXPECT_EQ(execs, 0) << trace.Text();
+  }
+  int shells = 0;
+  for (const DosCall& call : trace.calls)
+    shells += call.function == "4B" && call.arguments.find("COMMAND") != std::string::npos;
+  EXPECT_EQ(shells, 0) << trace.Text();
   EXPECT_GE(FindCall(trace, "4C", "0"), 0) << trace.Text();
 }
 

@@ -14,13 +14,15 @@
 //   KEYFEED keys.bin    stays resident, types the script's keys when the program waits for one
 //                       (a blocking read with an empty keyboard buffer, or polls of an empty
 //                       buffer going on for 3 ticks; a flush never gets a key) and traces DOS
-//                       calls of every program: int 21h 3Ch 3Dh 3Eh 41h 56h 5Bh 4B00h 4Ch.
+//                       calls of every program: int 21h 3Ch 3Dh 3Eh 41h 56h 5Bh 5701h 4B00h 4Ch.
 //   KEYFEED /DUMP file  writes the trace, one CR LF line a call (at most 8,192 bytes of them;
 //                       once one does not fit, it and every later call are only counted):
 //                         3C NAME aa -> r     create, aa the attribute (hex)
 //                         5B NAME aa -> r     create new
 //                         3D NAME aa -> r     open, aa the access byte (hex)
 //                         3E h -> r           close handle h
+//                         57 h dddd tttt -> r set the date and time of handle h (5701h),
+//                                             packed, in hex
 //                         41 NAME -> r        delete
 //                         56 OLD NEW -> r     rename
 //                         4B PROGRAM tail     exec (tail without leading blanks; no blank when

@@ -224,6 +224,8 @@ int21:
   je traced21
   cmp ah, 0x56
   je traced21
+  cmp ax, 0x5701                # set a file's date and time
+  je traced21
   cmp ah, 0x4B
   je exec21
   cmp ah, 0x4C
@@ -309,6 +311,18 @@ trace_prefix:
   call put_hex2
   call put_space
   pop ax
+  cmp ah, 0x57                  # "57 h date time", both packed, in hex
+  jne 0f
+  mov ax, bx
+  call put_dec
+  call put_space
+  mov ax, dx
+  call put_hex4
+  call put_space
+  mov ax, cx
+  call put_hex4
+  jmp 5f
+0:
   cmp ah, 0x3E
   jne 1f
   mov ax, bx
