@@ -8,7 +8,9 @@ cd "$(dirname "$0")/.."
 build=${VELOMAR_BUILD_DIR:-build/test}
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build "$build" -j"$(nproc)"
-ctest --test-dir "$build" --output-on-failure -j"$(nproc)" --timeout 600
+# The MS-DOS installer's tests under DOSBox fail here rather than skip when DOSBox or the MS-DOS
+# build is missing.
+VELOMAR_REQUIRE_DOSBOX=1 ctest --test-dir "$build" --output-on-failure -j"$(nproc)" --timeout 600
 
 # The sanitized suite runs the sanitized programs too (the host launcher inside a release stays
 # plain). Each finding goes to a file of its own in the log folder, which the figures count.
