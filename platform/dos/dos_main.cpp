@@ -1,7 +1,9 @@
 // The MS-DOS program: after the start-up code in real_mode.S, the memory block is cut down to
 // what the program holds (code, data, stack and its two large blocks) and the installer runs.
 #include "driver/installer_main.h"
+#include "platform/bios.h"
 #include "platform/dos/real_mode.h"
+#include "platform/video.h"
 
 extern "C" [[noreturn]] void DosMain() noexcept {
   InterruptRegs r;
@@ -9,5 +11,9 @@ extern "C" [[noreturn]] void DosMain() noexcept {
   r.bx = ProgramParagraphs;
   r.ds = r.es = ProgramSegment;
   CallInterrupt(0x21, &r);
+  // Until the installer has looked at the display, video memory is where the current mode shows
+  // it: what it writes before then (a refusal of parameters) must be seen on a monochrome
+  // adapter too, which has no memory at B800h.
+  VideoSelectSegment(BiosVideoMode() == 7);
   InstallerMain();
 }

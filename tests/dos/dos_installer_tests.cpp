@@ -184,6 +184,29 @@ TEST(DosInstaller, RefusalsShowTheirLineAndEndWith200) {
   EXPECT_FALSE(dos.Exists("A/VL.EXE"));
 }
 
+// The text goes to the video memory of the display the BIOS reports: B000h on a monochrome
+// adapter (video mode 7), B800h on the others; SCRDUMP reads the one of the current mode.
+TEST(DosInstaller, WritesToTheVideoMemoryOfEachDisplay) {
+  SKIP_UNLESS_DOS_READY();
+  for (const char* machine : {"hercules", "cga", "ega", "svga_s3"}) {
+    SCOPED_TRACE(machine);
+    DosBoxSession dos;
+    CopyInto(dos, Release().release, "VL2208SL.EXE");
+    dos.CopyProgram("SCRDUMP.COM");
+    DosBoxOptions options;
+    options.machine = machine;
+    const DosBoxRun run = dos.Run({"cls", "VL2208SL.EXE X", RecordErrorlevel("C:\\EL.TXT"),
+                                   "SCRDUMP C:\\SCREEN.BIN"},
+                                  options);
+    ASSERT_TRUE(run.endedInTime) << run.log;
+    EXPECT_EQ(ReadErrorlevel(dos.Path("EL.TXT")), 200);
+    ScreenDump screen;
+    std::string error;
+    ASSERT_TRUE(ReadScreen(dos.Path("SCREEN.BIN"), screen, &error)) << error;
+    EXPECT_TRUE(HasRowStartingWith(screen, "No parameters are applicable")) << screen.Picture();
+  }
+}
+
 // A fresh install typed by a person: title, terms, the integrity test of the stamped archive,
 // the install directory. The files come out whole, the directories are remembered, and the keys
 // the installer leaves in the keyboard buffer start the product from COMMAND.COM.

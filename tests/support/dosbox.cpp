@@ -185,7 +185,11 @@ DosBoxRun DosBoxSession::Run(const std::vector<std::string>& batchLines,
   Write("RUN.BAT", batch);
   const std::string config = root_ + "/dosbox.conf";
   const std::string logFile = root_ + "/dosbox.log";
-  WriteWhole(config, kConfig);
+  std::string settings = kConfig;
+  const std::string defaultMachine = "machine=svga_s3";
+  settings.replace(settings.find(defaultMachine), defaultMachine.size(),
+                   "machine=" + options.machine);
+  WriteWhole(config, settings);
 
   std::vector<std::string> args = {
       "dosbox", "-conf", config, "-c",          "mount c \"" + drive_ + "\"",

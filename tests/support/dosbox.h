@@ -57,6 +57,9 @@ struct DosBoxOptions {
   // Adds "-c exit" after the batch; without it the command interpreter goes on reading the
   // keyboard, and only a typed EXIT (for example by the VL stand-in) ends DOSBox.
   bool exitAfterBatch = true;
+  // DOSBox's machine: "svga_s3" (a VGA), or "hercules" for a monochrome display (mode 7, video
+  // memory at B000h), "cga", "ega".
+  std::string machine = "svga_s3";
 };
 
 struct DosBoxRun {
