@@ -34,22 +34,6 @@ bool Required() { return std::getenv("VELOMAR_REQUIRE_DOSBOX") != nullptr; }
 
 std::string Text(const std::vector<uint8_t>& bytes) { return {bytes.begin(), bytes.end()}; }
 
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::string line;
-  for (char c : text) {
-    if (c == '\n') {
-      if (!line.empty() && line.back() == '\r') line.pop_back();
-      lines.push_back(line);
-      line.clear();
-    } else {
-      line += c;
-    }
-  }
-  if (!line.empty()) lines.push_back(line);
-  return lines;
-}
-
 // The product of every release here: generated files of the sizes of release 2208, but VL.EXE
 // is the VL stand-in, so that the product started after a fresh install is a real program.
 struct DosRelease {
@@ -238,7 +222,7 @@ TEST(DosInstaller, FreshInstallFromTheKeyboard) {
   EXPECT_EQ(dos.Read("VELOMAR/VELOMAR.INS"), "C:\\INSTALL\r\nC:\\VELOMAR\r\n");
   EXPECT_TRUE(dos.Exists("INSTALL/VL2208SL.EXE"));  // a release elsewhere stays
   // COMMAND.COM ran the product in the install directory once the installer had ended.
-  EXPECT_EQ(Lines(dos.Read("RAN.LOG")), std::vector<std::string>{"VL"});
+  EXPECT_EQ(TextLines(dos.Read("RAN.LOG")), std::vector<std::string>{"VL"});
 
   ScreenDump screen;
   std::string error;
@@ -303,9 +287,9 @@ TEST(DosInstaller, UpgradeExportsBacksUpAndRemovesTheRelease) {
   ASSERT_TRUE(run.endedInTime) << run.log;
   EXPECT_EQ(ReadErrorlevel(dos.Path("EL.TXT")), 0);
 
-  EXPECT_EQ(Lines(dos.Read("RAN.LOG")),
+  EXPECT_EQ(TextLines(dos.Read("RAN.LOG")),
             (std::vector<std::string>{"VL EXPORT VELOMAR.AUT", "PKZIP OLD-CFG.ZIP *.AUT *.DSI"}));
-  EXPECT_EQ(Lines(dos.Read("VELOMAR/VELOMAR.AUT")), std::vector<std::string>{"exported"});
+  EXPECT_EQ(TextLines(dos.Read("VELOMAR/VELOMAR.AUT")), std::vector<std::string>{"exported"});
   EXPECT_TRUE(dos.Exists("VELOMAR/OLD-CFG.ZIP"));
   EXPECT_FALSE(dos.Exists("VELOMAR/VLMAILER.EXE"));
   EXPECT_FALSE(dos.Exists("VELOMAR/DATABASE.DAT"));

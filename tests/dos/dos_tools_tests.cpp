@@ -16,22 +16,6 @@ namespace {
 #define SKIP_WITHOUT_DOSBOX() \
   if (!DosBoxAvailable()) GTEST_SKIP() << "dosbox is not on PATH (Debian package dosbox)"
 
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::string line;
-  for (char c : text) {
-    if (c == '\n') {
-      if (!line.empty() && line.back() == '\r') line.pop_back();
-      lines.push_back(line);
-      line.clear();
-    } else {
-      line += c;
-    }
-  }
-  if (!line.empty()) lines.push_back(line);
-  return lines;
-}
-
 bool IsNumber(const std::string& text) {
   return !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
 }
@@ -119,7 +103,7 @@ TEST(DosTools, KeysTraceStandInScreenAndErrorlevel) {
   EXPECT_EQ(screen.cursorColumn, 0);
 
   // Every key once and in order, none found by a flush ("F ..."), none missing ("NONE").
-  EXPECT_EQ(Lines(dos.Read("KEYS.TXT")), ProbeReport(keys, 7));
+  EXPECT_EQ(TextLines(dos.Read("KEYS.TXT")), ProbeReport(keys, 7));
   EXPECT_EQ(ReadErrorlevel(dos.Path("ERRLVL.TXT")), 200);
 
   const DosTrace trace = ReadTrace(dos.Path("TRACE.TXT"));

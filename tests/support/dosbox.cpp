@@ -448,3 +448,19 @@ bool ReadScreen(const std::string& hostPath, ScreenDump& screen, std::string* er
   screen.cursorColumn = static_cast<uint8_t>(bytes[4001]);
   return true;
 }
+
+std::vector<std::string> TextLines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::string line;
+  for (char c : text) {
+    if (c == '\n') {
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      lines.push_back(line);
+      line.clear();
+    } else {
+      line += c;
+    }
+  }
+  if (!line.empty()) lines.push_back(line);
+  return lines;
+}

@@ -138,6 +138,9 @@ struct DosTrace {
   std::string Text() const;
 };
 
+// The lines of a DOS text file's contents, CR LF or LF ended, without their ends.
+std::vector<std::string> TextLines(const std::string& text);
+
 // Parses a KEYFEED /DUMP file (host path).
 DosTrace ReadTrace(const std::string& hostPath);
 
