@@ -31,10 +31,6 @@ constexpr ChecksumStream ChecksumStreams[kStreamCount] = {
 // register XOR xorValue is returned. A count of 0 returns runningValue XOR xorValue.
 uint16_t ChecksumPass(uint16_t runningValue, uint8_t skipPosition, uint16_t xorValue,
                       const uint8_t* block, uint16_t count) noexcept;
-#if defined(VELOMAR_DOS)
-void ChecksumBlock(const ChecksumStream streams[kStreamCount], uint16_t values[kStreamCount],
-                   const BufferByte* block, uint16_t count) noexcept;
-#endif
 
 // Every stream's running value set to its seed.
 void SeedStreams(const ChecksumStream streams[kStreamCount],
@@ -43,6 +39,11 @@ void SeedStreams(const ChecksumStream streams[kStreamCount],
 // the same results as four ChecksumPass calls but reading each byte once for all four.
 void ChecksumBlock(const ChecksumStream streams[kStreamCount], uint16_t values[kStreamCount],
                    const uint8_t* block, uint16_t count) noexcept;
+#if defined(VELOMAR_DOS)
+// The same over the transfer buffer, which has a segment of its own on MS-DOS.
+void ChecksumBlock(const ChecksumStream streams[kStreamCount], uint16_t values[kStreamCount],
+                   const BufferByte* block, uint16_t count) noexcept;
+#endif
 
 // The integrity test's streams over the first length bytes of an archive held in memory, in
 // blocks of 16,384 bytes from its start as the test reads it: seeded, then one ChecksumBlock per
