@@ -23,7 +23,7 @@
 #include "driver/installer_state.h"
 #include "payload/extraction.h"
 #include "payload/release_layout.h"
-#include "platform/host/host_drives.h"
+#include "platform/host/files/host_drives.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include <thread>
 
 #include "platform/crt.h"
-#include "platform/host/host_testing.h"
+#include "platform/host/terminal/host_testing.h"
 #include "platform/video.h"
 #include "screen/text.h"
 

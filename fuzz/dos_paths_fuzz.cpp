@@ -17,7 +17,7 @@
 
 #include "fuzz/fuzz_support.h"
 #include "platform/dos.h"
-#include "platform/host/host_drives.h"
+#include "platform/host/files/host_drives.h"
 
 namespace fs = std::filesystem;
 

@@ -11,7 +11,7 @@
 #include "driver/installer_state.h"
 #include "fuzz/fuzz_support.h"
 #include "platform/bios.h"
-#include "platform/host/host_testing.h"
+#include "platform/host/terminal/host_testing.h"
 #include "platform/video.h"
 #include "screen/field_editor.h"
 

@@ -11,9 +11,10 @@
 #include "driver/installer_state.h"
 #include "payload/release_layout.h"
 #include "platform/crt.h"
-#include "platform/host/host_drives.h"
-#include "platform/host/host_testing.h"
-#include "platform/host/terminal.h"
+#include "platform/host/files/host_drives.h"
+#include "platform/host/terminal/host_testing.h"
+#include "platform/host/host_process.h"
+#include "platform/host/terminal/terminal.h"
 #include "platform/video.h"
 
 namespace fs = std::filesystem;

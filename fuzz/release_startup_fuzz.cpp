@@ -24,7 +24,8 @@
 #include "payload/extraction.h"
 #include "payload/release_layout.h"
 #include "platform/dos.h"
-#include "platform/host/host_drives.h"
+#include "platform/host/files/host_drives.h"
+#include "platform/host/host_process.h"
 
 namespace {
 

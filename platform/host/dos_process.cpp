@@ -11,9 +11,9 @@
 #include <cstring>
 
 #include "platform/dos.h"
-#include "platform/host/host_drives.h"
-#include "platform/host/host_terminal.h"
-#include "platform/host/host_testing.h"
+#include "platform/host/files/host_drives.h"
+#include "platform/host/terminal/host_terminal.h"
+#include "platform/host/host_process.h"
 
 extern char** environ;
 
@@ -155,6 +155,11 @@ int16_t DosExec(const char* program, const char* commandTail) noexcept {
   posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
   return error == 0 ? 0 : static_cast<int16_t>(-SpawnError(error));
+}
+
+void HostResetProcess() noexcept {
+  process.commandTail[0] = '\0';
+  process.programPath[0] = '\0';
 }
 
 void HostSetExitHook(void (*hook)(uint8_t code)) noexcept {

@@ -8,8 +8,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/host/host_drives.h"
+#include "platform/host/files/host_drives.h"
 #include "platform/host/host_main.h"
+#include "platform/host/host_process.h"
 
 namespace {
 

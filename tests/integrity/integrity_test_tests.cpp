@@ -17,7 +17,7 @@
 #include "driver/installer_state.h"
 #include "integrity_reference.h"
 #include "platform/crt.h"
-#include "platform/host/host_testing.h"
+#include "platform/host/terminal/host_testing.h"
 #include "platform/keyboard.h"
 #include "platform/video.h"
 #include "support/release_fixture.h"

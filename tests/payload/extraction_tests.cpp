@@ -18,7 +18,7 @@
 #include "driver/installer_state.h"
 #include "payload/release_layout.h"
 #include "platform/dos.h"
-#include "platform/host/host_drives.h"
+#include "platform/host/files/host_drives.h"
 #include "platform/video.h"
 #include "screen/screen_primitives.h"
 #include "support/release_fixture.h"

@@ -6,7 +6,7 @@
 
 #include "platform/bios.h"
 #include "platform/crt.h"
-#include "platform/host/host_testing.h"
+#include "platform/host/terminal/host_testing.h"
 #include "platform/video.h"
 
 namespace {

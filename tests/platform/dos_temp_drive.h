@@ -14,7 +14,7 @@
 #include <string>
 
 #include "platform/dos.h"
-#include "platform/host/host_drives.h"
+#include "platform/host/files/host_drives.h"
 #include "support/temp_drive.h"
 
 namespace dostest {

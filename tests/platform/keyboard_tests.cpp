@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/host/host_testing.h"
-#include "platform/host/key_script.h"
-#include "platform/host/keyboard_decode.h"
+#include "platform/host/terminal/host_testing.h"
+#include "platform/host/terminal/key_script.h"
+#include "platform/host/terminal/keyboard_decode.h"
 #include "platform/keyboard.h"
 #include "platform/video.h"
 #include "support/screen_dump.h"

@@ -22,8 +22,8 @@
 #include <thread>
 #include <vector>
 
-#include "platform/host/host_testing.h"
-#include "platform/host/terminal_glyphs.h"
+#include "platform/host/terminal/host_testing.h"
+#include "platform/host/terminal/terminal_glyphs.h"
 #include "platform/keyboard.h"
 #include "platform/video.h"
 #include "support/screen_dump.h"

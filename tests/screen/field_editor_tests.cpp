@@ -6,7 +6,7 @@
 
 #include "driver/installer_state.h"
 #include "platform/crt.h"
-#include "platform/host/host_testing.h"
+#include "platform/host/terminal/host_testing.h"
 #include "platform/keyboard.h"
 #include "platform/video.h"
 #include "screen/text_helpers.h"

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/crt.h"
-#include "platform/host/host_testing.h"
+#include "platform/host/terminal/host_testing.h"
 #include "platform/keyboard.h"
 
 namespace {

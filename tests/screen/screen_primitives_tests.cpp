@@ -9,7 +9,7 @@
 
 #include "driver/installer_state.h"
 #include "platform/crt.h"
-#include "platform/host/host_testing.h"
+#include "platform/host/terminal/host_testing.h"
 #include "platform/video.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include "driver/installer_state.h"
 #include "platform/bios.h"
 #include "platform/crt.h"
-#include "platform/host/host_testing.h"
+#include "platform/host/terminal/host_testing.h"
 #include "platform/keyboard.h"
 #include "platform/video.h"
 #include "screen/banner_texts.h"

@@ -20,7 +20,7 @@
 #include "driver/installer_main.h"
 #include "payload/release_layout.h"
 #include "platform/host/host_main.h"
-#include "platform/host/host_testing.h"
+#include "platform/host/terminal/host_testing.h"
 
 namespace fs = std::filesystem;
 

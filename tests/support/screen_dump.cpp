@@ -13,7 +13,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "platform/host/terminal_glyphs.h"
+#include "platform/host/terminal/terminal_glyphs.h"
 
 std::string ScreenDump::TrimmedRow(int row) const {
   std::string text = rows[row];

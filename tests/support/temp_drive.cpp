@@ -7,7 +7,8 @@
 #include <fstream>
 #include <sstream>
 
-#include "platform/host/host_drives.h"
+#include "platform/host/files/host_drives.h"
+#include "platform/host/host_process.h"
 
 TempDrive::TempDrive(char letter) {
   char pattern[] = "/tmp/velomar-drive-XXXXXX";
@@ -15,6 +16,7 @@ TempDrive::TempDrive(char letter) {
   if (made == nullptr) ADD_FAILURE() << "cannot make a temporary folder";
   folder_ = made != nullptr ? made : "/tmp";
   HostResetDrives();
+  HostResetProcess();
   if (!HostMapDrive(letter, folder_.c_str())) ADD_FAILURE() << "cannot map " << folder_;
   const std::string root = std::string(1, letter) + ":\\";
   if (!HostSetCurrent(root.c_str())) ADD_FAILURE() << "cannot enter " << root;
@@ -22,6 +24,7 @@ TempDrive::TempDrive(char letter) {
 
 TempDrive::~TempDrive() {
   HostResetDrives();
+  HostResetProcess();
   std::error_code ignored;
   // Make everything removable again (read-only files and folders) before removing the folder.
   for (const auto& entry : std::filesystem::recursive_directory_iterator(folder_, ignored))

@@ -11,8 +11,8 @@
 #include <string>
 
 #include "payload/release_layout.h"
-#include "platform/host/host_drives.h"
-#include "platform/host/host_testing.h"
+#include "platform/host/files/host_drives.h"
+#include "platform/host/terminal/host_testing.h"
 #include "platform/video.h"
 #include "screen/screen_primitives.h"
 #include "support/temp_drive.h"

@@ -14,7 +14,7 @@
 #include "platform/bios.h"
 #include "platform/crt.h"
 #include "platform/dos.h"
-#include "platform/host/host_terminal.h"
+#include "platform/host/terminal/host_terminal.h"
 #include "platform/keyboard.h"
 #include "platform/video.h"
 

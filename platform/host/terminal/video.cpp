@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "platform/host/terminal.h"
+#include "platform/host/terminal/terminal.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // the cursor and border are remembered; the front end shows the cursor with the cells.
 #include "platform/bios.h"
 
-#include "platform/host/terminal.h"
+#include "platform/host/terminal/terminal.h"
 
 namespace {
 

@@ -1,10 +1,10 @@
-#include "platform/host/screen_dump.h"
+#include "platform/host/terminal/screen_dump.h"
 
 #include <cstdio>
 #include <cstdlib>
 
-#include "platform/host/terminal.h"
-#include "platform/host/terminal_glyphs.h"
+#include "platform/host/terminal/terminal.h"
+#include "platform/host/terminal/terminal_glyphs.h"
 #include "platform/video.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // The terminal's part in the ways out of the program and around child programs.
-#include "platform/host/host_terminal.h"
+#include "platform/host/terminal/host_terminal.h"
 
-#include "platform/host/terminal.h"
+#include "platform/host/terminal/terminal.h"
 
 void HostRestoreTerminal() noexcept {
   TerminalExit(-1);

@@ -1,4 +1,4 @@
-#include "platform/host/terminal_glyphs.h"
+#include "platform/host/terminal/terminal_glyphs.h"
 
 #include <iconv.h>
 

@@ -3,7 +3,7 @@
 // it is ever handed to the host's shell.
 #include "platform/keyboard.h"
 
-#include "platform/host/terminal.h"
+#include "platform/host/terminal/terminal.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "platform/host/terminal_curses.h"
+#include "platform/host/terminal/terminal_curses.h"
 
 #include <curses.h>
 #include <fcntl.h>
@@ -18,9 +18,9 @@
 #include <ctime>
 #include <string>
 
-#include "platform/host/keyboard_decode.h"
-#include "platform/host/terminal.h"
-#include "platform/host/terminal_glyphs.h"
+#include "platform/host/terminal/keyboard_decode.h"
+#include "platform/host/terminal/terminal.h"
+#include "platform/host/terminal/terminal_glyphs.h"
 #include "platform/video.h"
 
 namespace {

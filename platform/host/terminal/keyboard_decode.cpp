@@ -1,6 +1,6 @@
-#include "platform/host/keyboard_decode.h"
+#include "platform/host/terminal/keyboard_decode.h"
 
-#include "platform/host/terminal_glyphs.h"
+#include "platform/host/terminal/terminal_glyphs.h"
 
 namespace {
 

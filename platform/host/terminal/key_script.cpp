@@ -1,10 +1,10 @@
-#include "platform/host/key_script.h"
+#include "platform/host/terminal/key_script.h"
 
 #include <cstring>
 #include <sstream>
 
-#include "platform/host/keyboard_decode.h"
-#include "platform/host/terminal_glyphs.h"
+#include "platform/host/terminal/keyboard_decode.h"
+#include "platform/host/terminal/terminal_glyphs.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // Drive mapping and the resolution of DOS paths to host paths.
-#include "platform/host/host_drives.h"
+#include "platform/host/files/host_drives.h"
 
 #include <dirent.h>
 #include <stdlib.h>
@@ -212,8 +212,6 @@ void HostResetDrives() noexcept {
   for (Drive& drive : table.drives) drive = Drive{};
   table.current = 2;
   HostCloseAllFiles();
-  HostSetCommandTail(0, nullptr);
-  HostSetProgramPath("");
 }
 
 bool HostMapDrive(char letter, const char* hostFolder) noexcept {

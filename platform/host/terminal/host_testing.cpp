@@ -1,8 +1,8 @@
-#include "platform/host/host_testing.h"
+#include "platform/host/terminal/host_testing.h"
 
-#include "platform/host/screen_dump.h"
-#include "platform/host/terminal.h"
-#include "platform/host/terminal_curses.h"
+#include "platform/host/terminal/screen_dump.h"
+#include "platform/host/terminal/terminal.h"
+#include "platform/host/terminal/terminal_curses.h"
 #include "platform/video.h"
 
 void HostResetScreen() noexcept {

@@ -18,7 +18,7 @@
 #include <cstring>
 
 #include "platform/dos.h"
-#include "platform/host/host_drives.h"
+#include "platform/host/files/host_drives.h"
 
 namespace {
 

@@ -16,7 +16,7 @@
 #include <cstring>
 
 #include "platform/dos.h"
-#include "platform/host/host_drives.h"
+#include "platform/host/files/host_drives.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // The front end dispatch: which source brings keys and where the cells are shown.
-#include "platform/host/terminal.h"
+#include "platform/host/terminal/terminal.h"
 
 #include <unistd.h>
 
@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/host/key_script.h"
-#include "platform/host/screen_dump.h"
-#include "platform/host/terminal_curses.h"
-#include "platform/host/terminal_glyphs.h"
+#include "platform/host/terminal/key_script.h"
+#include "platform/host/terminal/screen_dump.h"
+#include "platform/host/terminal/terminal_curses.h"
+#include "platform/host/terminal/terminal_glyphs.h"
 #include "platform/video.h"
 
 namespace {

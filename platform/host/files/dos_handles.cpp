@@ -8,7 +8,7 @@
 #include <cerrno>
 
 #include "platform/dos.h"
-#include "platform/host/host_drives.h"
+#include "platform/host/files/host_drives.h"
 
 namespace {
 

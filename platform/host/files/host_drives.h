@@ -16,8 +16,8 @@
 
 #include "platform/dos.h"
 
-// Unmaps every drive, makes C: the current drive, closes every open file handle and forgets
-// the command tail and the program path. Tests call it between cases.
+// Unmaps every drive, makes C: the current drive and closes every open file handle. Tests call
+// it between cases.
 void HostResetDrives() noexcept;
 // Maps drive letter (A-Z, either case) to an existing host folder; false when the letter or the
 // folder is not usable. The folder is kept as its canonical absolute path.
@@ -35,11 +35,6 @@ bool HostPathOf(const char* dosPath, std::string& hostPath);
 // drive whose folder holds it most closely. 0, -kDosInvalidDrive when no mapped drive holds it,
 // or -kDosPathNotFound when one of its names cannot be a DOS name.
 int16_t HostDosPathOf(const std::string& hostPath, std::string& dosPath);
-
-// What HostStart records: the command tail (argv[1..], a leading blank, then the words separated
-// by one blank, at most 127 characters) and the program's own DOS path (at most 127 characters).
-void HostSetCommandTail(int argc, char** argv) noexcept;
-void HostSetProgramPath(const char* dosPath) noexcept;
 
 // ---- Shared by the DOS service files ----
 

@@ -1,17 +1,12 @@
 // In-process control of the host's screen and keyboard, for tests: no terminal is ever used once
 // HostResetScreen or HostScriptKeys has been called; keys come from a script in the key script
-// format (platform/host/key_script.h), delivered one burst each time the program waits for a key
+// format (platform/host/terminal/key_script.h), delivered one burst each time the program waits for a key
 // with an empty buffer. When the script is used up, every read gives Esc.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
-
-// Takes over DosExit: after the terminal is restored the hook gets the exit code instead of the
-// process ending. A hook that returns lets the process end as usual; one that jumps back into
-// its harness (longjmp) keeps the process going for the next run. nullptr restores the exit.
-void HostSetExitHook(void (*hook)(uint8_t code)) noexcept;
 
 // Cells blank in attribute 7, cursor home with the default shape, border 0, keyboard buffer
 // empty, end of input cleared, no script, bell count 0, no screen capture, and a colour display
@@ -36,7 +31,7 @@ uint8_t HostBorderColour() noexcept;
 bool HostEndOfInput() noexcept;
 // The display kind that the BIOS reports from now on.
 void HostSetMonochrome(bool monochrome) noexcept;
-// Screen records (platform/host/screen_dump.h): from now on one is kept at every wait; Take
+// Screen records (platform/host/terminal/screen_dump.h): from now on one is kept at every wait; Take
 // hands over those kept so far. HostScreenRecord is the record of the screen as it is now.
 void HostCaptureScreens();
 std::string HostTakeScreenRecords();
