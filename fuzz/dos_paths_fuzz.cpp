@@ -1,23 +1,29 @@
 // DOS path resolution on arbitrary path texts, through the resolver and through the DOS calls
 // that take paths (search, open, create, make and change directory, rename, delete): whatever
-// the text, nothing resolves, is found, made, entered or changed outside the drive's folder. The
-// drive holds folders, files of mixed case, and links that stay inside, lead out, lead up past a
-// nested drive's folder and lead nowhere; a folder beside the drive must never change.
+// the text, nothing resolves, is found, made, entered or changed outside the drive's folder, and
+// whatever is made has a DOS name (8.3, no device name). The drive holds folders, files of mixed
+// case, and links that stay inside, lead out, lead up past a nested drive's folder and lead
+// nowhere; a folder beside the drive must never change.
 //
 // Input: byte 0 chooses the current directory (bits 0-1) and the call (bits 2-4); the rest is
 // the path text, and after its first zero byte a second path (the target of a rename).
+#include <fcntl.h>
 #include <limits.h>
 #include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "fuzz/fuzz_support.h"
 #include "platform/dos.h"
+#include "platform/host/files/dos_names.h"
 #include "platform/host/files/host_drives.h"
+#include "platform/host/files/path_resolution.h"
 
 namespace fs = std::filesystem;
 
@@ -85,18 +91,41 @@ bool Within(const std::string& path, const std::string& folder) {
           path[folder.size()] == '/');
 }
 
-// A resolved path lies inside its drive's folder, as written and with every link followed.
+// Where a descriptor really is on the host.
+std::string WhereFd(int fd) {
+  return Canonical("/proc/self/fd/" + std::to_string(fd));
+}
+
+// A resolved path lies inside its drive's folder: the folder that holds its last name, and what
+// it leads to when that is a link the DOS calls follow.
 void CheckInside(const HostPath& path, const std::string& text) {
   const std::string folder = HostDriveFolder(path.drive);
   FUZZ_CHECK(!folder.empty(), text);
-  FUZZ_CHECK(Within(path.host, folder), text + " -> " + path.host);
-  std::string existing = path.host;
-  std::string real = Canonical(existing);
-  while (real.empty() && existing.size() > folder.size()) {
-    existing = existing.substr(0, existing.rfind('/'));
-    real = Canonical(existing);
+  const std::string where = WhereFd(path.folder.get());
+  FUZZ_CHECK(Within(where, folder), text + " -> " + where);
+  if (path.kind == HostObject::kLinkInside) {
+    const int target =
+        S_ISDIR(path.target.st_mode) ? HostOpenFolder(path) : HostOpenTarget(path, O_RDONLY);
+    if (target >= 0) {
+      const std::string real = WhereFd(target);
+      close(target);
+      FUZZ_CHECK(Within(real, folder), text + " leads to " + real);
+    }
   }
-  FUZZ_CHECK(Within(real, folder), text + " -> " + path.host + " is really " + real);
+}
+
+// Every name below the drive that the layout does not have is one DOS could have made.
+void CheckMadeNames(const Layout& l) {
+  static const std::vector<std::string> kLayoutNames = {"lower.txt", "LongFileName.Text", "nowhere",
+                                                        "SECRET.LNK"};
+  std::error_code error;
+  for (auto it = fs::recursive_directory_iterator(l.drive, error);
+       it != fs::recursive_directory_iterator(); it.increment(error)) {
+    if (error) break;
+    const std::string name = it->path().filename().string();
+    if (std::find(kLayoutNames.begin(), kLayoutNames.end(), name) != kLayoutNames.end()) continue;
+    FUZZ_CHECK(HostIsShortName(name) && !HostIsDeviceName(name), "made " + it->path().string());
+  }
 }
 
 void CheckOutsideUnchanged(const Layout& l) {
@@ -179,11 +208,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       break;
     case 4:
       if (DosChangeDir(path) == 0) {
-        HostPath current;
         FUZZ_CHECK(existed, first);
         const int drive = resolved.drive;
-        FUZZ_CHECK(HostResolveNames(drive, HostCurrentNames(drive), current) == 0, first);
-        CheckInside(current, first);
+        const std::string where = WhereFd(HostCurrentFd(drive));
+        FUZZ_CHECK(Within(where, HostDriveFolder(drive)), first + " entered " + where);
       }
       break;
     case 5:
@@ -204,6 +232,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       break;
   }
   CheckOutsideUnchanged(layout);
-  if (changed) MakeLayout(layout);
+  if (changed) {
+    CheckMadeNames(layout);
+    MakeLayout(layout);
+  }
   return 0;
 }

@@ -12,8 +12,8 @@
 
 #include "platform/dos.h"
 #include "platform/host/files/host_drives.h"
-#include "platform/host/terminal/host_terminal.h"
 #include "platform/host/host_process.h"
+#include "platform/host/terminal/host_terminal.h"
 
 extern char** environ;
 
@@ -93,10 +93,9 @@ int16_t DosExec(const char* program, const char* commandTail) noexcept {
     if (here != nullptr) path = std::string(here) + "/" + path;
     free(here);
   }
-  HostPath directory;
-  if (HostResolveNames(HostCurrentDrive(), HostCurrentNames(HostCurrentDrive()), directory) != 0) {
-    return -kDosPathNotFound;
-  }
+  // The child starts in the current directory itself, held open, wherever its name now leads.
+  const int directory = HostCurrentFd(HostCurrentDrive());
+  if (directory < 0) return -kDosPathNotFound;
 
   // The words of the tail are the arguments, split at blanks; no shell sees them, so ">NUL" is a
   // word like any other.
@@ -116,7 +115,7 @@ int16_t DosExec(const char* program, const char* commandTail) noexcept {
   posix_spawnattr_t attributes;
   posix_spawn_file_actions_init(&actions);
   posix_spawnattr_init(&attributes);
-  posix_spawn_file_actions_addchdir_np(&actions, directory.host.c_str());
+  posix_spawn_file_actions_addfchdir_np(&actions, directory);
   // The child starts with default signal handling and nothing blocked, whatever the terminal
   // front end set up for the installer.
   sigset_t defaults;

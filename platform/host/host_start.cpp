@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/host/files/dos_names.h"
 #include "platform/host/files/host_drives.h"
 #include "platform/host/host_main.h"
 #include "platform/host/host_process.h"

@@ -70,11 +70,12 @@ TEST(BadInput, DotsPastTheDrivesRootStayOnTheDrive) {
 TEST(BadInput, HostFoldersThatAreNot83OrNotAscii) {
   SKIP_UNLESS_BUILT();
   {
-    SCOPED_TRACE("an install directory longer than 8.3, made as typed");
+    SCOPED_TRACE("an install directory longer than 8.3, made cut to 8.3 as DOS makes it");
     Scenario s;
     const InstallerRun run = s.Run(FreshInstallKeys("C:\\VELOMAR-INSTALLATION.2208"));
     EXPECT_EQ(run.exitCode, 0) << run.err;
-    ExpectProductInstalled(s.Path("VELOMAR-INSTALLATION.2208"));
+    ExpectProductInstalled(s.Path("VELOMAR-.220"));
+    EXPECT_EQ(FolderNames(s.Drive()), (std::vector<std::string>{"INSTALL", "VELOMAR-.220"}));
   }
   {
     SCOPED_TRACE("a release folder whose name is not ASCII");
@@ -122,10 +123,11 @@ TEST(BadInput, RememberedDirectoriesOf255CharactersAndMore) {
     s.Write("INSTALL/VELOMAR.INS", release + "\r\n" + install + "\r\n");
     const InstallerRun run = s.Run("Enter\n\"agree\" Enter\nEsc\nF10\n");
     EXPECT_EQ(run.exitCode, 0) << run.err;
-    // Both fields showed the first 56 characters; the install directory was made from them.
-    const std::string made = std::string(53, 'I');
-    ExpectProductInstalled(s.Path(made));
-    EXPECT_EQ(s.Read(made + "/VELOMAR.INS"), release.substr(0, 56) + "\r\nC:\\" + made + "\r\n");
+    // Both fields showed the first 56 characters; the install directory was made from them, its
+    // name cut to 8.3 as DOS cuts it.
+    const std::string typed = "C:\\" + std::string(53, 'I');
+    ExpectProductInstalled(s.Path("IIIIIIII"));
+    EXPECT_EQ(s.Read("IIIIIIII/VELOMAR.INS"), release.substr(0, 56) + "\r\n" + typed + "\r\n");
   }
 }
 

@@ -41,8 +41,8 @@ TEST_F(DosPaths, ResolvesInsideTheDrive) {
       {"..\\..\\README.TXT", "README.TXT"},  // ".." stops at the drive's root
       {"C:\\SUB\\..\\..\\..\\SUB\\FILE.TXT", "Sub/file.txt"},
       {"C:\\SUB\\\\.\\FILE.TXT", "Sub/file.txt"},
-      {"C:\\SUB\\IN\\X.DAT", "Sub/in/x.dat"},  // a link that stays inside
-      {"SUB/FILE.TXT", nullptr},               // "/" is no separator, and no name character
+      {"C:\\SUB\\IN\\X.DAT", "Sub2/x.dat"},  // through a link that stays inside
+      {"SUB/FILE.TXT", nullptr},             // "/" is no separator, and no name character
       {"..\\..\\etc\\passwd", nullptr},
       {"A B", nullptr},
       {"A<B", nullptr},

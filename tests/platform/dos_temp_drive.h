@@ -14,6 +14,8 @@
 #include <string>
 
 #include "platform/dos.h"
+#include "platform/host/files/dos_names.h"
+#include "platform/host/files/file_attributes.h"
 #include "platform/host/files/host_drives.h"
 #include "support/temp_drive.h"
 

@@ -1,44 +1,42 @@
 // Directory search (functions 4Eh and 4Fh).
 //
 // A search sees only host names that fit 8.3 (1-8 characters, optionally a dot and 1-3 more, all
-// of them allowed in DOS names), shows them upper-cased, and delivers them in the order of those
-// upper-cased names, so every run finds the same first match. Host names that differ only in case
-// show once. "." and ".." are not delivered, nor volume labels. Find first with no match returns
-// kDosNoMoreFiles (18), as MS-DOS does; a missing directory gives kDosPathNotFound (3).
+// of them allowed in DOS names) and are no device names, shows them upper-cased, and delivers
+// them in the order of those upper-cased names, so every run finds the same first match. Host
+// names that differ only in case show once. "." and ".." are not delivered, nor volume labels.
+// Find first with no match returns kDosNoMoreFiles (18), as MS-DOS does; a missing directory
+// gives kDosPathNotFound (3).
 //
-// The record keeps the search itself (directory, pattern, attributes and the last name
-// delivered), not a position in a host listing: each find next lists the directory again and
-// takes the next name after the last one, so deleting the entry just found changes nothing.
+// Find first lists the folder once into a snapshot (platform/host/files/find_snapshots.h); find
+// next takes the next name of it that still exists, so deleting the entry just found changes
+// nothing and a whole search costs one listing.
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstring>
 
 #include "platform/dos.h"
+#include "platform/host/files/beneath.h"
+#include "platform/host/files/dos_names.h"
+#include "platform/host/files/file_attributes.h"
+#include "platform/host/files/find_snapshots.h"
 #include "platform/host/files/host_drives.h"
+#include "platform/host/files/path_resolution.h"
 
 namespace {
 
 constexpr uint32_t kFindMagic = 0x53464C56;
 
+// What the record's state holds: which snapshot is this search's.
 struct FindState {
   uint32_t magic;
-  uint8_t drive;
-  uint8_t attributes;
-  char pattern[11];     // name and extension, padded with blanks, '?' for any character
-  char last[13];        // the upper-cased name delivered last, empty before the first
-  char directory[270];  // host names of the directory below the drive's folder, joined with '\'
+  int32_t slot;
+  uint32_t serial;
 };
 static_assert(sizeof(FindState) <= sizeof(DosFindRecord::state), "the search state must fit");
-
-// The upper-cased 8.3 form of a host name, or false when the name does not fit 8.3.
-bool ShownName(const char* host, char shown[13]) {
-  if (!HostIsShortName(host)) return false;
-  const size_t length = std::strlen(host);
-  for (size_t i = 0; i <= length; ++i) shown[i] = HostUpper(host[i]);
-  return true;
-}
 
 // Name and extension padded with blanks, as a directory entry holds them.
 void Padded(const char* shown, char padded[11]) {
@@ -83,77 +81,74 @@ bool Matches(const char pattern[11], const char* shown) {
   return true;
 }
 
-std::vector<std::string> SplitNames(const char* joined) {
-  std::vector<std::string> names;
-  const char* p = joined;
-  while (*p != '\0') {
-    const char* end = std::strchr(p, '\\');
-    if (end == nullptr) end = p + std::strlen(p);
-    names.emplace_back(p, end);
-    p = *end == '\\' ? end + 1 : end;
+// The matching names of a folder, one per shown name: of host names that show alike, the one
+// that resolving the shown name picks (the same spelling, else the first in byte order).
+bool TakeListing(int folder, const char pattern[11], std::vector<SnapshotEntry>& entries) {
+  const int listing = openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (listing < 0) return false;
+  DIR* dir = fdopendir(listing);
+  if (dir == nullptr) {
+    close(listing);
+    return false;
   }
-  return names;
-}
-
-struct Candidate {
-  bool found = false;
-  char shown[13] = {};
-  std::string host;
-  std::string path;
-  struct stat info = {};
-};
-
-// Of two host names that show alike, the one that resolving the shown name would pick.
-bool Preferred(const Candidate& best, const char* shown, const char* host) {
-  if (std::strcmp(shown, best.shown) != 0) return std::strcmp(shown, best.shown) < 0;
-  if (best.host == shown) return false;
-  return std::strcmp(host, shown) == 0 || std::strcmp(host, best.host.c_str()) < 0;
-}
-
-int16_t Continue(FindState& state, DosFindRecord* record) {
-  HostPath directory;
-  std::vector<std::string> names = SplitNames(state.directory);
-  if (HostResolveNames(state.drive, names, directory) != 0 || !S_ISDIR(directory.info.st_mode)) {
-    return -kDosNoMoreFiles;
-  }
-  DIR* dir = opendir(directory.host.c_str());
-  if (dir == nullptr) return -kDosNoMoreFiles;
-  const uint8_t excluded = ~state.attributes & (kAttrHidden | kAttrSystem | kAttrDirectory);
-  Candidate best;
-  names.emplace_back();
   while (const dirent* entry = readdir(dir)) {
-    char shown[13];
-    if (!ShownName(entry->d_name, shown) || !Matches(state.pattern, shown)) continue;
-    if (state.last[0] != '\0' && std::strcmp(shown, state.last) <= 0) continue;
-    if (best.found && !Preferred(best, shown, entry->d_name)) continue;
-    const std::string path =
-        (directory.host == "/" ? std::string() : directory.host) + "/" + entry->d_name;
-    struct stat info = {};
-    if (lstat(path.c_str(), &info) != 0) continue;
-    if (S_ISLNK(info.st_mode)) {  // shown only when it stays inside the drive
-      names.back() = entry->d_name;
-      HostPath linked;
-      if (HostResolveNames(state.drive, names, linked) != 0) continue;
-      info = linked.info;
-    }
-    if (!S_ISREG(info.st_mode) && !S_ISDIR(info.st_mode)) continue;
-    if ((HostReadAttributes(path, info) & excluded) != 0) continue;
-    best.found = true;
-    std::memcpy(best.shown, shown, sizeof shown);
-    best.host = entry->d_name;
-    best.path = path;
-    best.info = info;
+    if (!HostIsShortName(entry->d_name) || HostIsDeviceName(entry->d_name)) continue;
+    SnapshotEntry candidate = {};
+    const size_t length = std::strlen(entry->d_name);
+    for (size_t i = 0; i <= length; ++i) candidate.shown[i] = HostUpper(entry->d_name[i]);
+    if (!Matches(pattern, candidate.shown)) continue;
+    candidate.host = entry->d_name;
+    entries.push_back(std::move(candidate));
   }
   closedir(dir);
-  if (!best.found) return -kDosNoMoreFiles;
-  record->attribute = HostReadAttributes(best.path, best.info);
-  HostPackDateTime(best.info.st_mtime, &record->date, &record->time);
-  const off_t size = S_ISDIR(best.info.st_mode) ? 0 : best.info.st_size;
-  record->size = size > INT32_MAX ? INT32_MAX : static_cast<int32_t>(size);
-  std::memcpy(record->name, best.shown, sizeof record->name);
-  std::memcpy(state.last, best.shown, sizeof state.last);
-  std::memcpy(record->state, &state, sizeof state);
-  return 0;
+  const auto preferred = [](const SnapshotEntry& a, const SnapshotEntry& b) {
+    if (const int order = std::strcmp(a.shown, b.shown); order != 0) return order < 0;
+    const bool aExact = a.host == a.shown;
+    const bool bExact = b.host == b.shown;
+    if (aExact != bExact) return aExact;
+    return a.host < b.host;
+  };
+  std::sort(entries.begin(), entries.end(), preferred);
+  entries.erase(std::unique(entries.begin(), entries.end(),
+                            [](const SnapshotEntry& a, const SnapshotEntry& b) {
+                              return std::strcmp(a.shown, b.shown) == 0;
+                            }),
+                entries.end());
+  return true;
+}
+
+// The next entry of the snapshot that still exists and that the search attributes admit.
+int16_t Deliver(FindSnapshot& snapshot, DosFindRecord* record) {
+  const uint8_t excluded = ~snapshot.attributes & (kAttrHidden | kAttrSystem | kAttrDirectory);
+  std::vector<std::string> names = snapshot.names;
+  names.emplace_back();
+  while (snapshot.next < snapshot.entries.size()) {
+    const SnapshotEntry& entry = snapshot.entries[snapshot.next++];
+    struct stat object = {};
+    if (fstatat(snapshot.folder.get(), entry.host.c_str(), &object, AT_SYMLINK_NOFOLLOW) != 0) {
+      continue;  // deleted meanwhile
+    }
+    struct stat target = object;
+    if (S_ISLNK(object.st_mode)) {  // shown only when it stays inside the drive
+      names.back() = entry.host;
+      const std::string relative = HostJoinNames(names, '/', false);
+      HostFd followed(HostOpenBeneath(HostDriveRootFd(snapshot.drive), relative.c_str(), O_PATH));
+      if (!followed.valid() || fstat(followed.get(), &target) != 0) continue;
+    }
+    if (!S_ISREG(target.st_mode) && !S_ISDIR(target.st_mode)) continue;
+    // A directory entry holds 32 bits of size: a larger file has no entry DOS could show.
+    if (S_ISREG(target.st_mode) && target.st_size > static_cast<off_t>(UINT32_MAX)) continue;
+    const uint8_t attribute = HostAttributesAt(snapshot.folder.get(), entry.host, object, target);
+    if ((attribute & excluded) != 0) continue;
+    record->attribute = attribute;
+    HostPackDateTime(target.st_mtime, &record->date, &record->time);
+    const uint32_t size = S_ISDIR(target.st_mode) ? 0 : static_cast<uint32_t>(target.st_size);
+    record->size = static_cast<int32_t>(size);  // as the 32 bits of the entry read
+    std::memcpy(record->name, entry.shown, sizeof record->name);
+    return 0;
+  }
+  HostFreeSnapshot(snapshot);
+  return -kDosNoMoreFiles;
 }
 
 }  // namespace
@@ -161,6 +156,7 @@ int16_t Continue(FindState& state, DosFindRecord* record) {
 int16_t DosFindFirst(const char* pattern, uint8_t searchAttributes,
                      DosFindRecord* record) noexcept {
   if (pattern == nullptr || record == nullptr) return -kDosPathNotFound;
+  std::memset(record->state, 0, sizeof record->state);
   // The directory part goes to the resolver; the last name is the pattern.
   const char* base = std::strrchr(pattern, '\\');
   if (base != nullptr) {
@@ -169,36 +165,43 @@ int16_t DosFindFirst(const char* pattern, uint8_t searchAttributes,
     base = pattern[0] != '\0' && pattern[1] == ':' ? pattern + 2 : pattern;
   }
   const std::string directoryPart(pattern, base);
-  std::string name(base);
+  const std::string name(base);
   if (!HostIsDosName(name, true)) {
     const bool onlyDots = !name.empty() && name.find_first_not_of('.') == std::string::npos;
     return onlyDots ? static_cast<int16_t>(-kDosNoMoreFiles)
                     : static_cast<int16_t>(-kDosPathNotFound);
   }
+  if (HostIsDeviceName(name)) return -kDosNoMoreFiles;
   HostPath directory;
-  if (HostResolve(directoryPart.c_str(), HostLookup::kExisting, directory) != 0 ||
-      !S_ISDIR(directory.info.st_mode)) {
+  if (HostResolve(directoryPart.c_str(), HostLookup::kExisting, directory) != 0) {
     return -kDosPathNotFound;
   }
-  const std::string joined = HostJoinNames(directory.names, false);
-  FindState state = {};
-  if (joined.size() >= sizeof state.directory) return -kDosPathNotFound;
-  state.magic = kFindMagic;
-  state.drive = static_cast<uint8_t>(directory.drive);
-  state.attributes = searchAttributes;
-  PatternOf(name.c_str(), state.pattern);
-  std::memcpy(state.directory, joined.c_str(), joined.size() + 1);
-  std::memcpy(record->state, &state, sizeof state);
+  HostFd folder(HostOpenFolder(directory));
+  if (!folder.valid()) return -kDosPathNotFound;
   if (searchAttributes == kAttrVolume) return -kDosNoMoreFiles;  // a label search finds labels only
-  return Continue(state, record);
+  char padded[11];
+  PatternOf(name.c_str(), padded);
+  FindSnapshot& snapshot = HostTakeSnapshot();
+  snapshot.drive = directory.drive;
+  snapshot.attributes = searchAttributes;
+  snapshot.names = directory.names;
+  if (fstat(folder.get(), &snapshot.folderInfo) != 0 ||
+      !TakeListing(folder.get(), padded, snapshot.entries)) {
+    HostFreeSnapshot(snapshot);
+    return -kDosNoMoreFiles;
+  }
+  snapshot.folder = std::move(folder);
+  const FindState state = {kFindMagic, HostSnapshotSlot(snapshot), snapshot.serial};
+  std::memcpy(record->state, &state, sizeof state);
+  return Deliver(snapshot, record);
 }
 
 int16_t DosFindNext(DosFindRecord* record) noexcept {
   if (record == nullptr) return -kDosNoMoreFiles;
   FindState state;
   std::memcpy(&state, record->state, sizeof state);
-  if (state.magic != kFindMagic || state.attributes == kAttrVolume) return -kDosNoMoreFiles;
-  state.directory[sizeof state.directory - 1] = '\0';
-  state.last[sizeof state.last - 1] = '\0';
-  return Continue(state, record);
+  if (state.magic != kFindMagic) return -kDosNoMoreFiles;
+  FindSnapshot* snapshot = HostSnapshotOf(state.slot, state.serial);
+  if (snapshot == nullptr) return -kDosNoMoreFiles;
+  return Deliver(*snapshot, record);
 }

@@ -1,6 +1,12 @@
 // The handle calls: open, create, close, seek, read, write, file date and time. A process has 20
 // handles as on MS-DOS; 0 to 4 are the standard devices (0-2 the host's standard streams, 3 and 4
 // AUX and PRN, which the host does not have), so files get 5 and above.
+//
+// A handle never writes into data that another name shares. Create replaces a symbolic link or a
+// hard link in its way with a new file; open reads through them, and the first change through
+// the handle (a write, a truncation, a new date) first gives the name a file of its own. A DOS
+// device name (NUL, CON, ...) opens a handle that reads nothing and takes every write, as NUL
+// does; nothing of that name is made on the host.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -8,35 +14,48 @@
 #include <cerrno>
 
 #include "platform/dos.h"
+#include "platform/host/files/file_attributes.h"
 #include "platform/host/files/host_drives.h"
+#include "platform/host/files/path_resolution.h"
 
 namespace {
 
 constexpr int kHandleCount = 20;
 constexpr int kFirstFileHandle = 5;
+constexpr int kDeviceFd = -2;  // a handle on a DOS device: no host descriptor
 
 struct HandleSlot {
   int fd = -1;
   bool canRead = false;
   bool canWrite = false;
+  // The data is shared with another name: the folder and name to give a file of their own
+  // before the first change.
+  HostFd sharedFolder;
+  std::string sharedName;
 };
 
 struct HandleTable {
-  HandleSlot slots[kHandleCount] = {
-      {0, true, false}, {1, false, true}, {2, false, true}, {}, {},
-  };
+  HandleSlot slots[kHandleCount];
+  HandleTable() {
+    slots[0].fd = 0;
+    slots[0].canRead = true;
+    slots[1].fd = 1;
+    slots[1].canWrite = true;
+    slots[2].fd = 2;
+    slots[2].canWrite = true;
+  }
 };
 
 HandleTable handles;
 
 HandleSlot* SlotOf(int16_t handle) {
-  if (handle < 0 || handle >= kHandleCount || handles.slots[handle].fd < 0) return nullptr;
+  if (handle < 0 || handle >= kHandleCount || handles.slots[handle].fd == -1) return nullptr;
   return &handles.slots[handle];
 }
 
 int16_t FreeHandle() {
   for (int16_t h = kFirstFileHandle; h < kHandleCount; ++h) {
-    if (handles.slots[h].fd < 0) return h;
+    if (handles.slots[h].fd == -1) return h;
   }
   return -kDosTooManyOpenFiles;
 }
@@ -44,11 +63,35 @@ int16_t FreeHandle() {
 int16_t Install(int fd, bool canRead, bool canWrite) {
   const int16_t handle = FreeHandle();
   if (handle < 0) {
-    close(fd);
+    if (fd >= 0) close(fd);
     return handle;
   }
-  handles.slots[handle] = HandleSlot{fd, canRead, canWrite};
+  HandleSlot& slot = handles.slots[handle];
+  slot.fd = fd;
+  slot.canRead = canRead;
+  slot.canWrite = canWrite;
   return handle;
+}
+
+// Before the first change through a handle on shared data, the name gets data of its own, and
+// the handle moves over to it at the same position. 0 or the host's errno.
+int MakeOwn(HandleSlot& slot) {
+  if (!slot.sharedFolder.valid()) return 0;
+  const off_t at = lseek(slot.fd, 0, SEEK_CUR);
+  const int own = HostMakeOwnCopy(slot.sharedFolder.get(), slot.sharedName, slot.fd);
+  if (own < 0) return errno;
+  close(slot.fd);
+  slot.fd = own;
+  if (at > 0) lseek(own, at, SEEK_SET);
+  slot.sharedFolder.Reset();
+  slot.sharedName.clear();
+  return 0;
+}
+
+// Creates name in folder, where nothing of that name is.
+int NewFile(int folder, const std::string& name) {
+  return openat(folder, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY,
+                0666);
 }
 
 }  // namespace
@@ -63,15 +106,27 @@ int16_t DosOpen(const char* name, uint8_t access) noexcept {
     return error;
   }
   if (!path.named) return -kDosPathNotFound;
-  // Directories, and devices or pipes a read could hang on, are not files to DOS.
-  if (!S_ISREG(path.info.st_mode)) return -kDosAccessDenied;
+  if (path.kind == HostObject::kDevice) return Install(kDeviceFd, canRead, canWrite);
+  // Directories, links that lead out of the drive, and devices or pipes a read could hang on are
+  // not files to DOS.
+  const bool link = path.kind == HostObject::kLinkInside;
+  if (!S_ISREG(path.target.st_mode) || (path.kind != HostObject::kFile && !link)) {
+    return -kDosAccessDenied;
+  }
   // Read-only is decided here from the mode bits: the kernel lets root write regardless.
-  if (canWrite && HostIsReadOnly(path.info)) return -kDosAccessDenied;
+  if (canWrite && HostIsReadOnly(path.info) && !link) return -kDosAccessDenied;
   if (FreeHandle() < 0) return -kDosTooManyOpenFiles;
-  const int flags = (canRead && canWrite) ? O_RDWR : canWrite ? O_WRONLY : O_RDONLY;
-  const int fd = open(path.host.c_str(), flags | O_CLOEXEC | O_NOCTTY);
+  const bool shared = canWrite && (link || path.info.st_nlink > 1);
+  // Shared data is only read through this descriptor; MakeOwn gives a writable one.
+  const int flags = shared || !canWrite ? O_RDONLY : canRead ? O_RDWR : O_WRONLY;
+  const int fd = HostOpenTarget(path, flags);
   if (fd < 0) return static_cast<int16_t>(-HostDosError(errno, kDosFileNotFound));
-  return Install(fd, canRead, canWrite);
+  const int16_t handle = Install(fd, canRead, canWrite);
+  if (handle >= 0 && shared) {
+    handles.slots[handle].sharedFolder = std::move(path.folder);
+    handles.slots[handle].sharedName = path.name;
+  }
+  return handle;
 }
 
 int16_t DosCreate(const char* name, uint8_t attribute) noexcept {
@@ -81,30 +136,64 @@ int16_t DosCreate(const char* name, uint8_t attribute) noexcept {
     return error;
   }
   if (!path.named) return -kDosPathNotFound;
-  if (path.exists && (!S_ISREG(path.info.st_mode) || HostIsReadOnly(path.info))) {
-    return -kDosAccessDenied;
-  }
+  if (path.kind == HostObject::kDevice) return Install(kDeviceFd, true, true);
   if (FreeHandle() < 0) return -kDosTooManyOpenFiles;
-  const int fd = open(path.host.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0666);
-  if (fd < 0) return static_cast<int16_t>(-HostDosError(errno, kDosPathNotFound));
+  const int folder = path.folder.get();
+  const char* host = path.name.c_str();
+  HostFd fd;
+  switch (path.kind) {
+    case HostObject::kMissing:
+      fd.Reset(NewFile(folder, path.name));
+      break;
+    case HostObject::kFile:
+      if (HostIsReadOnly(path.info)) return -kDosAccessDenied;
+      fd.Reset(openat(folder, host, O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+      if (fd.valid()) {
+        struct stat info = {};
+        if (fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) return -kDosAccessDenied;
+        if (info.st_nlink > 1) {
+          // Another name holds the same data: this name gets a new file instead.
+          fd.Reset();
+          if (unlinkat(folder, host, 0) != 0) return -HostDosError(errno, kDosPathNotFound);
+          fd.Reset(NewFile(folder, path.name));
+        } else if (ftruncate(fd.get(), 0) != 0) {
+          return -HostDosError(errno, kDosAccessDenied);
+        } else {
+          fcntl(fd.get(), F_SETFL, fcntl(fd.get(), F_GETFL) & ~O_NONBLOCK);
+        }
+      }
+      break;
+    case HostObject::kLinkInside:
+    case HostObject::kLinkOutside:
+      // A link in the way is replaced, never followed; one to a folder is a folder to DOS.
+      if (S_ISDIR(path.target.st_mode)) return -kDosAccessDenied;
+      if (unlinkat(folder, host, 0) != 0) return -HostDosError(errno, kDosPathNotFound);
+      fd.Reset(NewFile(folder, path.name));
+      break;
+    default:  // a folder, a pipe or a device node
+      return -kDosAccessDenied;
+  }
+  if (!fd.valid()) return static_cast<int16_t>(-HostDosError(errno, kDosPathNotFound));
   // As on MS-DOS the new handle stays writable even when the attribute makes the file read-only.
-  (void)HostWriteAttributesFd(fd, attribute);
-  return Install(fd, true, true);
+  (void)HostSetAttributesFd(fd.get(), attribute);  // a file system without xattrs keeps none
+  return Install(fd.Release(), true, true);
 }
 
 int16_t DosClose(int16_t handle) noexcept {
   HandleSlot* slot = SlotOf(handle);
   if (slot == nullptr) return -kDosInvalidHandle;
   // The standard handles stay with the host; closing them only ends their use here.
-  const int result = handle >= kFirstFileHandle ? close(slot->fd) : 0;
+  const int result = handle >= kFirstFileHandle && slot->fd >= 0 ? close(slot->fd) : 0;
+  const int error = errno;
   *slot = HandleSlot{};
-  return result == 0 || errno == EINTR ? 0 : static_cast<int16_t>(-kDosInvalidHandle);
+  return result == 0 || error == EINTR ? 0 : static_cast<int16_t>(-kDosInvalidHandle);
 }
 
 int32_t DosSeek(int16_t handle, int32_t position) noexcept {
   HandleSlot* slot = SlotOf(handle);
   if (slot == nullptr) return -kDosInvalidHandle;
   if (position < 0) return -kDosInvalidFunction;
+  if (slot->fd == kDeviceFd) return 0;
   const off_t at = lseek(slot->fd, position, SEEK_SET);
   if (at < 0) return -HostDosError(errno, kDosInvalidHandle);
   return static_cast<int32_t>(at);
@@ -114,6 +203,7 @@ int32_t DosRead(int16_t handle, uint16_t count, void* buffer) noexcept {
   HandleSlot* slot = SlotOf(handle);
   if (slot == nullptr) return -kDosInvalidHandle;
   if (!slot->canRead) return -kDosAccessDenied;
+  if (slot->fd == kDeviceFd) return 0;
   auto* bytes = static_cast<uint8_t*>(buffer);
   int32_t done = 0;
   while (done < count) {
@@ -133,6 +223,11 @@ int32_t DosWrite(int16_t handle, uint16_t count, const void* buffer) noexcept {
   HandleSlot* slot = SlotOf(handle);
   if (slot == nullptr) return -kDosInvalidHandle;
   if (!slot->canWrite) return -kDosAccessDenied;
+  if (slot->fd == kDeviceFd) return count;
+  if (const int error = MakeOwn(*slot); error != 0) {
+    // A disk too full for the copy takes nothing, as a full disk does.
+    return error == ENOSPC || error == EDQUOT ? 0 : -HostDosError(error, kDosAccessDenied);
+  }
   if (count == 0) {
     const off_t at = lseek(slot->fd, 0, SEEK_CUR);
     if (at < 0 || ftruncate(slot->fd, at) != 0) return -HostDosError(errno, kDosAccessDenied);
@@ -153,6 +248,10 @@ int32_t DosWrite(int16_t handle, uint16_t count, const void* buffer) noexcept {
 int16_t DosGetFileDateTime(int16_t handle, uint16_t* date, uint16_t* time) noexcept {
   HandleSlot* slot = SlotOf(handle);
   if (slot == nullptr) return -kDosInvalidHandle;
+  if (slot->fd == kDeviceFd) {
+    HostPackDateTime(0, date, time);
+    return 0;
+  }
   struct stat info = {};
   if (fstat(slot->fd, &info) != 0) return -kDosInvalidHandle;
   HostPackDateTime(info.st_mtime, date, time);
@@ -162,6 +261,8 @@ int16_t DosGetFileDateTime(int16_t handle, uint16_t* date, uint16_t* time) noexc
 int16_t DosSetFileDateTime(int16_t handle, uint16_t date, uint16_t time) noexcept {
   HandleSlot* slot = SlotOf(handle);
   if (slot == nullptr) return -kDosInvalidHandle;
+  if (slot->fd == kDeviceFd) return 0;
+  if (const int error = MakeOwn(*slot); error != 0) return -HostDosError(error, kDosAccessDenied);
   const struct timespec times[2] = {{0, UTIME_OMIT}, {HostUnpackDateTime(date, time), 0}};
   if (futimens(slot->fd, times) != 0) {
     return static_cast<int16_t>(-HostDosError(errno, kDosInvalidHandle));

@@ -1,0 +1,125 @@
+#include "platform/host/files/beneath.h"
+
+#include <fcntl.h>
+#include <linux/openat2.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <deque>
+#include <string>
+#include <vector>
+
+#include "platform/host/files/host_fd.h"
+
+namespace {
+
+bool useOpenat2 = true;
+
+constexpr int kLinkLimit = 40;  // as the kernel allows
+
+std::deque<std::string> Split(const std::string& path) {
+  std::deque<std::string> names;
+  size_t start = 0;
+  while (start <= path.size()) {
+    size_t end = path.find('/', start);
+    if (end == std::string::npos) end = path.size();
+    if (end > start) names.emplace_back(path, start, end - start);
+    start = end + 1;
+  }
+  return names;
+}
+
+// The same as openat2 with RESOLVE_BENEATH, one name at a time: every name is opened with
+// O_NOFOLLOW below the descriptor of its folder, and a link is read and its names taken in its
+// place. The folders passed on the way are kept open so that ".." goes back to them, not to
+// whatever the host now has above.
+int WalkBeneath(int folderFd, const char* relative, int flags) {
+  if (relative[0] == '/') {
+    errno = EXDEV;
+    return -1;
+  }
+  std::vector<HostFd> folders;
+  folders.emplace_back(fcntl(folderFd, F_DUPFD_CLOEXEC, 0));
+  if (!folders.back().valid()) return -1;
+  std::deque<std::string> names = Split(relative);
+  int links = 0;
+  if (names.empty()) return openat(folderFd, ".", flags | O_CLOEXEC);
+  while (!names.empty()) {
+    const std::string name = names.front();
+    names.pop_front();
+    if (name == ".") {
+      if (!names.empty()) continue;
+      return openat(folders.back().get(), ".", flags | O_CLOEXEC);
+    }
+    if (name == "..") {
+      if (folders.size() == 1) {
+        errno = EXDEV;
+        return -1;
+      }
+      folders.pop_back();
+      if (names.empty()) return openat(folders.back().get(), ".", flags | O_CLOEXEC);
+      continue;
+    }
+    char target[4096];
+    const ssize_t length = readlinkat(folders.back().get(), name.c_str(), target, sizeof target);
+    if (length >= 0) {
+      if (length == sizeof target) {
+        errno = ENAMETOOLONG;
+        return -1;
+      }
+      if (++links > kLinkLimit) {
+        errno = ELOOP;
+        return -1;
+      }
+      if (target[0] == '/') {
+        errno = EXDEV;
+        return -1;
+      }
+      std::deque<std::string> spliced = Split(std::string(target, static_cast<size_t>(length)));
+      if (spliced.empty()) {
+        errno = ENOENT;
+        return -1;
+      }
+      names.insert(names.begin(), spliced.begin(), spliced.end());
+      continue;
+    }
+    if (errno != EINVAL) return -1;  // missing, or not a folder on the way
+    if (names.empty())
+      return openat(folders.back().get(), name.c_str(), flags | O_NOFOLLOW | O_CLOEXEC);
+    HostFd next(
+        openat(folders.back().get(), name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    if (!next.valid()) return -1;
+    folders.push_back(std::move(next));
+  }
+  errno = ENOENT;
+  return -1;
+}
+
+}  // namespace
+
+int HostOpenBeneath(int folderFd, const char* relative, int flags) noexcept {
+  if (useOpenat2) {
+    struct open_how how = {};
+    how.flags = static_cast<uint64_t>(flags | O_CLOEXEC);
+    how.resolve = RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS;
+    long fd = -1;
+    // EAGAIN: a rename elsewhere on the host raced the lookup; the kernel asks to try again.
+    for (int attempt = 0; attempt < 8; ++attempt) {
+      fd = syscall(SYS_openat2, folderFd, relative, &how, sizeof how);
+      if (fd >= 0 || errno != EAGAIN) break;
+    }
+    if (fd >= 0 || errno != ENOSYS) return static_cast<int>(fd);
+    useOpenat2 = false;  // an older kernel: walk from now on
+  }
+  try {
+    return WalkBeneath(folderFd, relative, flags);
+  } catch (...) {  // out of memory
+    errno = ENOMEM;
+    return -1;
+  }
+}
+
+void HostUseOpenat2(bool use) noexcept {
+  useOpenat2 = use;
+}

@@ -1,0 +1,13 @@
+// Opening a path below a folder descriptor so that nothing outside the folder can be reached:
+// the kernel resolves it with openat2 (RESOLVE_BENEATH, RESOLVE_NO_MAGICLINKS), or, where the
+// kernel lacks openat2, a walk of one name at a time with O_NOFOLLOW does the same. A ".." or a
+// symbolic link that would leave the folder, an absolute link and a /proc magic link all fail.
+#pragma once
+
+// An open descriptor of relative (names separated by '/') below folderFd, or -1 with errno set
+// (EXDEV when the path would leave the folder, ELOOP for too many links). Symbolic links are
+// followed while they stay below the folder, including the last name.
+int HostOpenBeneath(int folderFd, const char* relative, int flags) noexcept;
+
+// For tests: false makes HostOpenBeneath walk without openat2, as on an older kernel.
+void HostUseOpenat2(bool use) noexcept;

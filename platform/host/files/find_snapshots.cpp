@@ -1,0 +1,71 @@
+#include "platform/host/files/find_snapshots.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+struct SnapshotTable {
+  FindSnapshot slots[kFindSnapshotSlots];
+  uint32_t lastSerial = 0;
+};
+
+SnapshotTable table;
+
+}  // namespace
+
+FindSnapshot& HostTakeSnapshot() noexcept {
+  int chosen = 0;
+  for (int i = 0; i < kFindSnapshotSlots; ++i) {
+    if (table.slots[i].serial == 0) {
+      chosen = i;
+      break;
+    }
+    if (table.slots[i].serial < table.slots[chosen].serial) chosen = i;
+  }
+  FindSnapshot& slot = table.slots[chosen];
+  HostFreeSnapshot(slot);
+  slot.serial = ++table.lastSerial;
+  if (table.lastSerial == UINT32_MAX) table.lastSerial = 0;
+  return slot;
+}
+
+FindSnapshot* HostSnapshotOf(int slot, uint32_t serial) noexcept {
+  if (slot < 0 || slot >= kFindSnapshotSlots || serial == 0) return nullptr;
+  FindSnapshot& snapshot = table.slots[slot];
+  return snapshot.serial == serial ? &snapshot : nullptr;
+}
+
+int HostSnapshotSlot(const FindSnapshot& snapshot) noexcept {
+  return static_cast<int>(&snapshot - table.slots);
+}
+
+void HostFreeSnapshot(FindSnapshot& snapshot) noexcept {
+  snapshot.serial = 0;
+  snapshot.folderInfo = {};
+  snapshot.drive = -1;
+  snapshot.folder.Reset();
+  snapshot.names.clear();
+  snapshot.entries.clear();
+  snapshot.entries.shrink_to_fit();
+  snapshot.next = 0;
+  snapshot.attributes = 0;
+}
+
+void HostFreeAllSnapshots() noexcept {
+  for (FindSnapshot& snapshot : table.slots) HostFreeSnapshot(snapshot);
+}
+
+const std::string* HostSnapshotHostName(const struct stat& folder,
+                                        const std::string& shown) noexcept {
+  for (const FindSnapshot& snapshot : table.slots) {
+    if (snapshot.serial == 0) continue;
+    const struct stat& known = snapshot.folderInfo;
+    if (known.st_dev != folder.st_dev || known.st_ino != folder.st_ino) continue;
+    const auto found = std::lower_bound(
+        snapshot.entries.begin(), snapshot.entries.end(), shown,
+        [](const SnapshotEntry& entry, const std::string& name) { return entry.shown < name; });
+    if (found != snapshot.entries.end() && shown == found->shown) return &found->host;
+  }
+  return nullptr;
+}

@@ -1,0 +1,45 @@
+// The listings that directory searches take at find first. MS-DOS keeps a search's position in
+// the caller's record; a host folder has no stable position to keep there, so each search lists
+// its folder once into a table here, and the record only names its slot. A slot is freed when
+// its search ends; when every slot is taken, the oldest search is forgotten (its next find next
+// ends it), as a DOS program that abandons searches expects nothing of them.
+#pragma once
+
+#include <sys/stat.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/host/files/host_fd.h"
+
+struct SnapshotEntry {
+  char shown[13];    // the upper-cased 8.3 name that the search delivers
+  std::string host;  // the host name it stands for
+};
+
+struct FindSnapshot {
+  uint32_t serial = 0;  // 0 when the slot is free
+  int drive = -1;
+  HostFd folder;                       // the folder searched, held open
+  struct stat folderInfo = {};         // its device and inode
+  std::vector<std::string> names;      // its host names below the drive's folder
+  std::vector<SnapshotEntry> entries;  // sorted by shown name, one entry per shown name
+  size_t next = 0;                     // the next entry to look at
+  uint8_t attributes = 0;
+};
+
+constexpr int kFindSnapshotSlots = 16;
+
+// A free slot (or the oldest search's), cleared, with a new serial.
+FindSnapshot& HostTakeSnapshot() noexcept;
+// The snapshot of a search, or nullptr when it ended or was forgotten.
+FindSnapshot* HostSnapshotOf(int slot, uint32_t serial) noexcept;
+int HostSnapshotSlot(const FindSnapshot& snapshot) noexcept;
+void HostFreeSnapshot(FindSnapshot& snapshot) noexcept;
+void HostFreeAllSnapshots() noexcept;
+// The host name that a live search of the folder (device, inode) saw for an upper-cased 8.3
+// name, so that deleting what a search found does not list the folder again; nullptr when no
+// search knows it.
+const std::string* HostSnapshotHostName(const struct stat& folder,
+                                        const std::string& shown) noexcept;

@@ -1,0 +1,33 @@
+// A host file descriptor that closes itself.
+#pragma once
+
+#include <unistd.h>
+
+class HostFd {
+ public:
+  HostFd() noexcept = default;
+  explicit HostFd(int fd) noexcept : fd_(fd) {}
+  HostFd(HostFd&& other) noexcept : fd_(other.Release()) {}
+  HostFd& operator=(HostFd&& other) noexcept {
+    if (this != &other) Reset(other.Release());
+    return *this;
+  }
+  HostFd(const HostFd&) = delete;
+  HostFd& operator=(const HostFd&) = delete;
+  ~HostFd() { Reset(); }
+
+  int get() const noexcept { return fd_; }
+  bool valid() const noexcept { return fd_ >= 0; }
+  int Release() noexcept {
+    const int fd = fd_;
+    fd_ = -1;
+    return fd;
+  }
+  void Reset(int fd = -1) noexcept {
+    if (fd_ >= 0) close(fd_);
+    fd_ = fd;
+  }
+
+ private:
+  int fd_ = -1;
+};

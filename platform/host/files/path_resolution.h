@@ -1,0 +1,61 @@
+// DOS paths resolved on a drive's descriptors. A path becomes the open folder that holds its last
+// name and that one name; every DOS service then acts on that folder and name (openat, unlinkat,
+// mkdirat, renameat, fstatat without following links), so that nothing the host does between the
+// resolution and the call can carry it outside the drive.
+//
+// "." and ".." are taken apart on the DOS names, so ".." stops at the drive's root. Each name
+// matches a host name case-insensitively: the name as given first, then the first
+// case-insensitive match in byte order, then the same for its 8.3 form when it is longer; a new
+// name is made in its 8.3 form. Device names (NUL, CON, ...) are never looked up on the host.
+// Symbolic links are followed only while they stay inside the drive.
+#pragma once
+
+#include <sys/stat.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/host/files/host_fd.h"
+
+// Whether the last name of a DOS path must exist (open, delete) or may be new (create, make
+// directory, rename target).
+enum class HostLookup { kExisting, kMayBeNew };
+
+// What the last name of a path is on the host.
+enum class HostObject {
+  kMissing,      // nothing of that name (HostLookup::kMayBeNew only)
+  kFile,         // a regular file
+  kFolder,       // a directory
+  kLinkInside,   // a symbolic link to a file or folder inside the drive
+  kLinkOutside,  // a symbolic link that leads out of the drive, or nowhere
+  kDevice,       // a DOS device name: nothing on the host
+  kOther,        // a pipe, socket or device node of the host
+};
+
+struct HostPath {
+  int drive = -1;                  // 0 = A:
+  HostFd folder;                   // the folder that holds the last name
+  std::string name;                // the last name as the host has it (or will make it); empty
+                                   // when the path is a drive's root or current directory
+  std::vector<std::string> names;  // host names from the drive's folder to the object
+  bool named = false;              // the path ends in a name, not in ".", ".." or a backslash
+  HostObject kind = HostObject::kMissing;
+  struct stat info = {};    // of the object itself, not followed
+  struct stat target = {};  // of what it leads to: info, or a link's target inside the drive
+};
+
+// Resolves a DOS path. 0, or minus kDosPathNotFound (malformed, unmapped drive, missing or
+// device directory), kDosFileNotFound (missing last name under kExisting) or kDosAccessDenied (a
+// directory on the way that is a link leading out of the drive or nowhere).
+int16_t HostResolve(const char* dosPath, HostLookup lookup, HostPath& out);
+// Opens the object of a resolved path that is a folder or a link to one inside the drive, as an
+// O_PATH descriptor; -1 otherwise.
+int HostOpenFolder(const HostPath& path) noexcept;
+// Opens the object of a resolved path that is a file, or a link to one inside the drive, with
+// the flags given (never following a link out of the drive); -1 with errno otherwise.
+int HostOpenTarget(const HostPath& path, int flags) noexcept;
+
+// For tests: a hook called after every resolution, before the call acts on it, so that a test
+// can change the host in between. nullptr removes it.
+void HostSetResolvedHook(void (*hook)()) noexcept;
