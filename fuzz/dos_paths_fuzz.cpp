@@ -71,9 +71,6 @@ const Layout& Setup() {
     fs::create_directories(l.outside);
     Touch(l.outside + "/SECRET.TXT");
     MakeLayout(l);
-    HostResetDrives();
-    if (!HostMapDrive('C', l.drive.c_str()) || !HostMapDrive('D', l.nested.c_str()))
-      fuzz::Fail("cannot map the drives");
     stat(l.outside.c_str(), &l.outsideBefore);
     return l;
   }();
@@ -153,6 +150,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 1) return 0;
   const Layout& layout = Setup();
   fuzz::Reset();
+  // The drives are held open: mapped again for each input, as MakeLayout makes their folders anew.
+  HostResetDrives();
+  if (!HostMapDrive('C', layout.drive.c_str()) || !HostMapDrive('D', layout.nested.c_str()))
+    fuzz::Fail("cannot map the drives");
   if (!HostSetCurrent(kCurrent[data[0] & 3])) fuzz::Fail("cannot enter", kCurrent[data[0] & 3]);
   const std::string rest(reinterpret_cast<const char*>(data + 1), size - 1);
   const std::string first = rest.substr(0, rest.find('\0'));

@@ -185,8 +185,7 @@ int16_t DosFindFirst(const char* pattern, uint8_t searchAttributes,
   snapshot.drive = directory.drive;
   snapshot.attributes = searchAttributes;
   snapshot.names = directory.names;
-  if (fstat(folder.get(), &snapshot.folderInfo) != 0 ||
-      !TakeListing(folder.get(), padded, snapshot.entries)) {
+  if (!TakeListing(folder.get(), padded, snapshot.entries)) {
     HostFreeSnapshot(snapshot);
     return -kDosNoMoreFiles;
   }

@@ -49,43 +49,61 @@ mode_t WithReadOnly(mode_t mode, bool readOnly) {
   return readOnly ? (mode & ~(S_IWUSR | S_IWGRP | S_IWOTH)) : (mode | S_IWUSR);
 }
 
-// A way to reach the object itself: a descriptor opened for reading, or, where the object may
-// not be read, an O_PATH one through its /proc/self/fd entry, which leads to the same inode
-// whatever happens to its name.
+// A way to reach the object itself: its name under the /proc/self/fd entry of the folder held
+// open (the l* calls never follow a link there), or a descriptor of it where /proc is missing or
+// the object was made here.
 class Object {
  public:
   Object(int folder, const std::string& name) {
-    const char* at = name.empty() ? "." : name.c_str();
-    fd_.Reset(openat(folder, at, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-    if (fd_.valid() || errno != EACCES) return;
-    fd_.Reset(openat(folder, at, O_PATH | O_NOFOLLOW | O_CLOEXEC));
-    if (fd_.valid()) snprintf(proc_, sizeof proc_, "/proc/self/fd/%d", fd_.get());
+    if (ProcWorks()) {
+      snprintf(proc_, sizeof proc_, "/proc/self/fd/%d/%s", folder,
+               name.empty() ? "." : name.c_str());
+      return;
+    }
+    fd_.Reset(openat(folder, name.empty() ? "." : name.c_str(),
+                     O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    folder_ = folder;
+    name_ = name.empty() ? "." : name;
   }
-  explicit Object(int ownFd) : fd_(-1), borrowed_(ownFd) {}
+  explicit Object(int ownFd) : borrowed_(ownFd) {}
 
-  bool valid() const { return borrowed_ >= 0 || fd_.valid(); }
+  bool valid() const { return proc_[0] != '\0' || borrowed_ >= 0 || fd_.valid(); }
   ssize_t Get(char* value, size_t size) const {
-    return proc_[0] != '\0' ? getxattr(proc_, kDosAttribName, value, size)
+    return proc_[0] != '\0' ? lgetxattr(proc_, kDosAttribName, value, size)
                             : fgetxattr(Fd(), kDosAttribName, value, size);
   }
   int Set(const char* value, size_t size) const {
-    return proc_[0] != '\0' ? setxattr(proc_, kDosAttribName, value, size, 0)
+    return proc_[0] != '\0' ? lsetxattr(proc_, kDosAttribName, value, size, 0)
                             : fsetxattr(Fd(), kDosAttribName, value, size, 0);
   }
   int Remove() const {
-    return proc_[0] != '\0' ? removexattr(proc_, kDosAttribName)
+    return proc_[0] != '\0' ? lremovexattr(proc_, kDosAttribName)
                             : fremovexattr(Fd(), kDosAttribName);
   }
   int Chmod(mode_t mode) const {
-    return proc_[0] != '\0' ? fchmodat(AT_FDCWD, proc_, mode, 0) : fchmod(Fd(), mode);
+    if (proc_[0] != '\0') return fchmodat(AT_FDCWD, proc_, mode, AT_SYMLINK_NOFOLLOW);
+    if (borrowed_ < 0 && !fd_.valid())
+      return fchmodat(folder_, name_.c_str(), mode, AT_SYMLINK_NOFOLLOW);
+    return fchmod(Fd(), mode);
   }
-  int Stat(struct stat& info) const { return fstat(Fd(), &info); }
+  int Stat(struct stat& info) const {
+    if (proc_[0] != '\0') return fstatat(AT_FDCWD, proc_, &info, AT_SYMLINK_NOFOLLOW);
+    if (borrowed_ < 0 && !fd_.valid())
+      return fstatat(folder_, name_.c_str(), &info, AT_SYMLINK_NOFOLLOW);
+    return fstat(Fd(), &info);
+  }
 
  private:
+  static bool ProcWorks() {
+    static const bool works = access("/proc/self/fd", X_OK) == 0;
+    return works;
+  }
   int Fd() const { return borrowed_ >= 0 ? borrowed_ : fd_.get(); }
   HostFd fd_;
   int borrowed_ = -1;
-  char proc_[40] = {};
+  int folder_ = -1;
+  std::string name_;
+  char proc_[300] = {};
 };
 
 uint8_t ReadXattr(const Object& object) {

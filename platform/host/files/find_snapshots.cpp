@@ -42,7 +42,6 @@ int HostSnapshotSlot(const FindSnapshot& snapshot) noexcept {
 
 void HostFreeSnapshot(FindSnapshot& snapshot) noexcept {
   snapshot.serial = 0;
-  snapshot.folderInfo = {};
   snapshot.drive = -1;
   snapshot.folder.Reset();
   snapshot.names.clear();
@@ -56,12 +55,10 @@ void HostFreeAllSnapshots() noexcept {
   for (FindSnapshot& snapshot : table.slots) HostFreeSnapshot(snapshot);
 }
 
-const std::string* HostSnapshotHostName(const struct stat& folder,
+const std::string* HostSnapshotHostName(int drive, const std::vector<std::string>& names,
                                         const std::string& shown) noexcept {
   for (const FindSnapshot& snapshot : table.slots) {
-    if (snapshot.serial == 0) continue;
-    const struct stat& known = snapshot.folderInfo;
-    if (known.st_dev != folder.st_dev || known.st_ino != folder.st_ino) continue;
+    if (snapshot.serial == 0 || snapshot.drive != drive || snapshot.names != names) continue;
     const auto found = std::lower_bound(
         snapshot.entries.begin(), snapshot.entries.end(), shown,
         [](const SnapshotEntry& entry, const std::string& name) { return entry.shown < name; });

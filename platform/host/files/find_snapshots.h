@@ -5,8 +5,6 @@
 // ends it), as a DOS program that abandons searches expects nothing of them.
 #pragma once
 
-#include <sys/stat.h>
-
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -22,7 +20,6 @@ struct FindSnapshot {
   uint32_t serial = 0;  // 0 when the slot is free
   int drive = -1;
   HostFd folder;                       // the folder searched, held open
-  struct stat folderInfo = {};         // its device and inode
   std::vector<std::string> names;      // its host names below the drive's folder
   std::vector<SnapshotEntry> entries;  // sorted by shown name, one entry per shown name
   size_t next = 0;                     // the next entry to look at
@@ -38,8 +35,8 @@ FindSnapshot* HostSnapshotOf(int slot, uint32_t serial) noexcept;
 int HostSnapshotSlot(const FindSnapshot& snapshot) noexcept;
 void HostFreeSnapshot(FindSnapshot& snapshot) noexcept;
 void HostFreeAllSnapshots() noexcept;
-// The host name that a live search of the folder (device, inode) saw for an upper-cased 8.3
-// name, so that deleting what a search found does not list the folder again; nullptr when no
-// search knows it.
-const std::string* HostSnapshotHostName(const struct stat& folder,
+// The host name that a live search of a folder (a drive and its host names below the drive's
+// folder) saw for an upper-cased 8.3 name, so that deleting what a search found needs no new
+// listing; nullptr when no search knows it. A hint only: the caller looks the name up.
+const std::string* HostSnapshotHostName(int drive, const std::vector<std::string>& names,
                                         const std::string& shown) noexcept;

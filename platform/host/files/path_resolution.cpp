@@ -31,23 +31,22 @@ std::string Upper(const std::string& name) {
 
 // The host name in a folder that a name stands for: the name itself when it is there, else the
 // first case-insensitive match in byte order, so that the choice never depends on the order in
-// which the host lists the folder. A live search of the folder knows the answer already.
-bool FindHostName(int folder, const std::string& name, bool exactOnly, std::string& found,
-                  struct stat& info) {
-  if (fstatat(folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0) {
-    found = name;
-    return true;
-  }
-  if (errno != ENOENT || exactOnly) return false;
-  struct stat folderInfo = {};
-  if (fstat(folder, &folderInfo) != 0) return false;
-  if (HostIsShortName(name)) {
-    const std::string* known = HostSnapshotHostName(folderInfo, Upper(name));
+// which the host lists the folder. A live search of the folder (drive, names) knows the answer
+// already, without a listing.
+bool FindHostName(int folder, int drive, const std::vector<std::string>& names,
+                  const std::string& name, bool exactOnly, std::string& found, struct stat& info) {
+  if (!exactOnly && HostIsShortName(name)) {
+    const std::string* known = HostSnapshotHostName(drive, names, Upper(name));
     if (known != nullptr && fstatat(folder, known->c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0) {
       found = *known;
       return true;
     }
   }
+  if (fstatat(folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0) {
+    found = name;
+    return true;
+  }
+  if (errno != ENOENT || exactOnly) return false;
   const int listing = openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (listing < 0) return false;
   DIR* dir = fdopendir(listing);
@@ -66,11 +65,12 @@ bool FindHostName(int folder, const std::string& name, bool exactOnly, std::stri
 }
 
 // The given name, then its 8.3 form.
-bool FindStep(int folder, const Step& step, std::string& found, struct stat& info) {
-  if (FindHostName(folder, step.name, step.found, found, info)) return true;
+bool FindStep(int folder, int drive, const std::vector<std::string>& names, const Step& step,
+              std::string& found, struct stat& info) {
+  if (FindHostName(folder, drive, names, step.name, step.found, found, info)) return true;
   if (step.found) return false;
   const std::string cut = HostShortForm(step.name);
-  return cut != step.name && FindHostName(folder, cut, false, found, info);
+  return cut != step.name && FindHostName(folder, drive, names, cut, false, found, info);
 }
 
 // Follows a link (the last of names) from the drive's folder, staying inside it.
@@ -83,14 +83,18 @@ int16_t Walk(int drive, int start, const std::vector<std::string>& startNames,
              const std::vector<Step>& steps, HostLookup lookup, HostPath& out) {
   out.drive = drive;
   out.names = startNames;
-  HostFd folder(fcntl(start, F_DUPFD_CLOEXEC, 0));
-  if (!folder.valid()) return -kDosPathNotFound;
+  // The folder being walked: the start folder (borrowed) until a name leads into another one.
+  HostFd opened;
+  int folder = start;
+  const auto keep = [&]() {
+    out.folder = opened.valid() ? std::move(opened) : HostFd(fcntl(start, F_DUPFD_CLOEXEC, 0));
+    return out.folder.valid() ? int16_t{0} : static_cast<int16_t>(-kDosPathNotFound);
+  };
   if (steps.empty()) {  // the start folder itself
-    if (fstat(folder.get(), &out.info) != 0) return -kDosPathNotFound;
+    if (fstat(start, &out.info) != 0) return -kDosPathNotFound;
     out.target = out.info;
     out.kind = HostObject::kFolder;
-    out.folder = std::move(folder);
-    return 0;
+    return keep();
   }
   for (size_t i = 0; i < steps.size(); ++i) {
     const bool last = i + 1 == steps.size();
@@ -99,19 +103,17 @@ int16_t Walk(int drive, int start, const std::vector<std::string>& startNames,
       if (!last) return -kDosPathNotFound;
       out.kind = HostObject::kDevice;
       out.name = Upper(HostShortForm(step.name));
-      out.folder = std::move(folder);
-      return 0;
+      return keep();
     }
     std::string host;
     struct stat info = {};
-    if (!FindStep(folder.get(), step, host, info)) {
+    if (!FindStep(folder, drive, out.names, step, host, info)) {
       if (!last) return -kDosPathNotFound;
       if (lookup == HostLookup::kExisting) return -kDosFileNotFound;
       out.kind = HostObject::kMissing;
       out.name = HostShortForm(step.name);
       out.names.push_back(out.name);
-      out.folder = std::move(folder);
-      return 0;
+      return keep();
     }
     out.names.push_back(host);
     if (last) {
@@ -131,20 +133,20 @@ int16_t Walk(int drive, int start, const std::vector<std::string>& startNames,
       } else {
         out.kind = HostObject::kOther;
       }
-      out.folder = std::move(folder);
-      return 0;
+      return keep();
     }
     HostFd next;
     if (S_ISLNK(info.st_mode)) {
       next.Reset(FollowLink(drive, out.names, O_PATH | O_DIRECTORY));
       if (!next.valid()) return errno == ENOTDIR ? -kDosPathNotFound : -kDosAccessDenied;
     } else if (S_ISDIR(info.st_mode)) {
-      next.Reset(openat(folder.get(), host.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+      next.Reset(openat(folder, host.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
       if (!next.valid()) return -kDosPathNotFound;
     } else {
       return -kDosPathNotFound;
     }
-    folder = std::move(next);
+    opened = std::move(next);
+    folder = opened.get();
   }
   return -kDosPathNotFound;  // not reached: the last step returns
 }
