@@ -4,8 +4,12 @@
 // ASCII, and remembered directories of 255 characters and more.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <climits>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -129,6 +133,69 @@ TEST(BadInput, RememberedDirectoriesOf255CharactersAndMore) {
     ExpectProductInstalled(s.Path("IIIIIIII"));
     EXPECT_EQ(s.Read("IIIIIIII/VELOMAR.INS"), release.substr(0, 56) + "\r\n" + typed + "\r\n");
   }
+}
+
+// Everything of a tree that a change through a link could touch.
+std::string DigestOf(const std::string& folder) {
+  std::string digest;
+  for (const auto& [name, entry] : SnapshotTree(folder)) {
+    digest += name + " " + std::to_string(entry.mode) + " " + std::to_string(entry.modified) + " " +
+              entry.bytes + "\n";
+  }
+  return digest;
+}
+
+TEST(BadInput, LinksInTheInstallFolderCarryNothingOutOfIt) {
+  SKIP_UNLESS_BUILT();
+  Scenario s;
+  const std::string outside = fs::path(s.Drive()).parent_path().string() + "/outside";
+  fs::create_directories(outside);
+  for (const char* name : {"HELP.TXT", "X00.EXE", "INS.TXT", "RO.VLA"}) {
+    std::ofstream(outside + "/" + name) << "the user's own " << name;
+  }
+  fs::permissions(outside + "/RO.VLA", fs::perms::owner_write, fs::perm_options::remove);
+  s.Write("KEEP/RO.DAT", "kept");
+  s.MakeReadOnly("KEEP/RO.DAT");
+  // An earlier installation (VL.EXE), so that the upgrade removes DATA\*.VL? too.
+  s.Write("VELOMAR/VL.EXE", "old VL");
+  fs::create_directories(s.Path("VELOMAR/DATA"));
+  fs::create_hard_link(outside + "/HELP.TXT", s.Path("VELOMAR/VLHELP.TXT"));
+  fs::create_symlink(outside + "/X00.EXE", s.Path("VELOMAR/X00.EXE"));
+  fs::create_symlink(outside + "/INS.TXT", s.Path("VELOMAR/VELOMAR.INS"));
+  fs::create_symlink("../../KEEP/RO.DAT", s.Path("VELOMAR/DATA/OLD.VLA"));
+  fs::create_hard_link(outside + "/RO.VLA", s.Path("VELOMAR/DATA/HARD.VLB"));
+  const std::string outsideBefore = DigestOf(outside);
+  const std::string keepBefore = DigestOf(s.Path("KEEP"));
+
+  const InstallerRun run = s.Run(FreshInstallKeys());
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  ExpectProductInstalled(s.Path("VELOMAR"));
+  EXPECT_EQ(DigestOf(outside), outsideBefore);
+  EXPECT_EQ(DigestOf(s.Path("KEEP")), keepBefore);
+  EXPECT_EQ(fs::hard_link_count(s.Path("VELOMAR/VLHELP.TXT")), 1u);
+  EXPECT_FALSE(fs::is_symlink(s.Path("VELOMAR/X00.EXE")));
+  EXPECT_FALSE(fs::is_symlink(s.Path("VELOMAR/VELOMAR.INS")));
+  EXPECT_FALSE(fs::exists(fs::symlink_status(s.Path("VELOMAR/DATA/OLD.VLA"))));
+  EXPECT_FALSE(fs::exists(s.Path("VELOMAR/DATA/HARD.VLB")));
+  const ScreenDump* last = ExitScreen(run.screens);
+  ASSERT_NE(last, nullptr) << run.screensError;
+  EXPECT_NE(last->Picture().find("Upgrade to 2208 is complete."), std::string::npos)
+      << last->Picture();
+}
+
+TEST(BadInput, AReleaseOf2GiBOrMoreIsRefusedAsInvalid) {
+  SKIP_UNLESS_BUILT();
+  Scenario s;
+  // A release made 2 GiB + 4 KB long (sparse) whose trailer records the largest length DOS
+  // could hold: no directory entry shows that length, so start-up refuses it.
+  std::string release = s.Read("INSTALL/VL2208SL.EXE");
+  PutNumber(release, kTotalLengthField, INT32_MAX);
+  s.Write("INSTALL/VL2208SL.EXE", release);
+  ASSERT_EQ(truncate(s.Path("INSTALL/VL2208SL.EXE").c_str(), (off_t{1} << 31) + 4096), 0);
+  const InstallerRun run = s.Run(FreshInstallKeys());
+  EXPECT_EQ(run.exitCode, 200) << run.err;
+  EXPECT_EQ(run.out, "Release file invalid\n");
+  EXPECT_FALSE(s.Exists("VELOMAR"));
 }
 
 }  // namespace

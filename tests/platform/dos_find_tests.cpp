@@ -2,10 +2,12 @@
 // and deleting entries while a search runs.
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <vector>
 
+#include "platform/host/files/find_snapshots.h"
 #include "tests/platform/dos_temp_drive.h"
 
 namespace dostest {
@@ -186,6 +188,64 @@ TEST_F(DosFind, DeletingTheEntryJustFoundDoesNotDisturbTheSearch) {
   EXPECT_EQ(DosFindNext(&record), -kDosNoMoreFiles);
   DosFindRecord blank;
   EXPECT_EQ(DosFindNext(&blank), -kDosNoMoreFiles);
+}
+
+TEST_F(DosFind, SizesAsTheDirectoryEntryHoldsThem) {
+  // Sparse files: the sizes cost no disk. 32 bits of size are all an entry has; a file larger
+  // than that has no entry DOS could show.
+  Folder("BIG");
+  const struct {
+    const char* name;
+    off_t size;
+    const char* found;  // nullptr: not delivered
+    uint32_t shown;
+  } cases[] = {
+      {"BIG/A2G.DAT", (off_t{1} << 31) + 4096, "A2G.DAT", 0x80001000u},
+      {"BIG/B4G.DAT", (off_t{1} << 32) + 1, nullptr, 0},
+      {"BIG/C.DAT", 7, "C.DAT", 7},
+  };
+  for (const auto& c : cases) {
+    Write(c.name);
+    ASSERT_EQ(truncate(At(c.name).c_str(), c.size), 0) << c.name;
+  }
+  DosFindRecord record;
+  int16_t result = DosFindFirst("BIG\\*.DAT", 0, &record);
+  for (const auto& c : cases) {
+    if (c.found == nullptr) continue;
+    ASSERT_EQ(result, 0) << c.found;
+    EXPECT_STREQ(record.name, c.found);
+    EXPECT_EQ(static_cast<uint32_t>(record.size), c.shown) << c.found;
+    result = DosFindNext(&record);
+  }
+  EXPECT_EQ(result, -kDosNoMoreFiles);
+}
+
+TEST_F(DosFind, ASearchListsItsFolderOnceAndSkipsWhatWentAway) {
+  Folder("S");
+  for (const char* name : {"A.DAT", "B.DAT", "C.DAT", "D.DAT"}) Write(std::string("S/") + name);
+  DosFindRecord record;
+  ASSERT_EQ(DosFindFirst("S\\*.DAT", 0, &record), 0);
+  EXPECT_STREQ(record.name, "A.DAT");
+  fs::remove(At("S/B.DAT"));  // gone before it was delivered
+  Write("S/BB.DAT");          // made after the listing: not part of this search
+  ASSERT_EQ(DosFindNext(&record), 0);
+  EXPECT_STREQ(record.name, "C.DAT");
+  ASSERT_EQ(DosFindNext(&record), 0);
+  EXPECT_STREQ(record.name, "D.DAT");
+  EXPECT_EQ(DosFindNext(&record), -kDosNoMoreFiles);
+  EXPECT_EQ(DosFindNext(&record), -kDosNoMoreFiles);  // an ended search stays ended
+}
+
+TEST_F(DosFind, ManyOpenSearchesForgetTheOldestFirst) {
+  Folder("S");
+  for (const char* name : {"A.DAT", "B.DAT"}) Write(std::string("S/") + name);
+  std::vector<DosFindRecord> searches(kFindSnapshotSlots + 1);
+  for (DosFindRecord& search : searches) ASSERT_EQ(DosFindFirst("S\\*.DAT", 0, &search), 0);
+  EXPECT_EQ(DosFindNext(&searches[0]), -kDosNoMoreFiles);  // its slot went to the last search
+  for (size_t i = 1; i < searches.size(); ++i) {
+    ASSERT_EQ(DosFindNext(&searches[i]), 0) << i;
+    EXPECT_STREQ(searches[i].name, "B.DAT");
+  }
 }
 
 }  // namespace

@@ -1,0 +1,100 @@
+// DOS names as MS-DOS makes them on the host: longer names cut to 8.3 when made, opened and
+// entered; device names that are never host files or folders; names DOS refuses.
+#include <algorithm>
+#include <vector>
+
+#include "tests/platform/dos_temp_drive.h"
+
+namespace dostest {
+namespace {
+
+using DosNames = DosDriveTest;
+
+std::vector<std::string> FolderNames(const fs::path& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    names.push_back(entry.path().filename().string());
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+TEST_F(DosNames, LongerNamesAreCutTo83Everywhere) {
+  EXPECT_EQ(DosMakeDir("C:\\VERYLONGNAME"), 0);
+  EXPECT_TRUE(fs::is_directory(At("VERYLONG")));
+  EXPECT_EQ(DosMakeDir("C:\\VERYLONGNAME"), -kDosAccessDenied);  // it is there already
+  EXPECT_EQ(DosChangeDir("VERYLONGNAME"), 0);
+  char dir[64];
+  EXPECT_EQ(DosCurrentDir(0, dir), 0);
+  EXPECT_STREQ(dir, "VERYLONG");
+  const int16_t made = DosCreate("README.TEXTFILE", kAttrArchive);
+  ASSERT_GE(made, 5);
+  EXPECT_EQ(DosWrite(made, 2, "hi"), 2);
+  DosClose(made);
+  EXPECT_EQ(ReadFile(At("VERYLONG/README.TEX")), "hi");
+  const int16_t opened = DosOpen("C:\\VERYLONGNAME\\README.TEXT", kAccessReadDenyNone);
+  EXPECT_GE(opened, 5);
+  DosClose(opened);
+  DosFindRecord record;
+  ASSERT_EQ(DosFindFirst("C:\\*.*", kAttrDirectory, &record), 0);
+  EXPECT_STREQ(record.name, "VERYLONG");  // the installer's own search sees what it made
+  EXPECT_EQ(FolderNames(Root()), (std::vector<std::string>{"VERYLONG"}));
+}
+
+TEST_F(DosNames, DeviceNamesAreNeverMadeOnTheHost) {
+  for (const char* device : {"NUL", "nul.txt", "CON", "AUX.DAT", "PRN", "COM1", "COM4.X", "LPT1",
+                             "LPT3", "CLOCK$", "C:\\SUB\\NUL"}) {
+    SCOPED_TRACE(device);
+    Folder("SUB");
+    const int16_t handle = DosCreate(device, kAttrArchive);
+    ASSERT_GE(handle, 5);
+    EXPECT_EQ(DosWrite(handle, 5, "bytes"), 5);  // taken, and written nowhere
+    char byte = 0;
+    EXPECT_EQ(DosClose(handle), 0);
+    const int16_t reader = DosOpen(device, kAccessReadDenyNone);
+    ASSERT_GE(reader, 5);
+    EXPECT_EQ(DosRead(reader, 1, &byte), 0);
+    DosClose(reader);
+    EXPECT_EQ(DosMakeDir(device), -kDosAccessDenied);
+    EXPECT_EQ(DosDelete(device), -kDosAccessDenied);
+  }
+  EXPECT_EQ(DosCreate("C:\\NUL\\X.TXT", kAttrArchive), -kDosPathNotFound);
+  EXPECT_EQ(DosChangeDir("CON"), -kDosPathNotFound);
+  // A host file of such a name is not shown either: DOS would see the device.
+  Write("nul.dat", "x");
+  DosFindRecord record;
+  EXPECT_EQ(DosFindFirst("*.DAT", 0, &record), -kDosNoMoreFiles);
+  EXPECT_EQ(FolderNames(Root()), (std::vector<std::string>{"SUB", "nul.dat"}));
+  EXPECT_EQ(FolderNames(At("SUB")), std::vector<std::string>{});
+}
+
+TEST_F(DosNames, NamesDosRefuses) {
+  const char* const names[] = {"A.B.C", "A..B", ".PROFILE", "A B", "A+B", "A*B"};
+  for (const char* name : names) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(DosCreate(name, kAttrArchive), -kDosPathNotFound);
+    EXPECT_EQ(DosMakeDir(name), -kDosPathNotFound);
+  }
+  EXPECT_EQ(FolderNames(Root()), std::vector<std::string>{});
+  const struct {
+    const char* name;
+    bool dos;
+    const char* cut;
+  } table[] = {
+      {"VERYLONGNAME", true, "VERYLONG"},
+      {"README.TEXT", true, "README.TEX"},
+      {"ABC.", true, "ABC"},
+      {"A.B", true, "A.B"},
+      {"A.B.C", false, nullptr},
+      {".X", false, nullptr},
+  };
+  for (const auto& row : table) {
+    EXPECT_EQ(HostIsDosName(row.name), row.dos) << row.name;
+    if (row.dos) {
+      EXPECT_EQ(HostShortForm(row.name), row.cut) << row.name;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace dostest
