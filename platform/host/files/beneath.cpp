@@ -96,10 +96,24 @@ int WalkBeneath(int folderFd, const char* relative, int flags) {
   return -1;
 }
 
+// Whether the kernel offers openat2: asked once. Older kernels answer ENOSYS; some container
+// filters answer EPERM for system calls they do not know.
+bool Openat2Works() {
+  static const bool works = [] {
+    struct open_how how = {};
+    how.flags = O_PATH | O_CLOEXEC;
+    how.resolve = RESOLVE_BENEATH;
+    const long fd = syscall(SYS_openat2, AT_FDCWD, ".", &how, sizeof how);
+    if (fd >= 0) close(static_cast<int>(fd));
+    return fd >= 0;
+  }();
+  return works;
+}
+
 }  // namespace
 
 int HostOpenBeneath(int folderFd, const char* relative, int flags) noexcept {
-  if (useOpenat2) {
+  if (useOpenat2 && Openat2Works()) {
     struct open_how how = {};
     how.flags = static_cast<uint64_t>(flags | O_CLOEXEC);
     how.resolve = RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS;
@@ -109,8 +123,7 @@ int HostOpenBeneath(int folderFd, const char* relative, int flags) noexcept {
       fd = syscall(SYS_openat2, folderFd, relative, &how, sizeof how);
       if (fd >= 0 || errno != EAGAIN) break;
     }
-    if (fd >= 0 || errno != ENOSYS) return static_cast<int>(fd);
-    useOpenat2 = false;  // an older kernel: walk from now on
+    return static_cast<int>(fd);
   }
   try {
     return WalkBeneath(folderFd, relative, flags);

@@ -120,8 +120,6 @@ bool TakeListing(int folder, const char pattern[11], std::vector<SnapshotEntry>&
 // The next entry of the snapshot that still exists and that the search attributes admit.
 int16_t Deliver(FindSnapshot& snapshot, DosFindRecord* record) {
   const uint8_t excluded = ~snapshot.attributes & (kAttrHidden | kAttrSystem | kAttrDirectory);
-  std::vector<std::string> names = snapshot.names;
-  names.emplace_back();
   while (snapshot.next < snapshot.entries.size()) {
     const SnapshotEntry& entry = snapshot.entries[snapshot.next++];
     struct stat object = {};
@@ -130,7 +128,8 @@ int16_t Deliver(FindSnapshot& snapshot, DosFindRecord* record) {
     }
     struct stat target = object;
     if (S_ISLNK(object.st_mode)) {  // shown only when it stays inside the drive
-      names.back() = entry.host;
+      std::vector<std::string> names = snapshot.names;
+      names.push_back(entry.host);
       const std::string relative = HostJoinNames(names, '/', false);
       HostFd followed(HostOpenBeneath(HostDriveRootFd(snapshot.drive), relative.c_str(), O_PATH));
       if (!followed.valid() || fstat(followed.get(), &target) != 0) continue;

@@ -35,18 +35,25 @@ std::string Upper(const std::string& name) {
 // already, without a listing.
 bool FindHostName(int folder, int drive, const std::vector<std::string>& names,
                   const std::string& name, bool exactOnly, std::string& found, struct stat& info) {
-  if (!exactOnly && HostIsShortName(name)) {
-    const std::string* known = HostSnapshotHostName(drive, names, Upper(name));
-    if (known != nullptr && fstatat(folder, known->c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0) {
-      found = *known;
-      return true;
+  // For a name as a search shows it (upper case) the search chose what the exact match would
+  // have; for another spelling the exact match comes first.
+  const bool searchable = !exactOnly && HostIsShortName(name);
+  const std::string shown = searchable ? Upper(name) : std::string();
+  const auto fromSearch = [&]() {
+    const std::string* known = HostSnapshotHostName(drive, names, shown);
+    if (known == nullptr || fstatat(folder, known->c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
+      return false;
     }
-  }
+    found = *known;
+    return true;
+  };
+  if (searchable && shown == name && fromSearch()) return true;
   if (fstatat(folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0) {
     found = name;
     return true;
   }
   if (errno != ENOENT || exactOnly) return false;
+  if (searchable && shown != name && fromSearch()) return true;
   const int listing = openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (listing < 0) return false;
   DIR* dir = fdopendir(listing);
