@@ -338,5 +338,25 @@ TEST_F(DosDriveTest, TheWalkWithoutOpenat2KeepsToTheDrive) {
   HostUseOpenat2(true);
 }
 
+TEST_F(DosDriveTest, OnTheHostsRootAnAbsoluteLinkMeansWhatItSays) {
+  // C: is the host's root when no drive is mapped; an absolute link then leads where it says.
+  TempFolder place;
+  WriteFile(place.path() / "target.dat", "t");
+  fs::create_symlink(place.path() / "target.dat", place.path() / "abs.dat");
+  ASSERT_TRUE(HostMapDrive('C', "/"));
+  std::string dos = "C:";
+  for (const auto& name : place.path()) {
+    if (name != "/") dos += "\\" + name.string();
+  }
+  dos += "\\ABS.DAT";
+  for (const bool openat2 : {true, false}) {
+    HostUseOpenat2(openat2);
+    const int16_t handle = DosOpen(dos.c_str(), kAccessReadDenyNone);
+    EXPECT_GE(handle, 5) << dos << (openat2 ? " with openat2" : " walking");
+    DosClose(handle);
+  }
+  HostUseOpenat2(true);
+}
+
 }  // namespace
 }  // namespace dostest

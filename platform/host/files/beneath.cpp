@@ -34,8 +34,8 @@ std::deque<std::string> Split(const std::string& path) {
 // O_NOFOLLOW below the descriptor of its folder, and a link is read and its names taken in its
 // place. The folders passed on the way are kept open so that ".." goes back to them, not to
 // whatever the host now has above.
-int WalkBeneath(int folderFd, const char* relative, int flags) {
-  if (relative[0] == '/') {
+int WalkBeneath(int folderFd, const char* relative, int flags, bool hostRoot) {
+  if (relative[0] == '/' && !hostRoot) {
     errno = EXDEV;
     return -1;
   }
@@ -73,8 +73,11 @@ int WalkBeneath(int folderFd, const char* relative, int flags) {
         return -1;
       }
       if (target[0] == '/') {
-        errno = EXDEV;
-        return -1;
+        if (!hostRoot) {
+          errno = EXDEV;
+          return -1;
+        }
+        folders.resize(1);  // from the root again
       }
       std::deque<std::string> spliced = Split(std::string(target, static_cast<size_t>(length)));
       if (spliced.empty()) {
@@ -112,11 +115,11 @@ bool Openat2Works() {
 
 }  // namespace
 
-int HostOpenBeneath(int folderFd, const char* relative, int flags) noexcept {
+int HostOpenBeneath(int folderFd, const char* relative, int flags, bool hostRoot) noexcept {
   if (useOpenat2 && Openat2Works()) {
     struct open_how how = {};
     how.flags = static_cast<uint64_t>(flags | O_CLOEXEC);
-    how.resolve = RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS;
+    how.resolve = (hostRoot ? RESOLVE_IN_ROOT : RESOLVE_BENEATH) | RESOLVE_NO_MAGICLINKS;
     long fd = -1;
     // EAGAIN: a rename elsewhere on the host raced the lookup; the kernel asks to try again.
     for (int attempt = 0; attempt < 8; ++attempt) {
@@ -126,7 +129,7 @@ int HostOpenBeneath(int folderFd, const char* relative, int flags) noexcept {
     return static_cast<int>(fd);
   }
   try {
-    return WalkBeneath(folderFd, relative, flags);
+    return WalkBeneath(folderFd, relative, flags, hostRoot);
   } catch (...) {  // out of memory
     errno = ENOMEM;
     return -1;

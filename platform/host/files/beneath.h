@@ -6,8 +6,10 @@
 
 // An open descriptor of relative (names separated by '/') below folderFd, or -1 with errno set
 // (EXDEV when the path would leave the folder, ELOOP for too many links). Symbolic links are
-// followed while they stay below the folder, including the last name.
-int HostOpenBeneath(int folderFd, const char* relative, int flags) noexcept;
+// followed while they stay below the folder, including the last name. When the folder is the
+// host's root, an absolute link means what it means to the host (RESOLVE_IN_ROOT): nothing lies
+// outside that folder anyway.
+int HostOpenBeneath(int folderFd, const char* relative, int flags, bool hostRoot = false) noexcept;
 
 // For tests: false makes HostOpenBeneath walk without openat2, as on an older kernel.
 void HostUseOpenat2(bool use) noexcept;

@@ -131,7 +131,8 @@ int16_t Deliver(FindSnapshot& snapshot, DosFindRecord* record) {
       std::vector<std::string> names = snapshot.names;
       names.push_back(entry.host);
       const std::string relative = HostJoinNames(names, '/', false);
-      HostFd followed(HostOpenBeneath(HostDriveRootFd(snapshot.drive), relative.c_str(), O_PATH));
+      HostFd followed(HostOpenBeneath(HostDriveRootFd(snapshot.drive), relative.c_str(), O_PATH,
+                                      HostDriveIsHostRoot(snapshot.drive)));
       if (!followed.valid() || fstat(followed.get(), &target) != 0) continue;
     }
     if (!S_ISREG(target.st_mode) && !S_ISDIR(target.st_mode)) continue;

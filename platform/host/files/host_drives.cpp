@@ -58,6 +58,10 @@ int HostCurrentFd(int drive) noexcept {
   return HostDriveMapped(drive) ? table.drives[drive].current.get() : -1;
 }
 
+bool HostDriveIsHostRoot(int drive) noexcept {
+  return HostDriveMapped(drive) && table.drives[drive].folder == "/";
+}
+
 const std::vector<std::string>& HostCurrentNames(int drive) noexcept {
   return table.drives[drive].names;
 }

@@ -83,7 +83,8 @@ bool FindStep(int folder, int drive, const std::vector<std::string>& names, cons
 // Follows a link (the last of names) from the drive's folder, staying inside it.
 int FollowLink(int drive, const std::vector<std::string>& names, int flags) {
   const std::string relative = HostJoinNames(names, '/', false);
-  return HostOpenBeneath(HostDriveRootFd(drive), relative.c_str(), flags);
+  return HostOpenBeneath(HostDriveRootFd(drive), relative.c_str(), flags,
+                         HostDriveIsHostRoot(drive));
 }
 
 int16_t Walk(int drive, int start, const std::vector<std::string>& startNames,
