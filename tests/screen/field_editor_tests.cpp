@@ -128,7 +128,8 @@ TEST_F(FieldEditor, KeySequences) {
       {"backspace on a filled last cell", "ABCD", 4, "End Backspace Enter", "ABC ", 3, 0},
       {"backspace on it again", "ABCD", 4, "End Backspace Backspace Enter", "AB  ", 2, 0},
       {"backspace on an underscore last cell", "ABC_", 4, "End Backspace Enter", "ABC ", 3, 0},
-      {"backspace on the underscore again", "ABC_", 4, "End Backspace Backspace Enter", "AB  ", 2, 0},
+      {"backspace on the underscore again", "ABC_", 4, "End Backspace Backspace Enter", "AB  ", 2,
+       0},
       {"backspace on a blank last cell", "ABC", 4, "End Backspace Enter", "AB  ", 2, 0},
       {"backspace leaves the rest", "ABCD", 6, "Right Right Right Backspace Enter", "AB D  ", 2, 0},
       // A width of 1.
