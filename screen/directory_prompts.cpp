@@ -135,6 +135,12 @@ uint8_t AskInstallDir() noexcept {
   FlushKeyboard();
   PutText("Velomar will be installed in the specified directory.", 6, 5, AttrText);
 
+  // Each F10 starts from here: VELOMAR.INS goes into this directory and relative paths resolve
+  // from it, also after an F10 that failed in another directory or on another drive.
+  const uint8_t startDrive = DosCurrentDrive();
+  char startDir[65];
+  startDir[0] = '\\';
+  (void)DosCurrentDir(0, startDir + 1);
   KeyCode key;
   ShowField(Installer.InstallDir);
   do {
@@ -158,6 +164,10 @@ uint8_t AskInstallDir() noexcept {
         CrtClearScreen();
         CursorOn();
         RefuseForSpace();
+      }
+      if (key == 0) {
+        DosSelectDrive(startDrive);
+        (void)DosChangeDir(startDir);
       }
     }
   } while (key != kKeyEsc && key != kKeyF10);
