@@ -13,15 +13,10 @@ constexpr uint8_t kLineColumn = 5;
 // Where the earlier backup archive waits while the archiver runs.
 const char kSetAsideName[] = "OLD-CFG.$$$";
 
-// Long enough for any path a DOS environment holds, and for a host path.
-constexpr uint16_t kComspecCapacity = 256;
-
 // Runs the command shell that COMSPEC names with a "/c" command tail. Nothing about the run is
 // looked at afterwards: a missing shell or a failing command leaves the installation going.
 void RunThroughShell(const Text& commandTail) noexcept {
-  char shell[kComspecCapacity];
-  if (!DosGetEnv("COMSPEC", shell, kComspecCapacity) || shell[0] == '\0') return;
-  (void)DosExec(shell, commandTail.Asciiz());
+  (void)DosExecShell(commandTail.Asciiz());
 }
 
 // The installed product writes its own configuration out; the old VL.EXE must still be there.

@@ -286,6 +286,13 @@ int16_t DosExec(const char* program, const char* commandTail) noexcept {
   return Call(r);
 }
 
+int16_t DosExecShell(const char* commandTail) noexcept {
+  // Longer than any path MS-DOS can run.
+  char shell[256];
+  if (!DosGetEnv("COMSPEC", shell, sizeof shell) || shell[0] == '\0') return -kDosFileNotFound;
+  return DosExec(shell, commandTail);
+}
+
 void DosExit(uint8_t code) noexcept {
   InterruptRegs r = Registers(static_cast<uint16_t>(0x4C00 | code));
   CallInterrupt(kDos, &r);

@@ -157,6 +157,13 @@ int16_t DosExec(const char* program, const char* commandTail) noexcept {
   return error == 0 ? 0 : static_cast<int16_t>(-SpawnError(error));
 }
 
+int16_t DosExecShell(const char* commandTail) noexcept {
+  // The host's environment holds a value of any length; it goes to the exec as it stands.
+  const char* shell = std::getenv("COMSPEC");
+  if (shell == nullptr || shell[0] == '\0') return -kDosFileNotFound;
+  return DosExec(shell, commandTail);
+}
+
 void HostResetProcess() noexcept {
   process.commandTail[0] = '\0';
   process.programPath[0] = '\0';

@@ -140,6 +140,28 @@ TEST_F(ProgressScreen, TheInstallKindDecidesTheLineAndTheChildPrograms) {
   }
 }
 
+// COMSPEC is the shell's whole host path, however long. A program at the path's first 255
+// characters must not run in its place.
+TEST_F(ProgressScreen, ALongComspecRunsWhole) {
+  const fs::path folder = tools_ / std::string(200, 'd');
+  fs::create_directories(folder);
+  const fs::path shell = folder / std::string(120, 's');
+  ASSERT_GT(shell.string().size(), 300u);
+  const fs::path prefix = shell.string().substr(0, 255);
+  ASSERT_EQ(prefix.parent_path(), folder);
+  for (const auto& [path, mark] : {std::pair{shell, "whole"}, std::pair{prefix, "cut"}}) {
+    std::ofstream(path) << "#!/bin/sh\necho " << mark << " \"$2\" >> '" << Log().string() << "'\n";
+    fs::permissions(path, fs::perms::owner_all);
+  }
+  setenv("COMSPEC", shell.c_str(), 1);
+  SetInstallKind('1');
+
+  ShowProgressScreen();
+
+  EXPECT_EQ(ReadFile(Log()), "whole VL\nwhole PKZIP\n");
+  ExpectUpgradeScreen();
+}
+
 // A stand-in for the command shell that carries out the two commands: the installed product's
 // export and PKZIP's default action (add the files to the archive), with the host's zip.
 const char kWorkingShell[] =
