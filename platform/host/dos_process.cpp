@@ -12,8 +12,8 @@
 
 #include "platform/dos.h"
 #include "platform/host/files/host_drives.h"
-#include "platform/host/terminal/host_terminal.h"
 #include "platform/host/host_process.h"
+#include "platform/host/terminal/host_terminal.h"
 
 extern char** environ;
 
@@ -52,10 +52,18 @@ int16_t SpawnError(int error) {
 }  // namespace
 
 void HostSetCommandTail(int argc, char** argv) noexcept {
+  // Words are separated by characters up to 20h, as in a PSP's tail. Each run of them becomes one
+  // blank, so that however many there are, no word is cut off behind them.
   std::string tail;
+  bool between = true;
   for (int i = 1; i < argc; ++i) {
-    tail += ' ';
-    tail += argv[i];
+    for (const char* p = argv[i]; *p != '\0'; ++p) {
+      const bool blank = static_cast<unsigned char>(*p) <= 0x20;
+      if (!blank && between) tail += ' ';
+      if (!blank) tail += *p;
+      between = blank;
+    }
+    between = true;
   }
   CopyCut(process.commandTail, tail.c_str(), sizeof process.commandTail);
 }
