@@ -3,6 +3,7 @@
 // and checked by the files on the host side, and an upgrade with the VL and PKZIP stand-ins.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -172,6 +173,34 @@ TEST(DosInstaller, RefusalsShowTheirLineAndEndWith200) {
   EXPECT_FALSE(dos.Exists("A/VL.EXE"));
 }
 
+// The refusal of a processor older than the 80386. DOSBox 0.74 emulates no such processor, so
+// the check's branch to it is taken by force here: in a copy of the installer the jump that a
+// 386 takes past the refusal becomes two NOPs. The line, exit code 200 and the batch going on
+// are what an 8086 or 80286 gets.
+TEST(DosInstaller, WithoutAn80386ItSaysSoAndEndsWith200) {
+  SKIP_UNLESS_DOS_READY();
+  std::vector<uint8_t> exe = ReadHostFile(kDosInstaller);
+  // In the load module's first bytes (after the 32-byte header): test $0xF0,%ah; jnz.
+  const uint8_t check[] = {0xF6, 0xC4, 0xF0, 0x75};
+  const auto at = std::search(exe.begin() + 32, exe.begin() + 96, check, check + 4);
+  ASSERT_NE(at, exe.begin() + 96) << "the processor check is not where the entry begins";
+  at[3] = 0x90;
+  at[4] = 0x90;
+  DosBoxSession dos;
+  dos.Write("OLDCPU.EXE", Text(exe));
+  dos.CopyProgram("SCRDUMP.COM");
+  const DosBoxRun run = dos.Run({"cls", "OLDCPU", RecordErrorlevel("C:\\EL.TXT"),
+                                 "SCRDUMP C:\\SCREEN.BIN", "echo on> C:\\NEXT.TXT"});
+  ASSERT_TRUE(run.endedInTime) << run.log;
+  EXPECT_EQ(ReadErrorlevel(dos.Path("EL.TXT")), 200);
+  ScreenDump screen;
+  std::string error;
+  ASSERT_TRUE(ReadScreen(dos.Path("SCREEN.BIN"), screen, &error)) << error;
+  EXPECT_EQ(screen.TrimmedRow(0), "80386 processor required") << screen.Picture();
+  EXPECT_EQ(screen.TrimmedRow(1), "") << screen.Picture();
+  EXPECT_TRUE(dos.Exists("NEXT.TXT")) << "the batch went on";
+}
+
 // The text goes to the video memory of the display the BIOS reports: B000h on a monochrome
 // adapter (video mode 7), B800h on the others; SCRDUMP reads the one of the current mode.
 TEST(DosInstaller, WritesToTheVideoMemoryOfEachDisplay) {
@@ -266,7 +295,7 @@ TEST(DosInstaller, FreshInstallFromTheKeyboard) {
 // Ctrl-Break leaves a 0000h word in the BIOS buffer. Read by function 07h it would be the 0 of an
 // extended key, and the next key's character its scan code: the "a" of "agree" lost, or F10
 // typed as "D". The installer drops such a word, so every key after one arrives whole.
-TEST(DosInstaller, ABreakWordInTheKeyboardBufferIsNoKey) {
+TEST(DosInstaller, CtrlBreakLeavesNoKeyAndIsHandled) {
   SKIP_UNLESS_DOS_READY();
   const DosRelease& r = Release();
   DosBoxSession dos;
@@ -290,6 +319,11 @@ TEST(DosInstaller, ABreakWordInTheKeyboardBufferIsNoKey) {
   const DosTrace trace = ReadTrace(dos.Path("TRACE.TXT"));
   ASSERT_TRUE(trace.complete);
   EXPECT_EQ(trace.keysLeft, 0) << trace.Text();
+  // Nor does a break end the run: the installer's first call sets a handler of its own for it
+  // (int 23h). DOSBox 0.74 never acts on a break, so only the call can be seen here.
+  const int started = FindCall(trace, "4B", "VL2208SL.EXE");
+  ASSERT_GE(started, 0) << trace.Text();
+  EXPECT_EQ(FindCall(trace, "25", "23", static_cast<size_t>(started)), started + 1) << trace.Text();
 }
 
 // An upgrade of an installation that holds the release itself: the old configuration is
