@@ -109,7 +109,7 @@ TEST(TerminalInstall, EachTerminalTypeRunsCleanlyOrIsRefusedAtOnce) {
     Tmux tmux(80, 25, "dumb", {"VELOMAR_DRIVE_C=" + s.Drive()});
     ASSERT_TRUE(tmux.started());
     tmux.Type("cd " + s.Path("INSTALL") + " && ./CUT.EXE; echo EXIT=$?");
-    ASSERT_TRUE(tmux.WaitFor("EXIT=")) << tmux.Capture();
+    ASSERT_TRUE(tmux.WaitFor("\nEXIT=")) << tmux.Capture();
     EXPECT_NE(tmux.Capture().find("velomar-install needs a terminal that can move the cursor (the "
                                   "terminal type \"dumb\" cannot)\nEXIT=200\n"),
               std::string::npos)
