@@ -91,8 +91,10 @@ bool TestDirWritable(const Text& directory) noexcept {
 
 void AskReleaseDir() noexcept {
   const Text archiveName = DistributionArchiveName();
-  DrawPromptScreen("\x01INTEGRITY TEST: F10\x01-Perform test, \x01" "ESC\x01-Skip test",
-                   "DIRECTORY CONTAINING RELEASE \"ZIP\" FILE");
+  DrawPromptScreen(
+      "\x01INTEGRITY TEST: F10\x01-Perform test, \x01"
+      "ESC\x01-Skip test",
+      "DIRECTORY CONTAINING RELEASE \"ZIP\" FILE");
   static const char* const kExplanation[] = {
       "The integrity test verifies that the release file that you are about",
       "to install is unmodified and in its original form.  This ensures that",
@@ -130,8 +132,10 @@ void AskReleaseDir() noexcept {
 }
 
 uint8_t AskInstallDir() noexcept {
-  DrawPromptScreen("\x01INSTALLATION: F10\x01-Continue, \x01" "ESC\x01-Cancel",
-                   "DIRECTORY TO INSTALL VELOMAR");
+  DrawPromptScreen(
+      "\x01INSTALLATION: F10\x01-Continue, \x01"
+      "ESC\x01-Cancel",
+      "DIRECTORY TO INSTALL VELOMAR");
   FlushKeyboard();
   PutText("Velomar will be installed in the specified directory.", 6, 5, AttrText);
 
