@@ -341,6 +341,7 @@ TEST(DosInstaller, UpgradeExportsBacksUpAndRemovesTheRelease) {
   dos.Write("VELOMAR/VLMAILER.EXE", "old mailer");    // replaced by the upgrade
   dos.Write("VELOMAR/DATABASE.DAT", "old database");  // stale after it
   dos.Write("VELOMAR/MODEM.DSI", "modem settings");
+  dos.Write("VELOMAR/OLD-CFG.ZIP", "an earlier backup");  // set aside while PKZIP runs
   dos.MakeDir("TOOLS");
   dos.CopyProgram("STANDIN.COM", "TOOLS/PKZIP.EXE");
   dos.CopyProgram("KEYFEED.COM");
@@ -357,7 +358,8 @@ TEST(DosInstaller, UpgradeExportsBacksUpAndRemovesTheRelease) {
   EXPECT_EQ(TextLines(dos.Read("RAN.LOG")),
             (std::vector<std::string>{"VL EXPORT VELOMAR.AUT", "PKZIP OLD-CFG.ZIP *.AUT *.DSI"}));
   EXPECT_EQ(TextLines(dos.Read("VELOMAR/VELOMAR.AUT")), std::vector<std::string>{"exported"});
-  EXPECT_TRUE(dos.Exists("VELOMAR/OLD-CFG.ZIP"));
+  EXPECT_EQ(TextLines(dos.Read("VELOMAR/OLD-CFG.ZIP")), std::vector<std::string>{"zip"});
+  EXPECT_FALSE(dos.Exists("VELOMAR/OLD-CFG.$$$"));
   EXPECT_FALSE(dos.Exists("VELOMAR/VLMAILER.EXE"));
   EXPECT_FALSE(dos.Exists("VELOMAR/DATABASE.DAT"));
   EXPECT_FALSE(dos.Exists("VELOMAR/VL2208SL.EXE"));
@@ -379,6 +381,14 @@ TEST(DosInstaller, UpgradeExportsBacksUpAndRemovesTheRelease) {
       FindCall(trace, "4B", "Z:\\COMMAND.COM /c PKZIP OLD-CFG.ZIP *.AUT *.DSI >NUL");
   ASSERT_GE(exportRun, 0) << trace.Text();
   ASSERT_GT(backupRun, exportRun) << trace.Text();
+  // The earlier backup waits under a name of its own while PKZIP runs, and goes once a new one
+  // is there.
+  const int setAside =
+      FindCall(trace, "56", "OLD-CFG.ZIP OLD-CFG.$$$", static_cast<size_t>(exportRun));
+  EXPECT_GT(setAside, exportRun) << trace.Text();
+  EXPECT_LT(setAside, backupRun) << trace.Text();
+  EXPECT_GT(FindCall(trace, "41", "OLD-CFG.$$$", static_cast<size_t>(backupRun)), backupRun)
+      << trace.Text();
 
   // The release's handle, from the installer's own open of its file.
   const int open = FindCall(trace, "3D", "C:\\VELOMAR\\VL2208SL.EXE 40");
