@@ -295,9 +295,11 @@ int16_t DosExec(const char* program, const char* commandTail) noexcept {
 }
 
 int16_t DosExecShell(const char* commandTail) noexcept {
-  // Longer than any path MS-DOS can run.
+  // Longer than any path MS-DOS can run: a value that fills it may have been cut, and is not run.
   char shell[256];
-  if (!DosGetEnv("COMSPEC", shell, sizeof shell) || shell[0] == '\0') return -kDosFileNotFound;
+  shell[254] = '\0';
+  if (!DosGetEnv("COMSPEC", shell, sizeof shell) || shell[0] == '\0' || shell[254] != '\0')
+    return -kDosFileNotFound;
   return DosExec(shell, commandTail);
 }
 

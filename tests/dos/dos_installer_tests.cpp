@@ -403,4 +403,33 @@ TEST(DosInstaller, UpgradeExportsBacksUpAndRemovesTheRelease) {
   EXPECT_LT(close, removal) << trace.Text();
 }
 
+// A COMSPEC too long for MS-DOS is not run cut short: its first 255 characters here name the
+// shell, with blanks after it, which MS-DOS would take as the name's end.
+TEST(DosInstaller, AComspecTooLongToHoldRunsNothing) {
+  SKIP_UNLESS_DOS_READY();
+  const DosRelease& r = Release();
+  DosBoxSession dos;
+  dos.MakeDir("VELOMAR");
+  CopyInto(dos, r.release, "VELOMAR/VL2208SL.EXE");
+  dos.CopyProgram("STANDIN.COM", "VELOMAR/VL.EXE");
+  dos.Write("VELOMAR/VELOMAR.INS", "C:\\VELOMAR\r\nC:\\VELOMAR\r\n");
+  dos.Write("VELOMAR/OLD-CFG.ZIP", "an earlier backup");
+  dos.MakeDir("TOOLS");
+  dos.CopyProgram("STANDIN.COM", "TOOLS/PKZIP.EXE");
+  dos.CopyProgram("KEYFEED.COM");
+  dos.WriteKeyScript("KEYS.BIN", "{Enter}agree{Enter}{Esc}{F10}");
+  const DosBoxRun run = dos.Run(
+      {"set PATH=Z:\\;C:\\TOOLS", "set COMSPEC=Z:\\COMMAND.COM" + std::string(250, ' ') + "X",
+       "C:\\KEYFEED C:\\KEYS.BIN", "cd \\VELOMAR", "VL2208SL", RecordErrorlevel("C:\\EL.TXT"),
+       "C:\\KEYFEED /DUMP C:\\TRACE.TXT"});
+  ASSERT_TRUE(run.endedInTime) << run.log;
+  EXPECT_EQ(ReadErrorlevel(dos.Path("EL.TXT")), 0);
+  const DosTrace trace = ReadTrace(dos.Path("TRACE.TXT"));
+  ASSERT_TRUE(trace.complete);
+  for (const DosCall& call : trace.calls)
+    EXPECT_EQ(call.arguments.find("/c "), std::string::npos) << call.line;
+  EXPECT_EQ(dos.Read("RAN.LOG"), "");
+  EXPECT_EQ(dos.Read("VELOMAR/OLD-CFG.ZIP"), "an earlier backup");
+}
+
 }  // namespace
