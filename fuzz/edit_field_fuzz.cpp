@@ -66,7 +66,7 @@ struct EditorModel {
         return true;
       case 8:
         if (pos == 0) return true;
-        if (pos == last && !Free(last)) {
+        if (pos == last && cells[last] != ' ') {
           cells[last] = ' ';
         } else {
           cells[pos - 1] = ' ';

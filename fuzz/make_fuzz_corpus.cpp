@@ -89,6 +89,26 @@ void ReleaseSeeds() {
   }
 }
 
+// A release whose 20 entries are each its whole stored part, extracted 2 GiB short (mode bit 2):
+// together they write more than the file holds, past what 32 bits can count.
+void OverlappingReleaseSeed() {
+  const Bytes release = BuildRelease(std::vector<int>(kEntryCount, 50));
+  Bytes compact = {0xFF};
+  for (int i = 1; i <= kEntryCount; ++i) compact.push_back(release[EntryKeyPosition(i) - 1]);
+  Bytes trailer(release.begin() + kTrailerOffset, release.end());
+  // Stored as it is: the key bytes of the trailer are zero fill.
+  const int32_t first = kOffsetField - kTrailerOffset;
+  const uint32_t whole = static_cast<uint32_t>(release.size()) - kHeaderAreaLength;
+  for (int i = 0; i < kEntryCount; ++i) {
+    for (int k = 0; k < 4; ++k) {
+      trailer[kSizeField - kTrailerOffset + 4 * i + k] = static_cast<uint8_t>(whole >> (8 * k));
+      trailer[first + 4 * i + k] = trailer[first + k];
+    }
+  }
+  compact.insert(compact.end(), trailer.begin(), trailer.end());
+  Seed("release_startup_fuzz", compact);
+}
+
 void RememberedDirsSeeds() {
   const std::vector<std::pair<std::string, std::string>> pairs = {
       {"C:\\INSTALL", "C:\\VELOMAR"},
@@ -216,6 +236,7 @@ int main(int argc, char** argv) {
   }
   out = argv[1];
   ReleaseSeeds();
+  OverlappingReleaseSeed();
   RememberedDirsSeeds();
   CheckRecordSeeds();
   EditFieldSeeds();

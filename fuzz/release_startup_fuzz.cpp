@@ -8,6 +8,8 @@
 //   bit 0 set:   the rest is 20 key bytes and then the file from offset 46,000 on; the executable
 //                part before it is zero but for the key bytes at their positions.
 //   bit 1:       extract a release that passes start-up.
+//   bit 2:       extraction starts 2 GiB short, as after entries that overlap have written that
+//                much more than the file holds; the gauge must then end full.
 //   bits 3-7:    drive C: reports that many times 4,096 bytes free (31: what the folder has).
 #include <sys/stat.h>
 #include <unistd.h>
@@ -26,6 +28,7 @@
 #include "platform/dos.h"
 #include "platform/host/files/host_drives.h"
 #include "platform/host/host_process.h"
+#include "screen/screen_primitives.h"
 
 namespace {
 
@@ -74,10 +77,11 @@ int64_t FolderFreeBytes() {
   return DosFreeSpace(3);
 }
 
-void CheckExtraction(const std::vector<uint8_t>& file, const Expected& e) {
+void CheckExtraction(const std::vector<uint8_t>& file, const Expected& e, bool shortBy2GiB) {
   const std::string out = fuzz::DrivePath("OUT");
   std::filesystem::create_directory(out);
   FUZZ_CHECK(DosChangeDir("C:\\OUT") == 0, "");
+  if (shortBy2GiB) Installer.BytesToExtract -= int64_t{1} << 31;
   const EntrySet failed = ExtractAll();
   FUZZ_CHECK(failed == 0, std::to_string(failed));
   for (int i = 0; i < kEntryCount; ++i) {
@@ -96,6 +100,8 @@ void CheckExtraction(const std::vector<uint8_t>& file, const Expected& e) {
     const uint8_t attr = static_cast<uint8_t>(cells[(15 * 80 + column) * 2 + 1]);
     const bool gauge = column >= 12 && column < 12 + 57;
     FUZZ_CHECK(gauge || attr == 7, "gauge past its cells at column " + std::to_string(column));
+    FUZZ_CHECK(!gauge || !shortBy2GiB || attr == MapAttr(AttrField),
+               "gauge not full at column " + std::to_string(column));
   }
   std::error_code ignored;
   std::filesystem::remove_all(out, ignored);
@@ -140,6 +146,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FUZZ_CHECK(expected.line.empty(), "passed, expected \"" + expected.line + "\"");
   FUZZ_CHECK(Installer.TotalLength == static_cast<int32_t>(file.size()), "");
   FUZZ_CHECK(Installer.BytesToExtract == expected.totalLength - expected.offsets[0], "");
-  if (mode & 2) CheckExtraction(file, expected);
+  if (mode & 2) CheckExtraction(file, expected, (mode & 4) != 0);
   return 0;
 }

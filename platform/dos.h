@@ -103,6 +103,9 @@ bool DosGetEnv(const char* name, char* buffer, uint16_t capacity) noexcept;
 // Function 4B00h: runs a program with a command tail (as typed after the program's name, at most
 // 126 characters) and waits for it. 0 or minus the error.
 int16_t DosExec(const char* program, const char* commandTail) noexcept;
+// DosExec of the command shell that COMSPEC names, whole: a value that the platform cannot hold
+// entire is not run cut short. -kDosFileNotFound when COMSPEC is unset or empty.
+int16_t DosExecShell(const char* commandTail) noexcept;
 // Function 4Ch. Restores what the platform took over (the terminal) first.
 [[noreturn]] void DosExit(uint8_t code) noexcept;
 // The command tail of the program (PSP offset 80h), at most 127 characters, into buffer128.

@@ -91,8 +91,10 @@ bool TestDirWritable(const Text& directory) noexcept {
 
 void AskReleaseDir() noexcept {
   const Text archiveName = DistributionArchiveName();
-  DrawPromptScreen("\x01INTEGRITY TEST: F10\x01-Perform test, \x01" "ESC\x01-Skip test",
-                   "DIRECTORY CONTAINING RELEASE \"ZIP\" FILE");
+  DrawPromptScreen(
+      "\x01INTEGRITY TEST: F10\x01-Perform test, \x01"
+      "ESC\x01-Skip test",
+      "DIRECTORY CONTAINING RELEASE \"ZIP\" FILE");
   static const char* const kExplanation[] = {
       "The integrity test verifies that the release file that you are about",
       "to install is unmodified and in its original form.  This ensures that",
@@ -130,11 +132,19 @@ void AskReleaseDir() noexcept {
 }
 
 uint8_t AskInstallDir() noexcept {
-  DrawPromptScreen("\x01INSTALLATION: F10\x01-Continue, \x01" "ESC\x01-Cancel",
-                   "DIRECTORY TO INSTALL VELOMAR");
+  DrawPromptScreen(
+      "\x01INSTALLATION: F10\x01-Continue, \x01"
+      "ESC\x01-Cancel",
+      "DIRECTORY TO INSTALL VELOMAR");
   FlushKeyboard();
   PutText("Velomar will be installed in the specified directory.", 6, 5, AttrText);
 
+  // Each F10 starts from here: VELOMAR.INS goes into this directory and relative paths resolve
+  // from it, also after an F10 that failed in another directory or on another drive.
+  const uint8_t startDrive = DosCurrentDrive();
+  char startDir[65];
+  startDir[0] = '\\';
+  (void)DosCurrentDir(0, startDir + 1);
   KeyCode key;
   ShowField(Installer.InstallDir);
   do {
@@ -158,6 +168,10 @@ uint8_t AskInstallDir() noexcept {
         CrtClearScreen();
         CursorOn();
         RefuseForSpace();
+      }
+      if (key == 0) {
+        DosSelectDrive(startDrive);
+        (void)DosChangeDir(startDir);
       }
     }
   } while (key != kKeyEsc && key != kKeyF10);

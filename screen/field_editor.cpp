@@ -55,10 +55,11 @@ void SoundBell() noexcept {
 void Backspace(Field& f) noexcept {
   if (f.pos == 0) return;
   const int last = f.width - 1;
-  if (f.pos == last && !f.IsFree(last)) {
-    // On a last cell that holds a character the cursor cannot step left of it without skipping
-    // that character, so the character under the cursor goes and the cursor stays; the next
-    // Backspace finds the cell empty and goes on leftwards.
+  if (f.pos == last && f.Cell(last) != ' ') {
+    // On a last cell that holds a character (an underscore is one here: only the questions
+    // whether a cell is free count it as empty) the cursor cannot step left of it without
+    // skipping that character, so the character under the cursor goes and the cursor stays;
+    // the next Backspace finds the cell blank and goes on leftwards.
     f.Put(last, ' ');
   } else {
     f.Put(f.pos - 1, ' ');

@@ -10,15 +10,13 @@ namespace {
 constexpr uint8_t kLineRow = 5;
 constexpr uint8_t kLineColumn = 5;
 
-// Long enough for any path a DOS environment holds, and for a host path.
-constexpr uint16_t kComspecCapacity = 256;
+// Where the earlier backup archive waits while the archiver runs.
+const char kSetAsideName[] = "OLD-CFG.$$$";
 
 // Runs the command shell that COMSPEC names with a "/c" command tail. Nothing about the run is
 // looked at afterwards: a missing shell or a failing command leaves the installation going.
 void RunThroughShell(const Text& commandTail) noexcept {
-  char shell[kComspecCapacity];
-  if (!DosGetEnv("COMSPEC", shell, kComspecCapacity) || shell[0] == '\0') return;
-  (void)DosExec(shell, commandTail.Asciiz());
+  (void)DosExecShell(commandTail.Asciiz());
 }
 
 // The installed product writes its own configuration out; the old VL.EXE must still be there.
@@ -29,14 +27,26 @@ void ExportConfiguration() noexcept {
 }  // namespace
 
 void BackupConfiguration(const Text& archiveName, const Text& fileList) noexcept {
-  // The archive only ever holds what this upgrade archived.
-  (void)DosDelete(archiveName.Asciiz());
+  // The archive only ever holds what this upgrade archived, so the earlier one is moved out of
+  // the archiver's way; it is the user's only copy of the earlier configuration until the
+  // archiver has made a new one, and goes back in its place when none was made. One set aside
+  // by a run that never came back is older than the archive there now.
+  const char* archive = archiveName.Asciiz();
+  if (DosGetAttributes(archive) >= 0) {
+    (void)DosDelete(kSetAsideName);
+    (void)DosRename(archive, kSetAsideName);
+  }
   Text commandTail("/c PKZIP ");
   commandTail += archiveName;
   commandTail += ' ';
   commandTail += fileList;
   commandTail += Text(" >NUL");
   RunThroughShell(commandTail);
+  if (DosGetAttributes(archive) >= 0) {
+    (void)DosDelete(kSetAsideName);
+  } else {
+    (void)DosRename(kSetAsideName, archive);
+  }
 }
 
 void ShowProgressScreen() noexcept {

@@ -5,5 +5,6 @@
 #include "screen/text.h"
 
 void ShowProgressScreen() noexcept;
-// Deletes the archive, then runs "/c PKZIP archive files >NUL" through COMSPEC.
+// Runs "/c PKZIP archive files >NUL" through COMSPEC with the earlier archive set aside: it is
+// deleted once a new archive exists, and put back when none does.
 void BackupConfiguration(const Text& archiveName, const Text& fileList) noexcept;

@@ -49,7 +49,9 @@ int32_t Transfer(uint16_t ax, int16_t handle, uint16_t count, uint16_t segment,
 
 // The environment block: NAME=value strings, an empty one after the last, then a count word and
 // the program's own path.
-uint16_t EnvironmentSegment() noexcept { return FarPeekWord(ProgramSegment, 0x2C); }
+uint16_t EnvironmentSegment() noexcept {
+  return FarPeekWord(ProgramSegment, 0x2C);
+}
 
 // The offset just past the environment's strings (the count word), or 0 for no environment.
 uint16_t EnvironmentEnd(uint16_t segment) noexcept {
@@ -168,17 +170,17 @@ void TakeFound(DosFindRecord* record) noexcept {
   record->attribute = area[0x15];
   record->time = static_cast<uint16_t>(area[0x16] | area[0x17] << 8);
   record->date = static_cast<uint16_t>(area[0x18] | area[0x19] << 8);
-  record->size = static_cast<int32_t>(static_cast<uint32_t>(area[0x1A]) |
-                                      static_cast<uint32_t>(area[0x1B]) << 8 |
-                                      static_cast<uint32_t>(area[0x1C]) << 16 |
-                                      static_cast<uint32_t>(area[0x1D]) << 24);
+  record->size = static_cast<int32_t>(
+      static_cast<uint32_t>(area[0x1A]) | static_cast<uint32_t>(area[0x1B]) << 8 |
+      static_cast<uint32_t>(area[0x1C]) << 16 | static_cast<uint32_t>(area[0x1D]) << 24);
   for (int k = 0; k < 13; ++k) record->name[k] = static_cast<char>(area[0x1E + k]);
   record->name[12] = '\0';
 }
 
 }  // namespace
 
-int16_t DosFindFirst(const char* pattern, uint8_t searchAttributes, DosFindRecord* record) noexcept {
+int16_t DosFindFirst(const char* pattern, uint8_t searchAttributes,
+                     DosFindRecord* record) noexcept {
   SetTransferArea(record);
   InterruptRegs r = Registers(0x4E00);
   r.cx = searchAttributes;
@@ -210,9 +212,15 @@ int16_t DosSetAttributes(const char* name, uint8_t attribute) noexcept {
   return Call(r);
 }
 
-int16_t DosDelete(const char* name) noexcept { return NameCall(0x4100, name); }
-int16_t DosMakeDir(const char* name) noexcept { return NameCall(0x3900, name); }
-int16_t DosChangeDir(const char* name) noexcept { return NameCall(0x3B00, name); }
+int16_t DosDelete(const char* name) noexcept {
+  return NameCall(0x4100, name);
+}
+int16_t DosMakeDir(const char* name) noexcept {
+  return NameCall(0x3900, name);
+}
+int16_t DosChangeDir(const char* name) noexcept {
+  return NameCall(0x3B00, name);
+}
 
 int16_t DosRename(const char* from, const char* to) noexcept {
   InterruptRegs r = Registers(0x5600);
@@ -270,7 +278,7 @@ int16_t DosExec(const char* program, const char* commandTail) noexcept {
   tail[1 + n] = '\r';
   // Environment 0: the program gets a copy of ours. The file control blocks are our own
   // prefix's, as COMMAND.COM gives them.
-  uint16_t parameters[7] = {0,    Offset(tail), ProgramSegment, 0x5C, ProgramSegment,
+  uint16_t parameters[7] = {0,    Offset(tail),  ProgramSegment, 0x5C, ProgramSegment,
                             0x6C, ProgramSegment};
 
   // Only what the program holds stays allocated; the rest is for the program started.
@@ -284,6 +292,15 @@ int16_t DosExec(const char* program, const char* commandTail) noexcept {
   r.dx = Offset(program);
   r.bx = Offset(parameters);
   return Call(r);
+}
+
+int16_t DosExecShell(const char* commandTail) noexcept {
+  // Longer than any path MS-DOS can run: a value that fills it may have been cut, and is not run.
+  char shell[256];
+  shell[254] = '\0';
+  if (!DosGetEnv("COMSPEC", shell, sizeof shell) || shell[0] == '\0' || shell[254] != '\0')
+    return -kDosFileNotFound;
+  return DosExec(shell, commandTail);
 }
 
 void DosExit(uint8_t code) noexcept {

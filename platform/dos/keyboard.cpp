@@ -21,7 +21,11 @@ InterruptRegs Interrupt(uint8_t number, uint16_t ax, uint16_t cx = 0) noexcept {
 
 }  // namespace
 
+// Function 07h reads only a key that waits whole: a 0000h word in the buffer (what Ctrl-Break
+// leaves) would read as the 0 of an extended key and take the next key's character as its scan
+// code.
 uint8_t ConsoleReadKey() noexcept {
+  KeyboardWaitForKey();
   const uint8_t c = static_cast<uint8_t>(Interrupt(0x21, 0x0700).ax);
   scanCodePending = c == 0 && !scanCodePending;
   return c;
@@ -29,9 +33,15 @@ uint8_t ConsoleReadKey() noexcept {
 
 // Function 01h of interrupt 16h looks at the buffer without taking the key. Unlike MS-DOS
 // function 0Bh it does not act on a Ctrl-C waiting there, which the installer reads as a key.
+// A 0000h word is no key: it is taken out with function 00h and dropped.
 bool KeyboardKeyWaiting() noexcept {
   if (scanCodePending) return true;
-  return (Interrupt(0x16, 0x0100).flags & kZeroFlag) == 0;
+  for (;;) {
+    const InterruptRegs r = Interrupt(0x16, 0x0100);
+    if ((r.flags & kZeroFlag) != 0) return false;
+    if (r.ax != 0) return true;
+    (void)Interrupt(0x16, 0x0000);
+  }
 }
 
 void KeyboardWaitForKey() noexcept {

@@ -8,6 +8,42 @@
         .section .text.start, "ax"
         .globl  _start
 _start:
+        // Nothing before the processor check may need more than an 8086: FLAGS bits 12-15
+        // cannot be cleared on an 8086 or 80186 and cannot be set on an 80286 in real mode.
+        pushfw                          // the flags as they came, back after the check
+        pushfw
+        pop     %ax
+        and     $0x0F, %ah              // bits 12-15 cleared
+        push    %ax
+        popfw
+        pushfw
+        pop     %bx
+        and     $0xF0, %bh
+        cmp     $0xF0, %bh              // all still set: an 8086 or 80186
+        je      .Lnot_386
+        or      $0xF0, %ah              // bits 12-15 set
+        push    %ax
+        popfw
+        pushfw
+        pop     %ax
+        test    $0xF0, %ah              // all still clear: an 80286
+        jnz     .Lis_386
+        // Short jumps only, as an 8086 has them. The line is a refusal like the installer's
+        // others, and the exit code theirs.
+.Lnot_386:
+        push    %cs
+        pop     %ds
+        mov     $.Lnot_386_line, %dx
+        mov     $0x09, %ah
+        int     $0x21
+        mov     $0x4CC8, %ax
+        int     $0x21
+.Lnot_386_line:
+        .ascii  "80386 processor required\r\n$"
+
+.Lis_386:
+        popfw
+
         // The header makes CS the program segment prefix's segment and SS:SP the top of the
         // program's stack; the other segment registers follow CS.
         cli
@@ -25,6 +61,13 @@ _start:
         mov     %cs, %ax
         add     $__buffer_paragraph, %ax
         mov     %ax, %fs
+
+        // Ctrl-Break is no way out: the installer reads keys without break handling and offers
+        // Esc where it may be left, and a break acted on during extraction or an upgrade would
+        // leave a broken installation. MS-DOS puts the vector back when the program ends.
+        mov     $0x2523, %ax
+        mov     $.Lignore_break, %dx
+        int     $0x21
 
         // Zeroed data: the program's own, then both large blocks.
         xor     %ax, %ax
@@ -55,6 +98,9 @@ _start:
         calll   DosMain
 1:      hlt
         jmp     1b
+
+.Lignore_break:
+        iret
 
         .text
 

@@ -52,10 +52,18 @@ int16_t SpawnError(int error) {
 }  // namespace
 
 void HostSetCommandTail(int argc, char** argv) noexcept {
+  // Words are separated by characters up to 20h, as in a PSP's tail. Each run of them becomes one
+  // blank, so that however many there are, no word is cut off behind them.
   std::string tail;
+  bool between = true;
   for (int i = 1; i < argc; ++i) {
-    tail += ' ';
-    tail += argv[i];
+    for (const char* p = argv[i]; *p != '\0'; ++p) {
+      const bool blank = static_cast<unsigned char>(*p) <= 0x20;
+      if (!blank && between) tail += ' ';
+      if (!blank) tail += *p;
+      between = blank;
+    }
+    between = true;
   }
   CopyCut(process.commandTail, tail.c_str(), sizeof process.commandTail);
 }
@@ -154,6 +162,13 @@ int16_t DosExec(const char* program, const char* commandTail) noexcept {
   posix_spawnattr_destroy(&attributes);
   posix_spawn_file_actions_destroy(&actions);
   return error == 0 ? 0 : static_cast<int16_t>(-SpawnError(error));
+}
+
+int16_t DosExecShell(const char* commandTail) noexcept {
+  // The host's environment holds a value of any length; it goes to the exec as it stands.
+  const char* shell = std::getenv("COMSPEC");
+  if (shell == nullptr || shell[0] == '\0') return -kDosFileNotFound;
+  return DosExec(shell, commandTail);
 }
 
 void HostResetProcess() noexcept {

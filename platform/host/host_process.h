@@ -4,8 +4,8 @@
 
 #include <cstdint>
 
-// The command tail (argv[1..], a leading blank, then the words separated by one blank, at most
-// 127 characters) and the program's own DOS path (at most 127 characters).
+// The command tail (the words of argv[1..], each after one blank, at most 127 characters) and the
+// program's own DOS path (at most 127 characters).
 void HostSetCommandTail(int argc, char** argv) noexcept;
 void HostSetProgramPath(const char* dosPath) noexcept;
 // Forgets both. Tests call it between cases.

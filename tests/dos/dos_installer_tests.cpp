@@ -3,6 +3,7 @@
 // and checked by the files on the host side, and an upgrade with the VL and PKZIP stand-ins.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -23,24 +24,28 @@ const char kUpgradeDone[] = "Upgrade to 2208 is complete.  Type \"VL\" to run Ve
 
 // Where the test script asks for it (scripts/test.sh), a missing DOSBox or MS-DOS build fails
 // instead of skipping, so that these tests cannot drop out of a full run unnoticed.
-bool Required() { return std::getenv("VELOMAR_REQUIRE_DOSBOX") != nullptr; }
+bool Required() {
+  return std::getenv("VELOMAR_REQUIRE_DOSBOX") != nullptr;
+}
 
-#define SKIP_UNLESS_DOS_READY()                                                             \
-  do {                                                                                      \
-    const bool ready = DosBoxAvailable() && fs::exists(kDosInstaller);                      \
-    if (!ready && Required()) FAIL() << "dosbox or " << kDosInstaller << " is missing";     \
+#define SKIP_UNLESS_DOS_READY()                                                           \
+  do {                                                                                    \
+    const bool ready = DosBoxAvailable() && fs::exists(kDosInstaller);                    \
+    if (!ready && Required()) FAIL() << "dosbox or " << kDosInstaller << " is missing";   \
     if (!ready) GTEST_SKIP() << "dosbox (Debian package) or the MS-DOS build is missing"; \
   } while (false)
 
-std::string Text(const std::vector<uint8_t>& bytes) { return {bytes.begin(), bytes.end()}; }
+std::string Text(const std::vector<uint8_t>& bytes) {
+  return {bytes.begin(), bytes.end()};
+}
 
 // The product of every release here: generated files of the sizes of release 2208, but VL.EXE
 // is the VL stand-in, so that the product started after a fresh install is a real program.
 struct DosRelease {
   TempFolder folder;
-  std::string product;      // folder of the 20 files
-  std::string release;      // VL2208SL.EXE, the MS-DOS installer in front
-  std::string archive;      // VL2208SL.ZIP holding it, stamped
+  std::string product;  // folder of the 20 files
+  std::string release;  // VL2208SL.EXE, the MS-DOS installer in front
+  std::string archive;  // VL2208SL.ZIP holding it, stamped
   std::string Expected(int entry) const {
     return Text(ReadHostFile(product + "/" + BuiltInFileName(entry)));
   }
@@ -57,8 +62,8 @@ const DosRelease& Release() {
     const ToolRun build =
         RunReleaseTool({"build", "-o", r->release, r->product, "--exe", kDosInstaller});
     EXPECT_EQ(build.exitCode, 0) << build.err;
-    const ToolRun zip = RunProgram("/usr/bin/zip", {"-q", "VL2208SL.ZIP", "VL2208SL.EXE"}, {},
-                                   r->folder.path());
+    const ToolRun zip =
+        RunProgram("/usr/bin/zip", {"-q", "VL2208SL.ZIP", "VL2208SL.EXE"}, {}, r->folder.path());
     EXPECT_EQ(zip.exitCode, 0) << zip.err;
     r->archive = r->folder.path() + "/VL2208SL.ZIP";
     const ToolRun stamp = RunReleaseTool({"stamp", r->archive});
@@ -168,6 +173,34 @@ TEST(DosInstaller, RefusalsShowTheirLineAndEndWith200) {
   EXPECT_FALSE(dos.Exists("A/VL.EXE"));
 }
 
+// The refusal of a processor older than the 80386. DOSBox 0.74 emulates no such processor, so
+// the check's branch to it is taken by force here: in a copy of the installer the jump that a
+// 386 takes past the refusal becomes two NOPs. The line, exit code 200 and the batch going on
+// are what an 8086 or 80286 gets.
+TEST(DosInstaller, WithoutAn80386ItSaysSoAndEndsWith200) {
+  SKIP_UNLESS_DOS_READY();
+  std::vector<uint8_t> exe = ReadHostFile(kDosInstaller);
+  // In the load module's first bytes (after the 32-byte header): test $0xF0,%ah; jnz.
+  const uint8_t check[] = {0xF6, 0xC4, 0xF0, 0x75};
+  const auto at = std::search(exe.begin() + 32, exe.begin() + 96, check, check + 4);
+  ASSERT_NE(at, exe.begin() + 96) << "the processor check is not where the entry begins";
+  at[3] = 0x90;
+  at[4] = 0x90;
+  DosBoxSession dos;
+  dos.Write("OLDCPU.EXE", Text(exe));
+  dos.CopyProgram("SCRDUMP.COM");
+  const DosBoxRun run = dos.Run({"cls", "OLDCPU", RecordErrorlevel("C:\\EL.TXT"),
+                                 "SCRDUMP C:\\SCREEN.BIN", "echo on> C:\\NEXT.TXT"});
+  ASSERT_TRUE(run.endedInTime) << run.log;
+  EXPECT_EQ(ReadErrorlevel(dos.Path("EL.TXT")), 200);
+  ScreenDump screen;
+  std::string error;
+  ASSERT_TRUE(ReadScreen(dos.Path("SCREEN.BIN"), screen, &error)) << error;
+  EXPECT_EQ(screen.TrimmedRow(0), "80386 processor required") << screen.Picture();
+  EXPECT_EQ(screen.TrimmedRow(1), "") << screen.Picture();
+  EXPECT_TRUE(dos.Exists("NEXT.TXT")) << "the batch went on";
+}
+
 // The text goes to the video memory of the display the BIOS reports: B000h on a monochrome
 // adapter (video mode 7), B800h on the others; SCRDUMP reads the one of the current mode.
 TEST(DosInstaller, WritesToTheVideoMemoryOfEachDisplay) {
@@ -179,9 +212,9 @@ TEST(DosInstaller, WritesToTheVideoMemoryOfEachDisplay) {
     dos.CopyProgram("SCRDUMP.COM");
     DosBoxOptions options;
     options.machine = machine;
-    const DosBoxRun run = dos.Run({"cls", "VL2208SL.EXE X", RecordErrorlevel("C:\\EL.TXT"),
-                                   "SCRDUMP C:\\SCREEN.BIN"},
-                                  options);
+    const DosBoxRun run =
+        dos.Run({"cls", "VL2208SL.EXE X", RecordErrorlevel("C:\\EL.TXT"), "SCRDUMP C:\\SCREEN.BIN"},
+                options);
     ASSERT_TRUE(run.endedInTime) << run.log;
     EXPECT_EQ(ReadErrorlevel(dos.Path("EL.TXT")), 200);
     ScreenDump screen;
@@ -207,10 +240,10 @@ TEST(DosInstaller, FreshInstallFromTheKeyboard) {
 
   DosBoxOptions options;
   options.exitAfterBatch = false;  // COMMAND.COM reads "VL" and Enter; the stand-in types EXIT
-  const DosBoxRun run = dos.Run({"C:\\KEYFEED C:\\KEYS.BIN", "cd \\INSTALL", "VL2208SL",
-                                 RecordErrorlevel("C:\\EL.TXT"), "C:\\SCRDUMP C:\\SCREEN.BIN",
-                                 "C:\\KEYFEED /DUMP C:\\TRACE.TXT"},
-                                options);
+  const DosBoxRun run = dos.Run(
+      {"C:\\KEYFEED C:\\KEYS.BIN", "cd \\INSTALL", "VL2208SL", RecordErrorlevel("C:\\EL.TXT"),
+       "C:\\SCRDUMP C:\\SCREEN.BIN", "C:\\KEYFEED /DUMP C:\\TRACE.TXT"},
+      options);
   ASSERT_TRUE(run.endedInTime) << run.log;
   EXPECT_EQ(ReadErrorlevel(dos.Path("EL.TXT")), 0);
 
@@ -259,6 +292,40 @@ TEST(DosInstaller, FreshInstallFromTheKeyboard) {
   EXPECT_GE(FindCall(trace, "4C", "0"), 0) << trace.Text();
 }
 
+// Ctrl-Break leaves a 0000h word in the BIOS buffer. Read by function 07h it would be the 0 of an
+// extended key, and the next key's character its scan code: the "a" of "agree" lost, or F10
+// typed as "D". The installer drops such a word, so every key after one arrives whole.
+TEST(DosInstaller, CtrlBreakLeavesNoKeyAndIsHandled) {
+  SKIP_UNLESS_DOS_READY();
+  const DosRelease& r = Release();
+  DosBoxSession dos;
+  dos.MakeDir("INSTALL");
+  CopyInto(dos, r.release, "INSTALL/VL2208SL.EXE");
+  CopyInto(dos, r.archive, "INSTALL/VL2208SL.ZIP");
+  dos.CopyProgram("KEYFEED.COM");
+  dos.WriteKeyScript("KEYS.BIN",
+                     "{Enter}{0x0000}agree{Enter}{Esc}C:\\VELOMAR{0x0000}{0x0000}{F10}");
+
+  const DosBoxRun run =
+      dos.Run({"C:\\KEYFEED C:\\KEYS.BIN", "cd \\INSTALL", "VL2208SL",
+               RecordErrorlevel("C:\\EL.TXT"), "C:\\KEYFEED /DUMP C:\\TRACE.TXT"});
+  ASSERT_TRUE(run.endedInTime) << run.log;
+  EXPECT_EQ(ReadErrorlevel(dos.Path("EL.TXT")), 0);
+  EXPECT_EQ(dos.Read("INSTALL/VELOMAR.INS"), "C:\\INSTALL\r\nC:\\VELOMAR\r\n");
+  for (int entry = 1; entry <= kEntryCount; ++entry) {
+    const std::string name = std::string("VELOMAR/") + BuiltInFileName(entry);
+    EXPECT_TRUE(dos.Read(name) == r.Expected(entry)) << name;
+  }
+  const DosTrace trace = ReadTrace(dos.Path("TRACE.TXT"));
+  ASSERT_TRUE(trace.complete);
+  EXPECT_EQ(trace.keysLeft, 0) << trace.Text();
+  // Nor does a break end the run: the installer's first call sets a handler of its own for it
+  // (int 23h). DOSBox 0.74 never acts on a break, so only the call can be seen here.
+  const int started = FindCall(trace, "4B", "VL2208SL.EXE");
+  ASSERT_GE(started, 0) << trace.Text();
+  EXPECT_EQ(FindCall(trace, "25", "23", static_cast<size_t>(started)), started + 1) << trace.Text();
+}
+
 // An upgrade of an installation that holds the release itself: the old configuration is
 // exported by the old VL and backed up by PKZIP, both started through COMSPEC; replaced and stale
 // files go; the release file is closed before its own name is deleted.
@@ -271,9 +338,10 @@ TEST(DosInstaller, UpgradeExportsBacksUpAndRemovesTheRelease) {
   CopyInto(dos, r.archive, "VELOMAR/VL2208SL.ZIP");
   dos.CopyProgram("STANDIN.COM", "VELOMAR/VL.EXE");  // the old product
   dos.Write("VELOMAR/VELOMAR.INS", "C:\\VELOMAR\r\nC:\\VELOMAR\r\n");
-  dos.Write("VELOMAR/VLMAILER.EXE", "old mailer");  // replaced by the upgrade
+  dos.Write("VELOMAR/VLMAILER.EXE", "old mailer");    // replaced by the upgrade
   dos.Write("VELOMAR/DATABASE.DAT", "old database");  // stale after it
   dos.Write("VELOMAR/MODEM.DSI", "modem settings");
+  dos.Write("VELOMAR/OLD-CFG.ZIP", "an earlier backup");  // set aside while PKZIP runs
   dos.MakeDir("TOOLS");
   dos.CopyProgram("STANDIN.COM", "TOOLS/PKZIP.EXE");
   dos.CopyProgram("KEYFEED.COM");
@@ -290,7 +358,8 @@ TEST(DosInstaller, UpgradeExportsBacksUpAndRemovesTheRelease) {
   EXPECT_EQ(TextLines(dos.Read("RAN.LOG")),
             (std::vector<std::string>{"VL EXPORT VELOMAR.AUT", "PKZIP OLD-CFG.ZIP *.AUT *.DSI"}));
   EXPECT_EQ(TextLines(dos.Read("VELOMAR/VELOMAR.AUT")), std::vector<std::string>{"exported"});
-  EXPECT_TRUE(dos.Exists("VELOMAR/OLD-CFG.ZIP"));
+  EXPECT_EQ(TextLines(dos.Read("VELOMAR/OLD-CFG.ZIP")), std::vector<std::string>{"zip"});
+  EXPECT_FALSE(dos.Exists("VELOMAR/OLD-CFG.$$$"));
   EXPECT_FALSE(dos.Exists("VELOMAR/VLMAILER.EXE"));
   EXPECT_FALSE(dos.Exists("VELOMAR/DATABASE.DAT"));
   EXPECT_FALSE(dos.Exists("VELOMAR/VL2208SL.EXE"));
@@ -312,6 +381,14 @@ TEST(DosInstaller, UpgradeExportsBacksUpAndRemovesTheRelease) {
       FindCall(trace, "4B", "Z:\\COMMAND.COM /c PKZIP OLD-CFG.ZIP *.AUT *.DSI >NUL");
   ASSERT_GE(exportRun, 0) << trace.Text();
   ASSERT_GT(backupRun, exportRun) << trace.Text();
+  // The earlier backup waits under a name of its own while PKZIP runs, and goes once a new one
+  // is there.
+  const int setAside =
+      FindCall(trace, "56", "OLD-CFG.ZIP OLD-CFG.$$$", static_cast<size_t>(exportRun));
+  EXPECT_GT(setAside, exportRun) << trace.Text();
+  EXPECT_LT(setAside, backupRun) << trace.Text();
+  EXPECT_GT(FindCall(trace, "41", "OLD-CFG.$$$", static_cast<size_t>(backupRun)), backupRun)
+      << trace.Text();
 
   // The release's handle, from the installer's own open of its file.
   const int open = FindCall(trace, "3D", "C:\\VELOMAR\\VL2208SL.EXE 40");
@@ -324,6 +401,35 @@ TEST(DosInstaller, UpgradeExportsBacksUpAndRemovesTheRelease) {
   const int close = FindCall(trace, "3E", handle, static_cast<size_t>(backupRun));
   EXPECT_GT(close, backupRun) << trace.Text();
   EXPECT_LT(close, removal) << trace.Text();
+}
+
+// A COMSPEC too long for MS-DOS is not run cut short: its first 255 characters here name the
+// shell, with blanks after it, which MS-DOS would take as the name's end.
+TEST(DosInstaller, AComspecTooLongToHoldRunsNothing) {
+  SKIP_UNLESS_DOS_READY();
+  const DosRelease& r = Release();
+  DosBoxSession dos;
+  dos.MakeDir("VELOMAR");
+  CopyInto(dos, r.release, "VELOMAR/VL2208SL.EXE");
+  dos.CopyProgram("STANDIN.COM", "VELOMAR/VL.EXE");
+  dos.Write("VELOMAR/VELOMAR.INS", "C:\\VELOMAR\r\nC:\\VELOMAR\r\n");
+  dos.Write("VELOMAR/OLD-CFG.ZIP", "an earlier backup");
+  dos.MakeDir("TOOLS");
+  dos.CopyProgram("STANDIN.COM", "TOOLS/PKZIP.EXE");
+  dos.CopyProgram("KEYFEED.COM");
+  dos.WriteKeyScript("KEYS.BIN", "{Enter}agree{Enter}{Esc}{F10}");
+  const DosBoxRun run = dos.Run(
+      {"set PATH=Z:\\;C:\\TOOLS", "set COMSPEC=Z:\\COMMAND.COM" + std::string(250, ' ') + "X",
+       "C:\\KEYFEED C:\\KEYS.BIN", "cd \\VELOMAR", "VL2208SL", RecordErrorlevel("C:\\EL.TXT"),
+       "C:\\KEYFEED /DUMP C:\\TRACE.TXT"});
+  ASSERT_TRUE(run.endedInTime) << run.log;
+  EXPECT_EQ(ReadErrorlevel(dos.Path("EL.TXT")), 0);
+  const DosTrace trace = ReadTrace(dos.Path("TRACE.TXT"));
+  ASSERT_TRUE(trace.complete);
+  for (const DosCall& call : trace.calls)
+    EXPECT_EQ(call.arguments.find("/c "), std::string::npos) << call.line;
+  EXPECT_EQ(dos.Read("RAN.LOG"), "");
+  EXPECT_EQ(dos.Read("VELOMAR/OLD-CFG.ZIP"), "an earlier backup");
 }
 
 }  // namespace

@@ -25,7 +25,8 @@ struct ReleaseRun {
 // being folder. An empty key script answers every key with Esc, so a run that passes start-up
 // ends as a cancellation on the first screens. extraEnv adds variables.
 ReleaseRun RunRelease(const std::string& folder, const std::string& release,
-               const std::vector<std::string>& args, const std::vector<std::string>& extraEnv = {}) {
+                      const std::vector<std::string>& args,
+                      const std::vector<std::string>& extraEnv = {}) {
   const std::string keys = folder + "/keys.txt";
   std::ofstream(keys).close();
   std::vector<std::string> env = {"VELOMAR_DRIVE_C=" + folder, "VELOMAR_KEYS=" + keys,
@@ -50,6 +51,8 @@ class StartUp : public ::testing::Test {
 const char kCancelled[] = "Velomar installation cancelled.";
 
 TEST_F(StartUp, AnyParameterIsRefusedBlanksAreNot) {
+  std::vector<std::string> emptyThenX(150, "");
+  emptyThenX.push_back("X");
   const struct {
     std::vector<std::string> args;
     bool refused;
@@ -58,6 +61,11 @@ TEST_F(StartUp, AnyParameterIsRefusedBlanksAreNot) {
       {{"/?"}, true},
       {{" ", "  "}, false},
       {{}, false},
+      // However many blanks come first, in one argument or as empty ones.
+      {{std::string(200, ' ') + "X"}, true},
+      {{std::string(130, ' '), "\t\tX"}, true},
+      {emptyThenX, true},
+      {{std::string(300, ' ')}, false},
   };
   for (const auto& c : cases) {
     const ReleaseRun run = RunRelease(work_.path(), release_, c.args);
@@ -149,7 +157,8 @@ TEST_F(StartUp, EntryOutsideTheFileIsRefusedBeforeAnythingIsTouched) {
   const size_t sizeField = 46264 + 4 * 19;
   bytes[sizeField] += 1;
   std::ofstream(release_, std::ios::binary | std::ios::trunc)
-      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+      .write(reinterpret_cast<const char*>(bytes.data()),
+             static_cast<std::streamsize>(bytes.size()));
   std::ofstream(work_.path() + "/VL.EXE") << "old";
   const ReleaseRun run = RunRelease(work_.path(), release_, {});
   EXPECT_EQ(run.exitCode, 200);
@@ -158,8 +167,8 @@ TEST_F(StartUp, EntryOutsideTheFileIsRefusedBeforeAnythingIsTouched) {
 }
 
 TEST_F(StartUp, ReadOnlyReleaseInstalls) {
-  std::filesystem::permissions(release_, std::filesystem::perms::owner_read |
-                                             std::filesystem::perms::owner_exec);
+  std::filesystem::permissions(
+      release_, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
   const ReleaseRun run = RunRelease(work_.path(), release_, {});
   EXPECT_EQ(run.exitCode, 0) << run.out;
   EXPECT_NE(run.out.find(kCancelled), std::string::npos) << run.out;

@@ -211,6 +211,27 @@ TEST_F(Extraction, EntryPastTheEndReported) {
   EXPECT_EQ(GaugeCells(), 57);
 }
 
+// Entries that overlap write more than the file holds. Counted in 32 bits, what is left to
+// write would run below -2 GiB after about 2 GiB too many; it starts just above that here, as
+// after that much, so that these entries cross it. The gauge stays full and inside its cells.
+TEST_F(Extraction, OverlappingEntriesPastTwoGibibytesKeepTheGaugeFull) {
+  Prepare(std::vector<int32_t>(kEntryCount, 1000), [](std::vector<uint8_t>& release) {
+    // Every entry is the whole stored part (stored as it is, under zero keys).
+    const uint8_t whole[4] = {0x20, 0x4E, 0, 0};  // 20,000: 1,000 x 20
+    for (int entry = 1; entry <= kEntryCount; ++entry) {
+      std::memcpy(&release[kSizeField + 4 * (entry - 1)], whole, 4);
+      std::memcpy(&release[kOffsetField + 4 * (entry - 1)], &release[kOffsetField], 4);
+    }
+  });
+  ASSERT_EQ(EntrySize(20), 20000);
+  ASSERT_EQ(EntryOffset(20), EntryOffset(1));
+  const int64_t start = int64_t{INT32_MIN} + 100;
+  Installer.BytesToExtract = start;
+  EXPECT_EQ(ExtractAll(), 0u);
+  EXPECT_EQ(Installer.BytesToExtract, start - int64_t{kEntryCount} * 20000);
+  EXPECT_EQ(GaugeCells(), 57);
+}
+
 // A read-only file of the same name is left as it was; the rest comes out. Nothing of that entry
 // is written, so its bytes stay in BytesToExtract and the gauge stops short.
 TEST_F(Extraction, ReadOnlyFileReportedAndKept) {

@@ -176,6 +176,47 @@ TEST(DirectoryPrompts, F10AtTheInstallPromptCreatesOneLevelOrSaysItCannot) {
   }
 }
 
+// After an F10 that fails, the next one starts again from the directory the installer was
+// started from: VELOMAR.INS goes there and a relative path resolves from there, whichever drive
+// and directory the failed attempt left current.
+TEST(DirectoryPrompts, AFailedF10GoesBackToTheStartDirectory) {
+  SKIP_UNLESS_BUILT();
+  const struct {
+    const char* name;
+    const char* failed;     // typed first; it cannot be created, or its probe fails
+    const char* then;       // typed over it, from the field's first cell
+    int deletes;            // then Del as often, to clear the rest of the first text
+    const char* installed;  // where the files go (a folder of C:)
+    const char* remembered;
+  } cases[] = {
+      {"on another drive", "D:\\NOPE\\X", "C:\\VELOMAR", 0, "VELOMAR", "C:\\VELOMAR"},
+      {"on another drive, then a relative path", "D:\\NOPE\\X", "SUB", 6, "INSTALL/SUB", "SUB"},
+      {"into a directory whose probe fails", "C:\\RO", "C:\\VELOMAR", 0, "VELOMAR", "C:\\VELOMAR"},
+      {"there, then a relative path", "C:\\RO", "SUB", 2, "INSTALL/SUB", "SUB"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Scenario s;
+    s.Write("RO/TE$T.$$$", "");
+    s.MakeReadOnly("RO/TE$T.$$$");
+    fs::create_directories(s.Path("DDRIVE"));
+    std::string second = Typed(c.then);
+    for (int i = 0; i < c.deletes; ++i) second += " Del";
+    const InstallerRun run =
+        s.Run(ToInstallPrompt() + Typed(c.failed) + " F10\n" + second + " F10\n", "INSTALL",
+              {{"VELOMAR_DRIVE_D", s.Path("DDRIVE")}});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    const auto waits = WaitScreens(run.screens);
+    ASSERT_EQ(waits.size(), 5u) << run.screensError;
+    EXPECT_NE(MessageOf(*waits[4]), Padded("", 72)) << "the first F10 failed";
+    ExpectProductInstalled(s.Path(c.installed));
+    EXPECT_EQ(s.Read("INSTALL/VELOMAR.INS"),
+              std::string("C:\\INSTALL\r\n") + c.remembered + "\r\n");
+    EXPECT_EQ(FolderNames(s.Path("DDRIVE")), std::vector<std::string>{});
+    EXPECT_EQ(FolderNames(s.Path("RO")), std::vector<std::string>{"TE$T.$$$"});
+  }
+}
+
 TEST(DirectoryPrompts, F10AtTheReleasePromptWithoutTheArchiveKeepsThePrompt) {
   SKIP_UNLESS_BUILT();
   const struct {

@@ -254,7 +254,7 @@ TEST(Upgrade, ExportsBacksUpReplacesAndCleansUpWithTheNodelistRule) {
     EXPECT_EQ(FieldOf(*waits[3]), Padded("C:\\VELOMAR", 56)) << "remembered";
 
     // The export ran in the install directory while the old program was still there; the backup
-    // came after it, with the earlier backup deleted first.
+    // came after it, with the earlier backup set aside first and gone once the new one was made.
     const std::vector<ShellCall> calls = ShellCalls(s.ComspecLog());
     ASSERT_EQ(calls.size(), 2u) << s.ComspecLog();
     const std::string installFolder = fs::canonical(s.Path("VELOMAR")).string();
@@ -266,7 +266,9 @@ TEST(Upgrade, ExportsBacksUpReplacesAndCleansUpWithTheNodelistRule) {
     EXPECT_EQ(calls[1].cwd, installFolder);
     EXPECT_TRUE(Has(calls[1].names, "VELOMAR.AUT"));
     EXPECT_TRUE(Has(calls[1].names, "VLMAILER.EXE")) << "nothing removed before the backup";
-    EXPECT_FALSE(Has(calls[1].names, "OLD-CFG.ZIP")) << "the earlier backup is deleted first";
+    EXPECT_FALSE(Has(calls[1].names, "OLD-CFG.ZIP")) << "the earlier backup is set aside first";
+    EXPECT_TRUE(Has(calls[1].names, "OLD-CFG.$$$"));
+    EXPECT_FALSE(s.Exists("VELOMAR/OLD-CFG.$$$"));
     EXPECT_EQ(s.Read("VELOMAR/VELOMAR.AUT"), "Velomar configuration export\r\n");
     std::vector<std::string> backedUp = {"NODELIST.AUT", "OLD.AUT", "SETUP.DSI", "VELOMAR.AUT"};
     if (c.withVlnl) backedUp.push_back("VLNL.AUT");

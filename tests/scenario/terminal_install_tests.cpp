@@ -77,4 +77,45 @@ TEST(TerminalInstall, FreshInstallThenUpgradeWithTheRealReleaseFile) {
   EXPECT_EQ(s.Read("VELOMAR/VELOMAR.AUT"), "Velomar configuration export\r\n");
 }
 
+// Each terminal type either runs the installer with nothing of its terminfo strings showing as
+// text (vt100 and vt102 have delays in theirs), or, when it cannot move the cursor, is refused in
+// one line before the release is read: here the release is cut short, so reading it would end
+// in "Release file invalid" instead.
+TEST(TerminalInstall, EachTerminalTypeRunsCleanlyOrIsRefusedAtOnce) {
+  if (!Tmux::Available()) GTEST_SKIP() << "tmux is not installed";
+  if (!fs::exists(kBin + "/velomar-install")) GTEST_SKIP() << "velomar-install is not built";
+  for (const char* term : {"vt100", "vt102", "linux", "screen", "xterm-256color"}) {
+    SCOPED_TRACE(term);
+    Scenario s;
+    fs::create_symlink(kBin + "/velomar-install", s.Path("INSTALL/velomar-install"));
+    Tmux tmux(80, 25, term, {"VELOMAR_DRIVE_C=" + s.Drive()});
+    ASSERT_TRUE(tmux.started());
+    tmux.Type("cd " + s.Path("INSTALL") + " && ./VL2208SL.EXE; echo EXIT=$?");
+    ASSERT_TRUE(tmux.WaitFor("Press any key to begin installation procedure")) << tmux.Capture();
+    tmux.SendKeys({"Enter"});
+    ASSERT_TRUE(tmux.WaitFor("Type \"AGREE\" if you understand")) << tmux.Capture();
+    tmux.SendKeys({"Escape"});
+    ASSERT_TRUE(tmux.WaitFor("Velomar installation cancelled.\nEXIT=0\n$")) << tmux.Capture();
+    EXPECT_EQ(tmux.Capture().find("$<"), std::string::npos) << tmux.Capture();
+  }
+  {
+    SCOPED_TRACE("dumb");
+    Scenario s;
+    fs::create_symlink(kBin + "/velomar-install", s.Path("INSTALL/velomar-install"));
+    const std::string release = s.Read("INSTALL/VL2208SL.EXE");
+    s.Write("INSTALL/CUT.EXE", release.substr(0, release.size() - 1));
+    fs::permissions(s.Path("INSTALL/CUT.EXE"), fs::perms::owner_all);
+    const auto before = SnapshotTree(s.Drive());
+    Tmux tmux(80, 25, "dumb", {"VELOMAR_DRIVE_C=" + s.Drive()});
+    ASSERT_TRUE(tmux.started());
+    tmux.Type("cd " + s.Path("INSTALL") + " && ./CUT.EXE; echo EXIT=$?");
+    ASSERT_TRUE(tmux.WaitFor("\nEXIT=")) << tmux.Capture();
+    EXPECT_NE(tmux.Capture().find("velomar-install needs a terminal that can move the cursor (the "
+                                  "terminal type \"dumb\" cannot)\nEXIT=200\n"),
+              std::string::npos)
+        << tmux.Capture();
+    EXPECT_TRUE(SnapshotTree(s.Drive()) == before) << "nothing written";
+  }
+}
+
 }  // namespace

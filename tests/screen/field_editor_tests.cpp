@@ -124,10 +124,12 @@ TEST_F(FieldEditor, KeySequences) {
       {"home after typing then left", "", 6, "\"XY\" Home Left Enter", "XY    ", 0, 0},
       {"left from past the field", "", 3, "\"ABC\" Left \"Z\" Enter", "ABZ", 3, 0},
       // Backspace on a last cell that holds a character erases it and keeps the cursor there;
-      // the next one goes on leftwards. An underscore counts as an empty cell.
+      // the next one goes on leftwards. An underscore there is a character like any other.
       {"backspace on a filled last cell", "ABCD", 4, "End Backspace Enter", "ABC ", 3, 0},
       {"backspace on it again", "ABCD", 4, "End Backspace Backspace Enter", "AB  ", 2, 0},
-      {"backspace on an underscore last cell", "ABC_", 4, "End Backspace Enter", "AB _", 2, 0},
+      {"backspace on an underscore last cell", "ABC_", 4, "End Backspace Enter", "ABC ", 3, 0},
+      {"backspace on the underscore again", "ABC_", 4, "End Backspace Backspace Enter", "AB  ", 2,
+       0},
       {"backspace on a blank last cell", "ABC", 4, "End Backspace Enter", "AB  ", 2, 0},
       {"backspace leaves the rest", "ABCD", 6, "Right Right Right Backspace Enter", "AB D  ", 2, 0},
       // A width of 1.

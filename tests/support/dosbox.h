@@ -14,9 +14,11 @@
 //   KEYFEED keys.bin    stays resident, types the script's keys when the program waits for one
 //                       (a blocking read with an empty keyboard buffer, or polls of an empty
 //                       buffer going on for 3 ticks; a flush never gets a key) and traces DOS
-//                       calls of every program: int 21h 3Ch 3Dh 3Eh 41h 56h 5Bh 5701h 4B00h 4Ch.
+//                       calls of every program: int 21h 25h 3Ch 3Dh 3Eh 41h 56h 5Bh 5701h 4B00h
+//                       4Ch.
 //   KEYFEED /DUMP file  writes the trace, one CR LF line a call (at most 8,192 bytes of them;
 //                       once one does not fit, it and every later call are only counted):
+//                         25 vv -> r          set interrupt vector vv (hex)
 //                         3C NAME aa -> r     create, aa the attribute (hex)
 //                         5B NAME aa -> r     create new
 //                         3D NAME aa -> r     open, aa the access byte (hex)

@@ -140,6 +140,28 @@ TEST_F(ProgressScreen, TheInstallKindDecidesTheLineAndTheChildPrograms) {
   }
 }
 
+// COMSPEC is the shell's whole host path, however long. A program at the path's first 255
+// characters must not run in its place.
+TEST_F(ProgressScreen, ALongComspecRunsWhole) {
+  const fs::path folder = tools_ / std::string(200, 'd');
+  fs::create_directories(folder);
+  const fs::path shell = folder / std::string(120, 's');
+  ASSERT_GT(shell.string().size(), 300u);
+  const fs::path prefix = shell.string().substr(0, 255);
+  ASSERT_EQ(prefix.parent_path(), folder);
+  for (const auto& [path, mark] : {std::pair{shell, "whole"}, std::pair{prefix, "cut"}}) {
+    std::ofstream(path) << "#!/bin/sh\necho " << mark << " \"$2\" >> '" << Log().string() << "'\n";
+    fs::permissions(path, fs::perms::owner_all);
+  }
+  setenv("COMSPEC", shell.c_str(), 1);
+  SetInstallKind('1');
+
+  ShowProgressScreen();
+
+  EXPECT_EQ(ReadFile(Log()), "whole VL\nwhole PKZIP\n");
+  ExpectUpgradeScreen();
+}
+
 // A stand-in for the command shell that carries out the two commands: the installed product's
 // export and PKZIP's default action (add the files to the archive), with the host's zip.
 const char kWorkingShell[] =
@@ -187,23 +209,36 @@ TEST_F(ProgressScreen, TheBackupReplacesAnOldArchiveWithTheCurrentConfiguration)
   EXPECT_EQ(drive_.Read("VL/VELOMAR.AUT"), "exported\n");
   EXPECT_EQ(ArchiveNames(installDir_ + "/OLD-CFG.ZIP"),
             (std::set<std::string>{"DIALER.DSI", "MODEM.AUT", "VELOMAR.AUT"}));
+  EXPECT_EQ(InstallFiles(), (std::set<std::string>{"DIALER.DSI", "MODEM.AUT", "NOTES.TXT",
+                                                   "OLD-CFG.ZIP", "VELOMAR.AUT", "VL.EXE"}))
+      << "the earlier archive is gone";
   ExpectUpgradeScreen();
 }
 
-TEST_F(ProgressScreen, WithoutAWorkingArchiverTheOldArchiveIsGoneAndNoneIsLeft) {
+// The earlier archive is the only copy of the earlier configuration: when no archiver runs, it
+// stays. One set aside by a run that never got back to it counts when nothing newer is there.
+TEST_F(ProgressScreen, WithoutAWorkingArchiverTheEarlierArchiveStays) {
   struct Case {
     const char* name;
-    const char* shell;  // nullptr: COMSPEC unset; "" : COMSPEC names a missing program
+    const char* shell;     // nullptr: COMSPEC unset; "" : COMSPEC names a missing program
+    const char* archive;   // OLD-CFG.ZIP before the upgrade, or nullptr
+    const char* setAside;  // OLD-CFG.$$$ before the upgrade, or nullptr
+    const char* kept;      // OLD-CFG.ZIP after it
   };
+  const char kNoPkzip[] = "case $2 in PKZIP) exit 127 ;; esac\n";
   const Case cases[] = {
-      {"no PKZIP", "case $2 in PKZIP) exit 127 ;; esac\n"},
-      {"COMSPEC names nothing that exists", ""},
-      {"COMSPEC unset", nullptr},
+      {"no PKZIP", kNoPkzip, "an old backup", nullptr, "an old backup"},
+      {"COMSPEC names nothing that exists", "", "an old backup", nullptr, "an old backup"},
+      {"COMSPEC unset", nullptr, "an old backup", nullptr, "an old backup"},
+      {"a set-aside archive left behind", kNoPkzip, nullptr, "left behind", "left behind"},
+      {"an archive and a set-aside one", kNoPkzip, "an old backup", "older", "an old backup"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     HostResetScreen();
-    drive_.Write("VL/OLD-CFG.ZIP", "an old backup");
+    for (const auto& entry : fs::directory_iterator(installDir_)) fs::remove(entry.path());
+    if (c.archive != nullptr) drive_.Write("VL/OLD-CFG.ZIP", c.archive);
+    if (c.setAside != nullptr) drive_.Write("VL/OLD-CFG.$$$", c.setAside);
     drive_.Write("VL/MODEM.AUT", "modem");
     if (c.shell == nullptr) {
       unsetenv("COMSPEC");
@@ -216,7 +251,8 @@ TEST_F(ProgressScreen, WithoutAWorkingArchiverTheOldArchiveIsGoneAndNoneIsLeft) 
 
     ShowProgressScreen();
 
-    EXPECT_EQ(InstallFiles(), std::set<std::string>{"MODEM.AUT"});
+    EXPECT_EQ(InstallFiles(), (std::set<std::string>{"MODEM.AUT", "OLD-CFG.ZIP"}));
+    EXPECT_EQ(drive_.Read("VL/OLD-CFG.ZIP"), c.kept);
     ExpectUpgradeScreen();
   }
 }

@@ -82,16 +82,15 @@ void DeliverBurst() noexcept {
 
 }  // namespace
 
+// The display is first asked about as the program starts, before anything is read from the
+// release or written to disk: a terminal that cannot show the screen ends the program there.
 bool TerminalMonochrome() noexcept {
   if (!Terminal.monochromeDecided) {
     Terminal.monochromeDecided = true;
     const char* keys = std::getenv("VELOMAR_KEYS");
-    if (NoColorSet())
-      Terminal.monochrome = true;
-    else if (Terminal.inProcess || (keys != nullptr && *keys != '\0'))
-      Terminal.monochrome = false;
-    else
-      Terminal.monochrome = CursesColourCount() < 8;
+    const bool scripted = Terminal.inProcess || (keys != nullptr && *keys != '\0');
+    const int colours = scripted ? 8 : CursesCheckTerminal();
+    Terminal.monochrome = NoColorSet() || colours < 8;
   }
   return Terminal.monochrome;
 }

@@ -75,21 +75,53 @@ const char* Capability(const char* name) noexcept {
   return s == nullptr || s == reinterpret_cast<char*>(-1) ? "" : s;
 }
 
+// What tputs sends for a terminfo string, collected rather than written: its padding ("$<5>")
+// becomes the pad characters or the delay that the terminal needs, never text on the screen.
+struct Collector {
+  char* bytes;
+  size_t capacity;
+  size_t length;
+};
+Collector* Collecting = nullptr;
+
+int CollectByte(int c) {
+  if (Collecting != nullptr && Collecting->length + 1 < Collecting->capacity)
+    Collecting->bytes[Collecting->length++] = static_cast<char>(c);
+  return c;
+}
+
+// Appends the string as tputs sends it, or nothing when it does not fit whole.
+void AppendOutput(Collector& to, const char* s) noexcept {
+  const size_t before = to.length;
+  Collecting = &to;
+  tputs(s, 1, CollectByte);
+  Collecting = nullptr;
+  if (to.length + 1 >= to.capacity) to.length = before;
+}
+
 void PrepareExitSequence(int row, int column) noexcept {
   char buffer[sizeof Curses.exitSequence] = {};
-  size_t length = 0;
-  auto append = [&](const char* s) {
-    const size_t n = std::strlen(s);
-    if (length + n >= sizeof buffer) return;
-    std::memcpy(buffer + length, s, n);
-    length += n;
-  };
-  append(Capability("sgr0"));
+  Collector collector = {buffer, sizeof buffer, 0};
+  AppendOutput(collector, Capability("sgr0"));
   const char* cup = tigetstr("cup");
-  if (cup != nullptr && cup != reinterpret_cast<char*>(-1)) append(tiparm(cup, row, column));
-  append(Capability("cnorm"));
+  if (cup != nullptr && cup != reinterpret_cast<char*>(-1))
+    AppendOutput(collector, tiparm(cup, row, column));
+  AppendOutput(collector, Capability("cnorm"));
   std::memcpy(Curses.exitSequence, buffer, sizeof buffer);
-  Curses.exitSequenceLength = length;
+  Curses.exitSequenceLength = collector.length;
+}
+
+[[noreturn]] void RefuseTerminal(const char* message) noexcept {
+  std::fprintf(stderr, "velomar-install needs a terminal%s\n", message);
+  std::fflush(stdout);
+  std::exit(kExitCannotRun);
+}
+
+void RefuseTooSmall(int height, int width) noexcept {
+  char message[96];
+  std::snprintf(message, sizeof message, " of at least 80x25 characters (this one is %dx%d)", width,
+                height);
+  RefuseTerminal(message);
 }
 
 void SignalExit(int sig) {
@@ -304,11 +336,34 @@ bool ReadInput() noexcept {
 
 }  // namespace
 
-int CursesColourCount() noexcept {
+int CursesCheckTerminal() noexcept {
   int error = 0;
-  if (setupterm(nullptr, STDOUT_FILENO, &error) != OK) return -1;
+  const bool terminal = isatty(STDOUT_FILENO) != 0;
+  if (setupterm(nullptr, STDOUT_FILENO, &error) != OK) {
+    if (!terminal) return -1;
+    const char* type = std::getenv("TERM");
+    char message[160];
+    std::snprintf(message, sizeof message, ": the terminal type \"%.100s\" is unknown",
+                  type ? type : "");
+    RefuseTerminal(message);
+  }
   const int colours = tigetnum("colors");
+  const char* cup = tigetstr("cup");
+  const bool addressable = cup != nullptr && cup != reinterpret_cast<char*>(-1) && *cup != '\0';
   del_curterm(cur_term);
+  if (!terminal) return colours;
+  if (!addressable) {
+    const char* type = std::getenv("TERM");
+    char message[160];
+    std::snprintf(message, sizeof message,
+                  " that can move the cursor (the terminal type \"%.100s\" cannot)",
+                  type ? type : "");
+    RefuseTerminal(message);
+  }
+  int height, width;
+  TerminalSize(STDOUT_FILENO, &height, &width);
+  if (height > 0 && width > 0 && (height < kScreenRows || width < kScreenColumns))
+    RefuseTooSmall(height, width);
   return colours;
 }
 
@@ -316,14 +371,8 @@ void CursesStart(int inFd, int outFd, bool monochrome) noexcept {
   if (Curses.active) return;
   int height, width;
   TerminalSize(outFd, &height, &width);
-  if (height > 0 && width > 0 && (height < kScreenRows || width < kScreenColumns)) {
-    std::fprintf(stderr,
-                 "velomar-install needs a terminal of at least 80x25 characters (this one is "
-                 "%dx%d)\n",
-                 width, height);
-    std::fflush(stdout);
-    std::exit(kExitCannotRun);
-  }
+  if (height > 0 && width > 0 && (height < kScreenRows || width < kScreenColumns))
+    RefuseTooSmall(height, width);
   std::setlocale(LC_CTYPE, "");
   if (std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0) std::setlocale(LC_CTYPE, "C.UTF-8");
 
@@ -343,7 +392,9 @@ void CursesStart(int inFd, int outFd, bool monochrome) noexcept {
   // The normal screen, not the alternate one: the last screen stays when the installer ends, as
   // on MS-DOS. ncurses has already queued the switch to the alternate screen; the switch back
   // follows it at once, and neither is sent again (after a child program, at the end).
-  std::string leave = Capability("rmcup");
+  char leaveBytes[128] = {};
+  Collector leave = {leaveBytes, sizeof leaveBytes, 0};
+  AppendOutput(leave, Capability("rmcup"));
   for (const char* name : {"smcup", "rmcup"}) {
     char* s = tigetstr(name);
     if (s != nullptr && s != reinterpret_cast<char*>(-1)) s[0] = '\0';
@@ -355,7 +406,7 @@ void CursesStart(int inFd, int outFd, bool monochrome) noexcept {
   leaveok(stdscr, FALSE);
   if (!monochrome && has_colors()) SetUpColours();
   refresh();
-  if (!leave.empty()) WriteAll(outFd, leave.data(), leave.size());
+  WriteAll(outFd, leave.bytes, leave.length);
   clearok(curscr, TRUE);
 
   if (pipe(Curses.wakePipe) == 0) {

@@ -212,6 +212,8 @@ int21:
   je direct21
   cmp ah, 0x0B
   je poll21
+  cmp ah, 0x25
+  je traced21
   cmp ah, 0x3C
   je traced21
   cmp ah, 0x3D
@@ -311,6 +313,11 @@ trace_prefix:
   call put_hex2
   call put_space
   pop ax
+  cmp ah, 0x25                  # "25 vv", the vector's number in hex
+  jne 6f
+  call put_hex2
+  jmp 5f
+6:
   cmp ah, 0x57                  # "57 h date time", both packed, in hex
   jne 0f
   mov ax, bx
