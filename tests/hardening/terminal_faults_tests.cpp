@@ -38,7 +38,17 @@ class PtyRun {
     winsize size = {};
     size.ws_row = 25;
     size.ws_col = 80;
-    pid_ = forkpty(&master_, nullptr, nullptr, &size);
+    // The modes the terminal starts with are taken from a fresh pty and given to this one, so
+    // that what the installer must give back is known before it runs (read after the fork, they
+    // could already be the installer's own on a busy machine).
+    int otherMaster = -1;
+    int otherSlave = -1;
+    if (openpty(&otherMaster, &otherSlave, nullptr, nullptr, nullptr) == 0) {
+      tcgetattr(otherSlave, &initial_);
+      close(otherSlave);
+      close(otherMaster);
+    }
+    pid_ = forkpty(&master_, nullptr, &initial_, &size);
     if (pid_ == 0) {
       for (const char* name : {"VELOMAR_KEYS", "VELOMAR_SCREENS", "NO_COLOR"}) unsetenv(name);
       setenv("TERM", "xterm-256color", 1);
@@ -53,7 +63,6 @@ class PtyRun {
       execl(release.c_str(), release.c_str(), static_cast<char*>(nullptr));
       _exit(127);
     }
-    if (pid_ > 0) tcgetattr(master_, &initial_);
   }
   ~PtyRun() {
     if (pid_ > 0 && !ended_) {
