@@ -7,12 +7,12 @@
 
 namespace {
 
-// Every start offset within a word and every length around the word steps, up to a whole
-// transfer buffer: each byte of the range is XORed with the key once, nothing outside changes.
+// Every start offset within a word and every length around the steps of a word and of a group of
+// four, up to a whole transfer buffer: each byte of the range is XORed with the key once, nothing outside changes.
 TEST(Unscramble, XorsExactlyTheRangeWhateverItsAlignment) {
   constexpr size_t kGuard = 8;
   std::vector<uint16_t> lengths;
-  for (uint16_t n = 0; n <= 19; ++n) lengths.push_back(n);
+  for (uint16_t n = 0; n <= 40; ++n) lengths.push_back(n);
   for (uint16_t n : {255, 256, 257, 4093, 16381, 16382, 16383, 16384}) lengths.push_back(n);
   std::vector<uint8_t> original(kGuard + 3 + 16384 + kGuard);
   for (size_t i = 0; i < original.size(); ++i) original[i] = static_cast<uint8_t>(i * 37 + 11);
