@@ -8,7 +8,8 @@
 namespace {
 
 // Every start offset within a word and every length around the steps of a word and of a group of
-// four, up to a whole transfer buffer: each byte of the range is XORed with the key once, nothing outside changes.
+// four, up to a whole transfer buffer: each byte of the range is XORed with the key once, nothing
+// outside changes.
 TEST(Unscramble, XorsExactlyTheRangeWhateverItsAlignment) {
   constexpr size_t kGuard = 8;
   std::vector<uint16_t> lengths;
