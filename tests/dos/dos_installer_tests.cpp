@@ -23,24 +23,28 @@ const char kUpgradeDone[] = "Upgrade to 2208 is complete.  Type \"VL\" to run Ve
 
 // Where the test script asks for it (scripts/test.sh), a missing DOSBox or MS-DOS build fails
 // instead of skipping, so that these tests cannot drop out of a full run unnoticed.
-bool Required() { return std::getenv("VELOMAR_REQUIRE_DOSBOX") != nullptr; }
+bool Required() {
+  return std::getenv("VELOMAR_REQUIRE_DOSBOX") != nullptr;
+}
 
-#define SKIP_UNLESS_DOS_READY()                                                             \
-  do {                                                                                      \
-    const bool ready = DosBoxAvailable() && fs::exists(kDosInstaller);                      \
-    if (!ready && Required()) FAIL() << "dosbox or " << kDosInstaller << " is missing";     \
+#define SKIP_UNLESS_DOS_READY()                                                           \
+  do {                                                                                    \
+    const bool ready = DosBoxAvailable() && fs::exists(kDosInstaller);                    \
+    if (!ready && Required()) FAIL() << "dosbox or " << kDosInstaller << " is missing";   \
     if (!ready) GTEST_SKIP() << "dosbox (Debian package) or the MS-DOS build is missing"; \
   } while (false)
 
-std::string Text(const std::vector<uint8_t>& bytes) { return {bytes.begin(), bytes.end()}; }
+std::string Text(const std::vector<uint8_t>& bytes) {
+  return {bytes.begin(), bytes.end()};
+}
 
 // The product of every release here: generated files of the sizes of release 2208, but VL.EXE
 // is the VL stand-in, so that the product started after a fresh install is a real program.
 struct DosRelease {
   TempFolder folder;
-  std::string product;      // folder of the 20 files
-  std::string release;      // VL2208SL.EXE, the MS-DOS installer in front
-  std::string archive;      // VL2208SL.ZIP holding it, stamped
+  std::string product;  // folder of the 20 files
+  std::string release;  // VL2208SL.EXE, the MS-DOS installer in front
+  std::string archive;  // VL2208SL.ZIP holding it, stamped
   std::string Expected(int entry) const {
     return Text(ReadHostFile(product + "/" + BuiltInFileName(entry)));
   }
@@ -57,8 +61,8 @@ const DosRelease& Release() {
     const ToolRun build =
         RunReleaseTool({"build", "-o", r->release, r->product, "--exe", kDosInstaller});
     EXPECT_EQ(build.exitCode, 0) << build.err;
-    const ToolRun zip = RunProgram("/usr/bin/zip", {"-q", "VL2208SL.ZIP", "VL2208SL.EXE"}, {},
-                                   r->folder.path());
+    const ToolRun zip =
+        RunProgram("/usr/bin/zip", {"-q", "VL2208SL.ZIP", "VL2208SL.EXE"}, {}, r->folder.path());
     EXPECT_EQ(zip.exitCode, 0) << zip.err;
     r->archive = r->folder.path() + "/VL2208SL.ZIP";
     const ToolRun stamp = RunReleaseTool({"stamp", r->archive});
@@ -179,9 +183,9 @@ TEST(DosInstaller, WritesToTheVideoMemoryOfEachDisplay) {
     dos.CopyProgram("SCRDUMP.COM");
     DosBoxOptions options;
     options.machine = machine;
-    const DosBoxRun run = dos.Run({"cls", "VL2208SL.EXE X", RecordErrorlevel("C:\\EL.TXT"),
-                                   "SCRDUMP C:\\SCREEN.BIN"},
-                                  options);
+    const DosBoxRun run =
+        dos.Run({"cls", "VL2208SL.EXE X", RecordErrorlevel("C:\\EL.TXT"), "SCRDUMP C:\\SCREEN.BIN"},
+                options);
     ASSERT_TRUE(run.endedInTime) << run.log;
     EXPECT_EQ(ReadErrorlevel(dos.Path("EL.TXT")), 200);
     ScreenDump screen;
@@ -207,10 +211,10 @@ TEST(DosInstaller, FreshInstallFromTheKeyboard) {
 
   DosBoxOptions options;
   options.exitAfterBatch = false;  // COMMAND.COM reads "VL" and Enter; the stand-in types EXIT
-  const DosBoxRun run = dos.Run({"C:\\KEYFEED C:\\KEYS.BIN", "cd \\INSTALL", "VL2208SL",
-                                 RecordErrorlevel("C:\\EL.TXT"), "C:\\SCRDUMP C:\\SCREEN.BIN",
-                                 "C:\\KEYFEED /DUMP C:\\TRACE.TXT"},
-                                options);
+  const DosBoxRun run = dos.Run(
+      {"C:\\KEYFEED C:\\KEYS.BIN", "cd \\INSTALL", "VL2208SL", RecordErrorlevel("C:\\EL.TXT"),
+       "C:\\SCRDUMP C:\\SCREEN.BIN", "C:\\KEYFEED /DUMP C:\\TRACE.TXT"},
+      options);
   ASSERT_TRUE(run.endedInTime) << run.log;
   EXPECT_EQ(ReadErrorlevel(dos.Path("EL.TXT")), 0);
 
@@ -259,6 +263,37 @@ TEST(DosInstaller, FreshInstallFromTheKeyboard) {
   EXPECT_GE(FindCall(trace, "4C", "0"), 0) << trace.Text();
 }
 
+// The integrity test of the MS-DOS build finds one changed byte of the archive, one that a
+// stream leaves out: the failure screen ignores the directory typed at it, F10 goes on, and Esc
+// at the install directory's prompt cancels, so nothing is probed, made or extracted. Had the
+// test passed, the typed directory would have been made and the release installed into it.
+TEST(DosInstaller, ChangedArchiveFailsTheIntegrityTest) {
+  SKIP_UNLESS_DOS_READY();
+  const DosRelease& r = Release();
+  std::string archive = Text(ReadHostFile(r.archive));
+  const size_t changed = 2 * 16384 + 255;  // the last of 256 bytes, left out by one stream
+  ASSERT_GT(archive.size(), changed + 70);
+  archive[changed] = static_cast<char>(archive[changed] ^ 0x20);
+  DosBoxSession dos;
+  dos.MakeDir("INSTALL");
+  CopyInto(dos, r.release, "INSTALL/VL2208SL.EXE");
+  dos.Write("INSTALL/VL2208SL.ZIP", archive);
+  dos.CopyProgram("KEYFEED.COM");
+  dos.WriteKeyScript("KEYS.BIN", "{Enter}agree{Enter}{F10}C:\\X{F10}{Esc}");
+
+  const DosBoxRun run =
+      dos.Run({"C:\\KEYFEED C:\\KEYS.BIN", "cd \\INSTALL", "VL2208SL",
+               RecordErrorlevel("C:\\EL.TXT"), "C:\\KEYFEED /DUMP C:\\TRACE.TXT"});
+  ASSERT_TRUE(run.endedInTime) << run.log;
+  EXPECT_EQ(ReadErrorlevel(dos.Path("EL.TXT")), 0);
+  const DosTrace trace = ReadTrace(dos.Path("TRACE.TXT"));
+  ASSERT_TRUE(trace.complete);
+  EXPECT_EQ(trace.keysLeft, 0) << trace.Text();
+  EXPECT_GE(FindCall(trace, "3D", "C:\\INSTALL\\VL2208SL.ZIP 40"), 0) << trace.Text();
+  EXPECT_FALSE(dos.Exists("X"));
+  for (const DosCall& call : trace.calls) EXPECT_NE(call.function, "3C") << trace.Text();
+}
+
 // An upgrade of an installation that holds the release itself: the old configuration is
 // exported by the old VL and backed up by PKZIP, both started through COMSPEC; replaced and stale
 // files go; the release file is closed before its own name is deleted.
@@ -271,7 +306,7 @@ TEST(DosInstaller, UpgradeExportsBacksUpAndRemovesTheRelease) {
   CopyInto(dos, r.archive, "VELOMAR/VL2208SL.ZIP");
   dos.CopyProgram("STANDIN.COM", "VELOMAR/VL.EXE");  // the old product
   dos.Write("VELOMAR/VELOMAR.INS", "C:\\VELOMAR\r\nC:\\VELOMAR\r\n");
-  dos.Write("VELOMAR/VLMAILER.EXE", "old mailer");  // replaced by the upgrade
+  dos.Write("VELOMAR/VLMAILER.EXE", "old mailer");    // replaced by the upgrade
   dos.Write("VELOMAR/DATABASE.DAT", "old database");  // stale after it
   dos.Write("VELOMAR/MODEM.DSI", "modem settings");
   dos.MakeDir("TOOLS");
