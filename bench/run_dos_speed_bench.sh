@@ -12,9 +12,10 @@
 # Instructions a byte are cycles over bytes; "net" takes off the copy of the same bytes, which is
 # what the file transfers alone cost. KEYFEED types the keys (tests/dos/programs).
 # Usage: bench/run_dos_speed_bench.sh [BUILD_DIR]   (default build/bench; built when missing)
+# VELOMAR_DOS_BENCH_DIR names the scratch folder (a new temporary one by default), which
+# VELOMAR_DOS_BENCH_KEEP=1 keeps, with each run's RUN.BAT and TICKS.TXT, for a look afterwards.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-root=$(pwd)
 build=${1:-build/bench}
 command -v dosbox >/dev/null || { echo "dosbox is needed (scripts/setup-debian.sh)" >&2; exit 1; }
 if [ ! -f "$build/dos/VLINSTAL.EXE" ] || [ ! -f "$build/bench/dos/TICKLOG.COM" ] ||
@@ -60,6 +61,7 @@ run() {
   keys "$1" >"$c/KEYS.BIN"
   # The copies name their files without the drive, so that their lines differ from the
   # installer's.
+  # shellcheck disable=SC1003
   printf '%s\r\n' '@echo off' 'C:\KEYFEED C:\KEYS.BIN' 'C:\TICKLOG' 'cd \INSTALL' VL2208SL \
     'cd \' 'TICKLOG /COPY INSTALL\VL2208SL.ZIP ZIP.CPY' 'TICKLOG /COPY STORED.BIN STORED.CPY' \
     'TICKLOG /DUMP TICKS.TXT' >"$c/RUN.BAT"
@@ -121,6 +123,9 @@ extraction=$(span test "^3C [0-9]+ $first\$" "^3D [0-9]+ $last\$")
 stored_copy=$(span test '^3D [0-9]+ STORED\.BIN$' '^4C ')
 whole=$(span plain '^4B [0-9]+ .*VL2208SL' '^4C ')
 whole_test=$(span test '^4B [0-9]+ .*VL2208SL' '^4C ')
+for phase in integrity zip_copy extraction stored_copy whole whole_test; do
+  [ -n "${!phase}" ] || { echo "no $phase phase in the tick lines" >&2; exit 1; }
+done
 
 awk -v it="$integrity" -v zc="$zip_copy" -v zb="$zip_bytes" -v ex="$extraction" \
   -v sc="$stored_copy" -v sb="$stored" -v wh="$whole" -v wt="$whole_test" 'BEGIN {
