@@ -23,28 +23,24 @@ const char kUpgradeDone[] = "Upgrade to 2208 is complete.  Type \"VL\" to run Ve
 
 // Where the test script asks for it (scripts/test.sh), a missing DOSBox or MS-DOS build fails
 // instead of skipping, so that these tests cannot drop out of a full run unnoticed.
-bool Required() {
-  return std::getenv("VELOMAR_REQUIRE_DOSBOX") != nullptr;
-}
+bool Required() { return std::getenv("VELOMAR_REQUIRE_DOSBOX") != nullptr; }
 
-#define SKIP_UNLESS_DOS_READY()                                                           \
-  do {                                                                                    \
-    const bool ready = DosBoxAvailable() && fs::exists(kDosInstaller);                    \
-    if (!ready && Required()) FAIL() << "dosbox or " << kDosInstaller << " is missing";   \
+#define SKIP_UNLESS_DOS_READY()                                                             \
+  do {                                                                                      \
+    const bool ready = DosBoxAvailable() && fs::exists(kDosInstaller);                      \
+    if (!ready && Required()) FAIL() << "dosbox or " << kDosInstaller << " is missing";     \
     if (!ready) GTEST_SKIP() << "dosbox (Debian package) or the MS-DOS build is missing"; \
   } while (false)
 
-std::string Text(const std::vector<uint8_t>& bytes) {
-  return {bytes.begin(), bytes.end()};
-}
+std::string Text(const std::vector<uint8_t>& bytes) { return {bytes.begin(), bytes.end()}; }
 
 // The product of every release here: generated files of the sizes of release 2208, but VL.EXE
 // is the VL stand-in, so that the product started after a fresh install is a real program.
 struct DosRelease {
   TempFolder folder;
-  std::string product;  // folder of the 20 files
-  std::string release;  // VL2208SL.EXE, the MS-DOS installer in front
-  std::string archive;  // VL2208SL.ZIP holding it, stamped
+  std::string product;      // folder of the 20 files
+  std::string release;      // VL2208SL.EXE, the MS-DOS installer in front
+  std::string archive;      // VL2208SL.ZIP holding it, stamped
   std::string Expected(int entry) const {
     return Text(ReadHostFile(product + "/" + BuiltInFileName(entry)));
   }
@@ -61,8 +57,8 @@ const DosRelease& Release() {
     const ToolRun build =
         RunReleaseTool({"build", "-o", r->release, r->product, "--exe", kDosInstaller});
     EXPECT_EQ(build.exitCode, 0) << build.err;
-    const ToolRun zip =
-        RunProgram("/usr/bin/zip", {"-q", "VL2208SL.ZIP", "VL2208SL.EXE"}, {}, r->folder.path());
+    const ToolRun zip = RunProgram("/usr/bin/zip", {"-q", "VL2208SL.ZIP", "VL2208SL.EXE"}, {},
+                                   r->folder.path());
     EXPECT_EQ(zip.exitCode, 0) << zip.err;
     r->archive = r->folder.path() + "/VL2208SL.ZIP";
     const ToolRun stamp = RunReleaseTool({"stamp", r->archive});
@@ -183,9 +179,9 @@ TEST(DosInstaller, WritesToTheVideoMemoryOfEachDisplay) {
     dos.CopyProgram("SCRDUMP.COM");
     DosBoxOptions options;
     options.machine = machine;
-    const DosBoxRun run =
-        dos.Run({"cls", "VL2208SL.EXE X", RecordErrorlevel("C:\\EL.TXT"), "SCRDUMP C:\\SCREEN.BIN"},
-                options);
+    const DosBoxRun run = dos.Run({"cls", "VL2208SL.EXE X", RecordErrorlevel("C:\\EL.TXT"),
+                                   "SCRDUMP C:\\SCREEN.BIN"},
+                                  options);
     ASSERT_TRUE(run.endedInTime) << run.log;
     EXPECT_EQ(ReadErrorlevel(dos.Path("EL.TXT")), 200);
     ScreenDump screen;
@@ -211,10 +207,10 @@ TEST(DosInstaller, FreshInstallFromTheKeyboard) {
 
   DosBoxOptions options;
   options.exitAfterBatch = false;  // COMMAND.COM reads "VL" and Enter; the stand-in types EXIT
-  const DosBoxRun run = dos.Run(
-      {"C:\\KEYFEED C:\\KEYS.BIN", "cd \\INSTALL", "VL2208SL", RecordErrorlevel("C:\\EL.TXT"),
-       "C:\\SCRDUMP C:\\SCREEN.BIN", "C:\\KEYFEED /DUMP C:\\TRACE.TXT"},
-      options);
+  const DosBoxRun run = dos.Run({"C:\\KEYFEED C:\\KEYS.BIN", "cd \\INSTALL", "VL2208SL",
+                                 RecordErrorlevel("C:\\EL.TXT"), "C:\\SCRDUMP C:\\SCREEN.BIN",
+                                 "C:\\KEYFEED /DUMP C:\\TRACE.TXT"},
+                                options);
   ASSERT_TRUE(run.endedInTime) << run.log;
   EXPECT_EQ(ReadErrorlevel(dos.Path("EL.TXT")), 0);
 
@@ -306,7 +302,7 @@ TEST(DosInstaller, UpgradeExportsBacksUpAndRemovesTheRelease) {
   CopyInto(dos, r.archive, "VELOMAR/VL2208SL.ZIP");
   dos.CopyProgram("STANDIN.COM", "VELOMAR/VL.EXE");  // the old product
   dos.Write("VELOMAR/VELOMAR.INS", "C:\\VELOMAR\r\nC:\\VELOMAR\r\n");
-  dos.Write("VELOMAR/VLMAILER.EXE", "old mailer");    // replaced by the upgrade
+  dos.Write("VELOMAR/VLMAILER.EXE", "old mailer");  // replaced by the upgrade
   dos.Write("VELOMAR/DATABASE.DAT", "old database");  // stale after it
   dos.Write("VELOMAR/MODEM.DSI", "modem settings");
   dos.MakeDir("TOOLS");
