@@ -36,7 +36,8 @@ uint16_t ChecksumPass(uint16_t runningValue, uint8_t skipPosition, uint16_t xorV
 void SeedStreams(const ChecksumStream streams[kStreamCount],
                  uint16_t values[kStreamCount]) noexcept;
 // The four streams over one block, each value replaced by its ChecksumPass over the block, with
-// the same results as four ChecksumPass calls but reading each byte once for all four.
+// the same results as four ChecksumPass calls but from one pass over the bytes for all four. The
+// first call for a set of skip positions builds its tables (about 7 KB, uninitialised data).
 void ChecksumBlock(const ChecksumStream streams[kStreamCount], uint16_t values[kStreamCount],
                    const uint8_t* block, uint16_t count) noexcept;
 #if defined(VELOMAR_DOS)

@@ -3,6 +3,7 @@
 #include "driver/file_services.h"
 #include "driver/installer_state.h"
 #include "payload/release_layout.h"
+#include "payload/unscramble.h"
 #include "platform/dos.h"
 #include "screen/screen_primitives.h"
 
@@ -20,16 +21,6 @@ uint8_t GaugeCells() noexcept {
   if (cells < 0) cells = 0;
   if (cells > kGaugeCells) cells = kGaugeCells;
   return static_cast<uint8_t>(cells);
-}
-
-// XORs the first n bytes of the buffer with the key, in place. Blocks of a fixed length let the
-// compiler use wide operations; this loop is most of the work of an extraction.
-void Unscramble(BufferByte* bytes, uint16_t n, uint8_t key) noexcept {
-  constexpr uint16_t kBlock = 64;
-  uint16_t k = 0;
-  for (; n - k >= kBlock; k += kBlock)
-    for (uint16_t j = 0; j < kBlock; ++j) bytes[k + j] ^= key;
-  for (; k < n; ++k) bytes[k] ^= key;
 }
 
 // Gives the file the release's date and time. A failure leaves the time of its creation.

@@ -10,12 +10,15 @@
 #if defined(VELOMAR_DOS)
 typedef __attribute__((address_space(256))) uint8_t HeaderByte;  // GS
 typedef __attribute__((address_space(257))) uint8_t BufferByte;  // FS
+// Four bytes of the transfer buffer at once, at an offset that is a multiple of 4.
+typedef __attribute__((address_space(257), may_alias)) uint32_t BufferWord;
 // Where the definitions go: the MS-DOS linker script gives each section a segment of its own.
 #define VELOMAR_HEADER_BLOCK_STORAGE __attribute__((section(".far_header")))
 #define VELOMAR_TRANSFER_BUFFER_STORAGE __attribute__((section(".far_buffer")))
 #else
 typedef uint8_t HeaderByte;
 typedef uint8_t BufferByte;
+typedef __attribute__((may_alias)) uint32_t BufferWord;
 #define VELOMAR_HEADER_BLOCK_STORAGE
 #define VELOMAR_TRANSFER_BUFFER_STORAGE
 #endif

@@ -8,8 +8,9 @@ if(NOT VELOMAR_DOS)
 endif()
 find_program(VELOMAR_DOS_CLANG NAMES clang++ clang++-14)
 find_program(VELOMAR_DOS_LD NAMES ld.bfd ld)
-if(NOT VELOMAR_DOS_CLANG OR NOT VELOMAR_DOS_LD)
-  message(STATUS "MS-DOS build left out: clang++ and GNU ld are needed")
+find_program(VELOMAR_DOS_OBJCOPY NAMES objcopy)
+if(NOT VELOMAR_DOS_CLANG OR NOT VELOMAR_DOS_LD OR NOT VELOMAR_DOS_OBJCOPY)
+  message(STATUS "MS-DOS build left out: clang++, GNU ld and objcopy are needed")
   return()
 endif()
 execute_process(COMMAND ${VELOMAR_DOS_CLANG} -print-resource-dir
@@ -59,11 +60,14 @@ foreach(source ${dos_sources})
   list(APPEND dos_objects ${object})
 endforeach()
 
+# GNU ld collects unused sections only when it writes ELF, so the image is linked as ELF and
+# its loaded sections copied out as the bytes of the file.
 add_custom_command(
   OUTPUT ${VELOMAR_DOS_EXE}
-  COMMAND ${VELOMAR_DOS_LD} -m elf_i386 --gc-sections --no-check-sections -nostdlib
-          -T ${dos_dir}/velomar_install.ld -Map ${dos_out}/VLINSTAL.MAP -o ${VELOMAR_DOS_EXE}
+  COMMAND ${VELOMAR_DOS_LD} -m elf_i386 --gc-sections --no-check-sections --no-warn-rwx-segments -nostdlib
+          -T ${dos_dir}/velomar_install.ld -Map ${dos_out}/VLINSTAL.MAP -o ${dos_out}/VLINSTAL.ELF
           ${dos_objects}
+  COMMAND ${VELOMAR_DOS_OBJCOPY} -O binary ${dos_out}/VLINSTAL.ELF ${VELOMAR_DOS_EXE}
   DEPENDS ${dos_objects} ${dos_dir}/velomar_install.ld
   COMMENT "MS-DOS: linking VLINSTAL.EXE"
   VERBATIM)

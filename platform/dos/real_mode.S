@@ -222,3 +222,6 @@ ProgramParagraphs:
         .balign 4
 .Lsaved_esp:
         .long   0
+
+        // The stack holds no code.
+        .section .note.GNU-stack, "", @progbits

@@ -3,8 +3,9 @@
    100h of the program segment prefix's segment (as a .COM program), followed in memory by the
    zeroed data and the stack in the same segment. Behind that segment come the HeaderBlock and the
    transfer buffer, each at offset 0 of a segment of its own. The start-up code (real_mode.S)
-   derives every segment from CS, so the header names none but relative ones. */
-OUTPUT_FORMAT("binary")
+   derives every segment from CS, so the header names none but relative ones. The link writes
+   ELF, whose loaded sections objcopy turns into the file (platform/dos/dos_build.cmake). */
+OUTPUT_FORMAT("elf32-i386")
 OUTPUT_ARCH(i386)
 ENTRY(_start)
 
@@ -71,7 +72,9 @@ SECTIONS
   __extra_paragraphs = __program_paragraphs - PREFIX_LENGTH / 16
                        - (__load_end - PREFIX_LENGTH + 15) / 16;
 
-  /DISCARD/ : { *(.comment) *(.note .note.*) *(.eh_frame .eh_frame_hdr) *(.debug*) }
+  /* The ELF link adds empty tables for dynamic linking, which this program never has. */
+  /DISCARD/ : { *(.comment) *(.note .note.*) *(.eh_frame .eh_frame_hdr) *(.debug*)
+                *(.got .got.plt .igot.plt .iplt .rel.dyn) }
 }
 
 ASSERT(__stack_top <= 0x10000, "code, data and stack exceed one 64 KB segment")

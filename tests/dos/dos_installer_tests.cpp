@@ -326,6 +326,37 @@ TEST(DosInstaller, CtrlBreakLeavesNoKeyAndIsHandled) {
   EXPECT_EQ(FindCall(trace, "25", "23", static_cast<size_t>(started)), started + 1) << trace.Text();
 }
 
+// The integrity test of the MS-DOS build finds one changed byte of the archive, one that a
+// stream leaves out: the failure screen ignores the directory typed at it, F10 goes on, and Esc
+// at the install directory's prompt cancels, so nothing is probed, made or extracted. Had the
+// test passed, the typed directory would have been made and the release installed into it.
+TEST(DosInstaller, ChangedArchiveFailsTheIntegrityTest) {
+  SKIP_UNLESS_DOS_READY();
+  const DosRelease& r = Release();
+  std::string archive = Text(ReadHostFile(r.archive));
+  const size_t changed = 2 * 16384 + 255;  // the last of 256 bytes, left out by one stream
+  ASSERT_GT(archive.size(), changed + 70);
+  archive[changed] = static_cast<char>(archive[changed] ^ 0x20);
+  DosBoxSession dos;
+  dos.MakeDir("INSTALL");
+  CopyInto(dos, r.release, "INSTALL/VL2208SL.EXE");
+  dos.Write("INSTALL/VL2208SL.ZIP", archive);
+  dos.CopyProgram("KEYFEED.COM");
+  dos.WriteKeyScript("KEYS.BIN", "{Enter}agree{Enter}{F10}C:\\X{F10}{Esc}");
+
+  const DosBoxRun run =
+      dos.Run({"C:\\KEYFEED C:\\KEYS.BIN", "cd \\INSTALL", "VL2208SL",
+               RecordErrorlevel("C:\\EL.TXT"), "C:\\KEYFEED /DUMP C:\\TRACE.TXT"});
+  ASSERT_TRUE(run.endedInTime) << run.log;
+  EXPECT_EQ(ReadErrorlevel(dos.Path("EL.TXT")), 0);
+  const DosTrace trace = ReadTrace(dos.Path("TRACE.TXT"));
+  ASSERT_TRUE(trace.complete);
+  EXPECT_EQ(trace.keysLeft, 0) << trace.Text();
+  EXPECT_GE(FindCall(trace, "3D", "C:\\INSTALL\\VL2208SL.ZIP 40"), 0) << trace.Text();
+  EXPECT_FALSE(dos.Exists("X"));
+  for (const DosCall& call : trace.calls) EXPECT_NE(call.function, "3C") << trace.Text();
+}
+
 // An upgrade of an installation that holds the release itself: the old configuration is
 // exported by the old VL and backed up by PKZIP, both started through COMSPEC; replaced and stale
 // files go; the release file is closed before its own name is deleted.

@@ -92,6 +92,68 @@ TEST(ChecksumBlock, SameAsFourPassesInTurn) {
     }
 }
 
+// The expected values of a block: each stream's ChecksumPass, the byte-by-byte form.
+void ExpectFourPasses(const ChecksumStream streams[kStreamCount], const uint8_t* block,
+                      uint16_t count, const char* what) {
+  uint16_t values[kStreamCount] = {0x1357, 0x2468, 0x9ABC, 0xDEF0};
+  uint16_t expected[kStreamCount];
+  for (int k = 0; k < kStreamCount; ++k)
+    expected[k] =
+        ChecksumPass(values[k], streams[k].skipPosition, streams[k].xorValue, block, count);
+  ChecksumBlock(streams, values, block, count);
+  for (int k = 0; k < kStreamCount; ++k)
+    ASSERT_EQ(values[k], expected[k]) << what << ": stream " << k + 1 << " skip "
+                                      << int(streams[k].skipPosition) << " count " << count;
+}
+
+// Every count from 0 to past ten cycles of 256: each run cut short at every place, and blocks
+// that end in a run, on a cut or just after one.
+TEST(ChecksumBlock, EveryCountAgreesWithTheByteByByteForm) {
+  const std::vector<uint8_t> block = ref::Pattern(2600, 11);
+  const ChecksumStream neighbours[kStreamCount] = {{1, 0, 2}, {3, 1, 4}, {5, 2, 6}, {7, 255, 8}};
+  for (uint16_t count = 0; count <= 2600; ++count) {
+    ExpectFourPasses(ChecksumStreams, block.data(), count, "the installer's streams");
+    ExpectFourPasses(neighbours, block.data(), count, "neighbouring skips");
+  }
+}
+
+// A cut at each position of the 256-byte cycle: next to another, shared by two streams, across
+// the cycle from one, alone, and at every distance from the two cuts at the cycle's ends, so that
+// runs of every length from 0 to 255 are carried.
+TEST(ChecksumBlock, CutsAtEveryPositionOfTheCycle) {
+  const std::vector<uint8_t> block = ref::Pattern(16384, 12);
+  for (int s = 0; s < 256; ++s) {
+    const auto skip = [s](int d) { return static_cast<uint8_t>((s + d) & 0xFF); };
+    const ChecksumStream sets[][kStreamCount] = {
+        {{0x1111, skip(0), 1}, {0x2222, skip(1), 2}, {0x3333, skip(128), 4}, {0x4444, skip(0), 8}},
+        {{0x1111, skip(0), 1}, {0x2222, skip(0), 2}, {0x3333, skip(0), 4}, {0x4444, skip(0), 8}},
+        {{0x1111, 1, 1}, {0x2222, skip(0), 2}, {0x3333, skip(0), 4}, {0x4444, 0, 8}},
+    };
+    for (const auto& streams : sets)
+      for (int count : {s, s + 1, s + 2, 256 + s, 511, 512, 1000 + s, 16383, 16384})
+        ExpectFourPasses(streams, block.data(), static_cast<uint16_t>(count), "cuts");
+  }
+}
+
+// A read that comes back short starts the next block off the 256-byte cycle of the archive;
+// each block's indices start again at 1.
+TEST(ChecksumBlock, BlocksOfAnyLengthInTurn) {
+  const std::vector<uint8_t> archive = ref::Pattern(60000, 13);
+  const uint16_t lengths[] = {1, 255, 300, 16383, 4097, 16384, 257, 2, 16384};
+  uint16_t values[kStreamCount], expected[kStreamCount];
+  SeedStreams(ChecksumStreams, values);
+  SeedStreams(ChecksumStreams, expected);
+  size_t at = 0;
+  for (uint16_t n : lengths) {
+    ChecksumBlock(ChecksumStreams, values, archive.data() + at, n);
+    for (int k = 0; k < kStreamCount; ++k)
+      expected[k] = ref::StreamOverBlock(expected[k], ChecksumStreams[k], archive.data() + at, n);
+    for (int k = 0; k < kStreamCount; ++k)
+      EXPECT_EQ(values[k], expected[k]) << "block at " << at << " stream " << k + 1;
+    at += n;
+  }
+}
+
 TEST(ChecksumArchive, BlocksOf16384FromTheStart) {
   const std::vector<uint8_t> archive = ref::Pattern(3 * 16384 + 100, 3);
   const int32_t lengths[] = {1, 255, 16383, 16384, 16385, 32768, 32769, 3 * 16384 + 100};

@@ -54,6 +54,8 @@
 
 #include "integrity/check_record.h"
 #include "integrity/checksum_stream.h"
+#include "integrity/crc.h"
+#include "integrity/crc_advance.h"
 #include "release_tool/release_commands.h"
 
 namespace {
@@ -147,19 +149,23 @@ uint64_t Packed(const uint16_t values[kStreamCount]) {
 
 // What XORing change into the byte at offset at does to the four final values of an archive of
 // size bytes: what the streams make of that change alone, with seeds, block constants and all
-// other bytes zero. Zero bytes keep a zero register zero, so the pass may begin at the multiple
-// of 256 before the change; blocks begin at multiples of 256 too, so every byte is left out of
-// the streams that leave it out in the archive, and a block boundary within the pass changes
-// nothing, as the constant that a block's end XORs in is zero here.
-uint64_t ChangeEffect(size_t at, uint8_t change, size_t size, std::vector<uint8_t>& scratch) {
-  ChecksumStream linear[kStreamCount];
-  for (int k = 0; k < kStreamCount; ++k) linear[k] = {0, ChecksumStreams[k].skipPosition, 0};
-  const size_t from = at - at % 256;
-  scratch.assign(size - from, 0);
-  scratch[at - from] = change;
-  uint16_t values[kStreamCount] = {};
-  ChecksumBlock(linear, values, scratch.data(), static_cast<uint16_t>(scratch.size()));
-  return Packed(values);
+// other bytes zero (the streams are linear in all of them). A stream that keeps the byte then
+// holds the CRC of the change, carried across the bytes it keeps from there to the end. Blocks
+// begin at multiples of 256, so a stream leaves out the bytes whose offset is its skip position
+// minus one, modulo 256. The seal lies within the last kilobyte, so the counts fit 16 bits.
+uint64_t ChangeEffect(size_t at, uint8_t change, size_t size) {
+  uint64_t packed = 0;
+  for (int k = kStreamCount; k-- > 0;) {
+    const size_t skipped = (ChecksumStreams[k].skipPosition + 255u) & 0xFF;
+    uint16_t value = 0;
+    if (at % 256 != skipped) {
+      const size_t firstLeftOut = at + 1 + ((skipped - (at + 1)) & 0xFF);
+      const size_t leftOut = firstLeftOut < size ? (size - 1 - firstLeftOut) / 256 + 1 : 0;
+      value = CrcAdvance(CrcUpdate(0, change), static_cast<uint16_t>(size - at - 1 - leftOut));
+    }
+    packed = packed << 16 | value;
+  }
+  return packed;
 }
 
 // Changes bytes of the seal fill that begins at fillStart so that the four final values move by
@@ -187,10 +193,9 @@ bool Seal(std::vector<uint8_t>& archive, size_t fillStart, uint64_t shift) {
   };
   // Nearest the record first; a change is kept only when it can do what the kept ones cannot.
   std::vector<Change> chosen;
-  std::vector<uint8_t> scratch;
   for (size_t at = fillStart + kSealFill; at-- > fillStart && chosen.size() < kValueBits;)
     for (const uint8_t change : kSealChanges) {
-      Row row = reduce({ChangeEffect(at, change, archive.size(), scratch), 0});
+      Row row = reduce({ChangeEffect(at, change, archive.size()), 0});
       if (row.effect == 0) continue;
       row.uses |= uint64_t{1} << chosen.size();
       chosen.push_back({at, change});

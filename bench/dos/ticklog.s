@@ -1,0 +1,290 @@
+# TICKLOG.COM: the clock of the MS-DOS benchmark. It notes the BIOS tick count at the DOS calls
+# that mark where a program's phases begin and end, and copies files the way the installer
+# moves its bytes, so that a phase can be set beside a plain copy of the same bytes.
+#
+#   TICKLOG              stays resident, hooking int 21h; each int 21h 3Ch, 3Dh, 3Eh, 4B00h and
+#                        4Ch of every program adds one line, written before the call goes on:
+#                          FN TICKS ARG
+#                        FN the function (hex), TICKS the low word of the BIOS tick count at
+#                        0040:006C (decimal), ARG the name as passed (3Ch 3Dh 4Bh), the handle
+#                        (3Eh) or the exit code (4Ch). At most 16,384 bytes of lines; later
+#                        calls are dropped.
+#   TICKLOG /DUMP file   writes the lines to file.
+#   TICKLOG /COPY a b    copies file a to a new file b in reads and writes of 16,384 bytes.
+
+.code16
+.intel_syntax noprefix
+.text
+.globl _start
+_start:
+  jmp transient
+
+# ---------------------------------------------------------------- resident part
+.equ LOG_SIZE, 16384
+.equ LOG_SLACK, 256             # room for the one line that passes the end
+.equ MPX_ID, 0xD8               # int 2Fh AH: an application's multiplex number
+.equ MPX_SIGNATURE, 0x4C54      # "TL" in BX answers the installation check
+.equ CHUNK, 16384
+
+old21:   .long 0
+old2f:   .long 0
+log_pos: .word log_buf
+
+.include "text.inc"
+
+int2f:
+  cmp ax, MPX_ID * 256
+  jne 1f
+  mov al, 0xFF
+  mov bx, MPX_SIGNATURE
+  push cs
+  pop es
+  iret
+1:
+  jmp dword ptr cs:[old2f]
+
+int21:
+  cmp ah, 0x3C
+  je 1f
+  cmp ah, 0x3D
+  je 1f
+  cmp ah, 0x3E
+  je 1f
+  cmp ah, 0x4C
+  je 1f
+  cmp ax, 0x4B00
+  jne 9f
+1:
+  call note
+9:
+  jmp dword ptr cs:[old21]
+
+# Adds the line of the call in AX (DS:DX the name, BX the handle) at log_pos. All registers are
+# kept.
+note:
+  pusha
+  push ds
+  push es
+  push cs
+  pop es
+  mov di, cs:[log_pos]
+  cmp di, offset log_buf + LOG_SIZE
+  jae 9f
+  mov cx, ax
+  mov al, ah
+  call put_hex2
+  call put_space
+  push ds
+  push 0x40
+  pop ds
+  mov ax, [0x6C]
+  pop ds
+  call put_dec
+  call put_space
+  cmp ch, 0x3E
+  jne 1f
+  mov ax, bx
+  call put_dec
+  jmp 8f
+1:
+  cmp ch, 0x4C
+  jne 2f
+  mov al, cl
+  xor ah, ah
+  call put_dec
+  jmp 8f
+2:
+  mov si, dx
+  call put_asciiz
+8:
+  call put_crlf
+  mov cs:[log_pos], di
+9:
+  pop es
+  pop ds
+  popa
+  ret
+
+log_buf: .space LOG_SIZE + LOG_SLACK
+resident_end:
+.equ RESIDENT_PARAS, (resident_end - _start + 0x100 + 15) / 16
+
+# ---------------------------------------------------------------- transient part
+.include "args.inc"
+
+msg_usage:    .ascii "usage: TICKLOG | TICKLOG /DUMP file | TICKLOG /COPY from to\r\n$"
+msg_resident: .ascii "TICKLOG: already resident\r\n$"
+msg_absent:   .ascii "TICKLOG: not resident\r\n$"
+msg_file:     .ascii "TICKLOG: cannot open, create, read or write a file\r\n$"
+word_dump:    .ascii "DUMP"
+word_copy:    .ascii "COPY"
+name_buf:     .space 80
+name2_buf:    .space 80
+
+transient:
+  cld
+  mov si, 0x81
+  call skip_blanks
+  cmp byte ptr [si], 13
+  je install
+  cmp byte ptr [si], '/'
+  jne usage
+  inc si
+  mov di, offset word_dump
+  call match_word
+  je dump
+  mov di, offset word_copy
+  call match_word
+  je copy
+usage:
+  mov dx, offset msg_usage
+  mov al, 1
+  jmp print_exit
+
+# ZF when the four letters at DI (upper case) stand at SI, any case, followed by a blank or the
+# end; SI past them then.
+match_word:
+  push si
+  mov cx, 4
+1:
+  mov al, [si]
+  and al, 0xDF
+  cmp al, [di]
+  jne 2f
+  inc si
+  inc di
+  loop 1b
+  cmp byte ptr [si], ' '
+  ja 2f
+  add sp, 2
+  cmp al, al
+  ret
+2:
+  pop si
+  ret
+
+# ES = the resident segment, ZF when there is one.
+find_resident:
+  mov ax, MPX_ID * 256
+  xor bx, bx
+  int 0x2F
+  cmp al, 0xFF
+  jne 1f
+  cmp bx, MPX_SIGNATURE
+1:
+  ret
+
+install:
+  push es
+  call find_resident
+  pop es
+  mov dx, offset msg_resident
+  mov al, 3
+  je print_exit
+  mov ax, 0x3521
+  int 0x21
+  mov word ptr [old21], bx
+  mov word ptr [old21 + 2], es
+  mov ax, 0x352F
+  int 0x21
+  mov word ptr [old2f], bx
+  mov word ptr [old2f + 2], es
+  push ds
+  pop es
+  mov ax, 0x2521
+  mov dx, offset int21
+  int 0x21
+  mov ax, 0x252F
+  mov dx, offset int2f
+  int 0x21
+  mov es, [0x2C]                # the environment is not needed resident
+  mov ah, 0x49
+  int 0x21
+  mov word ptr [0x2C], 0
+  mov ax, 0x3100
+  mov dx, RESIDENT_PARAS
+  int 0x21
+
+dump:
+  mov di, offset name_buf
+  call get_word
+  jc usage
+  call find_resident
+  mov dx, offset msg_absent
+  mov al, 2
+  jne print_exit
+  mov bp, es
+  push ds
+  pop es
+  mov ah, 0x3C
+  xor cx, cx
+  mov dx, offset name_buf
+  int 0x21
+  jc file_error
+  mov bx, ax
+  push ds
+  mov ds, bp
+  mov cx, [log_pos]
+  sub cx, offset log_buf
+  mov dx, offset log_buf
+  mov ah, 0x40
+  int 0x21
+  pop ds
+  jc file_error
+  mov ah, 0x3E
+  int 0x21
+  mov ax, 0x4C00
+  int 0x21
+
+copy:
+  mov di, offset name_buf
+  call get_word
+  jc usage
+  mov di, offset name2_buf
+  call get_word
+  jc usage
+  mov ax, 0x3D00
+  mov dx, offset name_buf
+  int 0x21
+  jc file_error
+  mov si, ax                    # the source's handle
+  mov ah, 0x3C
+  xor cx, cx
+  mov dx, offset name2_buf
+  int 0x21
+  jc file_error
+  mov di, ax                    # the copy's handle
+1:
+  mov ah, 0x3F
+  mov bx, si
+  mov cx, CHUNK
+  mov dx, offset chunk_buf
+  int 0x21
+  jc file_error
+  test ax, ax
+  jz 2f
+  mov cx, ax
+  mov ah, 0x40
+  mov bx, di
+  int 0x21
+  jc file_error
+  cmp ax, cx
+  jne file_error
+  jmp 1b
+2:
+  mov ah, 0x3E
+  mov bx, di
+  int 0x21
+  mov ah, 0x3E
+  mov bx, si
+  int 0x21
+  mov ax, 0x4C00
+  int 0x21
+
+file_error:
+  mov dx, offset msg_file
+  mov al, 2
+  jmp print_exit
+
+.balign 16
+chunk_buf:                      # CHUNK bytes past the end of the image, inside its segment
