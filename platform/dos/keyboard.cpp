@@ -44,8 +44,13 @@ bool KeyboardKeyWaiting() noexcept {
   }
 }
 
+// While it waits, the installer tells a multitasker that it is idle (interrupt 2Fh function
+// 1680h, release the time slice), then halts until the next interrupt: a key typed wakes it.
 void KeyboardWaitForKey() noexcept {
-  while (!KeyboardKeyWaiting()) WaitForInterrupt();
+  while (!KeyboardKeyWaiting()) {
+    (void)Interrupt(0x2F, 0x1680);
+    if (!KeyboardKeyWaiting()) WaitForInterrupt();
+  }
 }
 
 bool KeyboardStuff(uint16_t key) noexcept {

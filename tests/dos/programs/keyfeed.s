@@ -6,8 +6,9 @@
 #                        tests/support/dosbox.h)
 #
 # A key is put into the BIOS buffer only when the program really waits: on a blocking read
-# with an empty buffer, or when it has polled an empty buffer without pause for 3 ticks, so
-# that the flush a program does before reading an answer never swallows a scripted key.
+# or an idle call (int 2Fh function 1680h) with an empty buffer, or when it has polled an empty
+# buffer without pause for 3 ticks, so that the flush a program does before reading an answer
+# never swallows a scripted key.
 
 .code16
 .intel_syntax noprefix
@@ -160,7 +161,14 @@ int16:
   call on_poll
   jmp dword ptr cs:[old16]
 
+# A program that says it is idle (function 1680h, release the time slice) waits for a key as a
+# blocking read does.
 int2f:
+  cmp ax, 0x1680
+  jne 0f
+  call on_read
+  jmp dword ptr cs:[old2f]
+0:
   cmp ax, MPX_ID * 256
   jne 1f
   mov al, 0xFF
