@@ -12,8 +12,8 @@
 #include "payload/release_layout.h"
 #include "platform/crt.h"
 #include "platform/host/files/host_drives.h"
-#include "platform/host/terminal/host_testing.h"
 #include "platform/host/host_process.h"
+#include "platform/host/terminal/host_testing.h"
 #include "platform/host/terminal/terminal.h"
 #include "platform/video.h"
 
@@ -36,9 +36,12 @@ void RemoveDrive() {
 }
 
 // A memory-backed folder where there is one: a million inputs write a million small files.
+// VELOMAR_FUZZ_SCRATCH names the folder of a whole fuzzing run (scripts/fuzz.sh).
 std::string MakeDrive() {
   std::error_code error;
-  std::string base = fs::is_directory("/dev/shm", error) && access("/dev/shm", W_OK) == 0
+  const char* scratch = std::getenv("VELOMAR_FUZZ_SCRATCH");
+  std::string base = scratch != nullptr && scratch[0] != '\0' ? std::string(scratch)
+                     : fs::is_directory("/dev/shm", error) && access("/dev/shm", W_OK) == 0
                          ? std::string("/dev/shm")
                          : fs::temp_directory_path().string();
   std::string name = base + "/velomar-fuzz-XXXXXX";

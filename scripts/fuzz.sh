@@ -23,6 +23,13 @@ cmake --build "$build" -j"$(nproc)" >/dev/null
 
 rm -rf "$out"
 mkdir -p "$out/seeds" "$out/corpus"
+# The targets' scratch drives go into a folder of this run's own (memory-backed where there is
+# one), so that another run on the same machine is left alone.
+scratch_base=/dev/shm
+[ -d "$scratch_base" ] && [ -w "$scratch_base" ] || scratch_base=${TMPDIR:-/tmp}
+scratch=$(mktemp -d "$scratch_base/velomar-fuzz-run-XXXXXX")
+trap 'rm -rf "$scratch"' EXIT
+export VELOMAR_FUZZ_SCRATCH=$scratch
 "$build/fuzz/make_fuzz_corpus" "$out/seeds" >/dev/null
 
 # The longest input of each target: a release in its compact form is 445 bytes and its entries;
@@ -63,8 +70,6 @@ wait
 
 cat "$out"/*.summary >"$out/summary.txt"
 cat "$out/summary.txt"
-# Scratch drives of targets that stopped at a crash.
-rm -rf /dev/shm/velomar-fuzz-* 2>/dev/null || true
 if grep -qv ' crashes 0 ' "$out/summary.txt"; then
   echo "fuzz: a target found a fault; the inputs are in $out" >&2
   exit 1
