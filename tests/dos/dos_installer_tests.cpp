@@ -1,6 +1,7 @@
 // The MS-DOS installer (VELOMAR_BINARY_DIR "/dos/VLINSTAL.EXE") as the executable part of a real
-// release, run under DOSBox: the refusals and their exit code, a fresh install typed by KEYFEED
-// and checked by the files on the host side, and an upgrade with the VL and PKZIP stand-ins.
+// release, run under DOSBox and again under DOSBox-X in WebAssembly, with the same expectations:
+// the refusals and their exit code, a fresh install typed by KEYFEED and checked by the files on
+// the host side, and an upgrade with the VL and PKZIP stand-ins.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -25,12 +26,34 @@ const char kUpgradeDone[] = "Upgrade to 2208 is complete.  Type \"VL\" to run Ve
 // instead of skipping, so that these tests cannot drop out of a full run unnoticed.
 bool Required() { return std::getenv("VELOMAR_REQUIRE_DOSBOX") != nullptr; }
 
-#define SKIP_UNLESS_DOS_READY()                                                             \
-  do {                                                                                      \
-    const bool ready = DosBoxAvailable() && fs::exists(kDosInstaller);                      \
-    if (!ready && Required()) FAIL() << "dosbox or " << kDosInstaller << " is missing";     \
-    if (!ready) GTEST_SKIP() << "dosbox (Debian package) or the MS-DOS build is missing"; \
+#define SKIP_UNLESS_DOS_READY(emulator)                                                      \
+  do {                                                                                       \
+    const bool ready = DosEmulatorAvailable(emulator) && fs::exists(kDosInstaller);          \
+    if (!ready && Required())                                                                \
+      FAIL() << DosEmulatorName(emulator) << " or " << kDosInstaller << " is missing";       \
+    if (!ready)                                                                              \
+      GTEST_SKIP() << DosEmulatorName(emulator)                                              \
+                   << " (dosbox, or node with scripts/setup-debian.sh's web/node_modules) or " \
+                      "the MS-DOS build is missing";                                         \
   } while (false)
+
+// Each test runs under both emulators; what only one of them gets right shows as a failure of
+// that one.
+class DosInstaller : public testing::TestWithParam<DosEmulator> {
+ protected:
+  DosEmulator emulator() const { return GetParam(); }
+  // The options of a run under this test's emulator: WebAssembly is some times slower.
+  DosBoxOptions Options() const {
+    DosBoxOptions options;
+    options.emulator = emulator();
+    if (emulator() == DosEmulator::kDosBoxXWasm) options.timeoutSeconds = 200;
+    return options;
+  }
+  // DOSBox-X in WebAssembly now and then stops in its CLS (an "unreachable" in the CON device
+  // writing the clear): there the screens are not cleared between runs, and each expected line
+  // differs from the others.
+  std::string Cls() const { return emulator() == DosEmulator::kDosBox ? "cls" : "rem"; }
+};
 
 std::string Text(const std::vector<uint8_t>& bytes) { return {bytes.begin(), bytes.end()}; }
 
@@ -88,8 +111,8 @@ int FindCall(const DosTrace& trace, const std::string& function, const std::stri
   return -1;
 }
 
-TEST(DosInstaller, FitsTheReleaseLayout) {
-  SKIP_UNLESS_DOS_READY();
+TEST(DosInstallerFile, FitsTheReleaseLayout) {
+  SKIP_UNLESS_DOS_READY(DosEmulator::kDosBox);
   const std::vector<uint8_t> exe = ReadHostFile(kDosInstaller);
   ASSERT_GE(exe.size(), 32u);
   EXPECT_EQ(exe[0], 'M');
@@ -106,8 +129,8 @@ TEST(DosInstaller, FitsTheReleaseLayout) {
 }
 
 // Every refusal of the start-up, in one DOSBox run: the line on the screen and exit code 200.
-TEST(DosInstaller, RefusalsShowTheirLineAndEndWith200) {
-  SKIP_UNLESS_DOS_READY();
+TEST_P(DosInstaller, RefusalsShowTheirLineAndEndWith200) {
+  SKIP_UNLESS_DOS_READY(emulator());
   const DosRelease& r = Release();
   DosBoxSession dos;
   dos.MakeDir("A");
@@ -134,7 +157,7 @@ TEST(DosInstaller, RefusalsShowTheirLineAndEndWith200) {
   std::vector<std::string> batch = {"mount d \"" + dos.Path("SPACE") + "\" -freesize 1"};
   for (size_t i = 0; i < std::size(cases); ++i) {
     const std::string n = std::to_string(i);
-    batch.push_back("cls");
+    batch.push_back(Cls());
     batch.push_back(cases[i].directory.substr(0, 2));
     batch.push_back("cd " + cases[i].directory.substr(2));
     batch.push_back(cases[i].command);
@@ -142,7 +165,7 @@ TEST(DosInstaller, RefusalsShowTheirLineAndEndWith200) {
     batch.push_back("C:\\SCRDUMP C:\\SCR" + n + ".BIN");
     batch.push_back("c:");
   }
-  const DosBoxRun run = dos.Run(batch);
+  const DosBoxRun run = dos.Run(batch, Options());
   ASSERT_TRUE(run.endedInTime) << run.log;
 
   for (size_t i = 0; i < std::size(cases); ++i) {
@@ -170,16 +193,16 @@ TEST(DosInstaller, RefusalsShowTheirLineAndEndWith200) {
 
 // The text goes to the video memory of the display the BIOS reports: B000h on a monochrome
 // adapter (video mode 7), B800h on the others; SCRDUMP reads the one of the current mode.
-TEST(DosInstaller, WritesToTheVideoMemoryOfEachDisplay) {
-  SKIP_UNLESS_DOS_READY();
+TEST_P(DosInstaller, WritesToTheVideoMemoryOfEachDisplay) {
+  SKIP_UNLESS_DOS_READY(emulator());
   for (const char* machine : {"hercules", "cga", "ega", "svga_s3"}) {
     SCOPED_TRACE(machine);
     DosBoxSession dos;
     CopyInto(dos, Release().release, "VL2208SL.EXE");
     dos.CopyProgram("SCRDUMP.COM");
-    DosBoxOptions options;
+    DosBoxOptions options = Options();
     options.machine = machine;
-    const DosBoxRun run = dos.Run({"cls", "VL2208SL.EXE X", RecordErrorlevel("C:\\EL.TXT"),
+    const DosBoxRun run = dos.Run({Cls(), "VL2208SL.EXE X", RecordErrorlevel("C:\\EL.TXT"),
                                    "SCRDUMP C:\\SCREEN.BIN"},
                                   options);
     ASSERT_TRUE(run.endedInTime) << run.log;
@@ -194,8 +217,8 @@ TEST(DosInstaller, WritesToTheVideoMemoryOfEachDisplay) {
 // A fresh install typed by a person: title, terms, the integrity test of the stamped archive,
 // the install directory. The files come out whole, the directories are remembered, and the keys
 // the installer leaves in the keyboard buffer start the product from COMMAND.COM.
-TEST(DosInstaller, FreshInstallFromTheKeyboard) {
-  SKIP_UNLESS_DOS_READY();
+TEST_P(DosInstaller, FreshInstallFromTheKeyboard) {
+  SKIP_UNLESS_DOS_READY(emulator());
   const DosRelease& r = Release();
   DosBoxSession dos;
   dos.MakeDir("INSTALL");
@@ -205,7 +228,7 @@ TEST(DosInstaller, FreshInstallFromTheKeyboard) {
   dos.CopyProgram("SCRDUMP.COM");
   dos.WriteKeyScript("KEYS.BIN", "{Enter}agree{Enter}{F10}C:\\VELOMAR{F10}");
 
-  DosBoxOptions options;
+  DosBoxOptions options = Options();
   options.exitAfterBatch = false;  // COMMAND.COM reads "VL" and Enter; the stand-in types EXIT
   const DosBoxRun run = dos.Run({"C:\\KEYFEED C:\\KEYS.BIN", "cd \\INSTALL", "VL2208SL",
                                  RecordErrorlevel("C:\\EL.TXT"), "C:\\SCRDUMP C:\\SCREEN.BIN",
@@ -262,8 +285,8 @@ TEST(DosInstaller, FreshInstallFromTheKeyboard) {
 // An upgrade of an installation that holds the release itself: the old configuration is
 // exported by the old VL and backed up by PKZIP, both started through COMSPEC; replaced and stale
 // files go; the release file is closed before its own name is deleted.
-TEST(DosInstaller, UpgradeExportsBacksUpAndRemovesTheRelease) {
-  SKIP_UNLESS_DOS_READY();
+TEST_P(DosInstaller, UpgradeExportsBacksUpAndRemovesTheRelease) {
+  SKIP_UNLESS_DOS_READY(emulator());
   const DosRelease& r = Release();
   DosBoxSession dos;
   dos.MakeDir("VELOMAR");
@@ -283,7 +306,8 @@ TEST(DosInstaller, UpgradeExportsBacksUpAndRemovesTheRelease) {
 
   const DosBoxRun run = dos.Run({"set PATH=Z:\\;C:\\TOOLS", "C:\\KEYFEED C:\\KEYS.BIN",
                                  "cd \\VELOMAR", "VL2208SL", RecordErrorlevel("C:\\EL.TXT"),
-                                 "C:\\SCRDUMP C:\\SCREEN.BIN", "C:\\KEYFEED /DUMP C:\\TRACE.TXT"});
+                                 "C:\\SCRDUMP C:\\SCREEN.BIN", "C:\\KEYFEED /DUMP C:\\TRACE.TXT"},
+                                Options());
   ASSERT_TRUE(run.endedInTime) << run.log;
   EXPECT_EQ(ReadErrorlevel(dos.Path("EL.TXT")), 0);
 
@@ -325,5 +349,11 @@ TEST(DosInstaller, UpgradeExportsBacksUpAndRemovesTheRelease) {
   EXPECT_GT(close, backupRun) << trace.Text();
   EXPECT_LT(close, removal) << trace.Text();
 }
+
+INSTANTIATE_TEST_SUITE_P(Emulators, DosInstaller,
+                         testing::Values(DosEmulator::kDosBox, DosEmulator::kDosBoxXWasm),
+                         [](const testing::TestParamInfo<DosEmulator>& info) {
+                           return std::string(DosEmulatorName(info.param));
+                         });
 
 }  // namespace

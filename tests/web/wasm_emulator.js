@@ -236,8 +236,9 @@ async function calibrate(backend, scrdumpPath, machine = "svga_s3", timeoutMs = 
   const emulator = await WasmEmulator.start(backend, conf, [
     { path: "CHART.TXT", contents: Buffer.concat(chart.flatMap((line) => [line, crlf])) },
     { path: "SCRDUMP.COM", contents: fs.readFileSync(scrdumpPath) },
-    // The shell waits in PAUSE (saying nothing) while the screenshot is taken.
-    { path: "CAL.BAT", contents: Buffer.from("@echo off\r\ncls\r\ntype CHART.TXT\r\n" +
+    // The shell waits in PAUSE (saying nothing) while the screenshot is taken. No CLS: the
+    // WebAssembly DOSBox-X now and then stops in it, and SCRDUMP records whatever is shown.
+    { path: "CAL.BAT", contents: Buffer.from("@echo off\r\ntype CHART.TXT\r\n" +
                                              `SCRDUMP ${kChartDone}\r\npause >nul\r\n`) },
   ]);
   try {
