@@ -248,7 +248,13 @@ async function calibrate(backend, scrdumpPath, machine = "svga_s3", timeoutMs = 
     }
     const dump = await emulator.readFile(kChartDone);
     const glyphs = await poll(async () => {
-      const learnt = screenText.learnGlyphs(await emulator.screenshot(), dump);
+      let shot;
+      try {
+        shot = await emulator.screenshot();
+      } catch (error) {
+        return undefined;  // no frame yet
+      }
+      const learnt = screenText.learnGlyphs(shot, dump);
       // Every printable ASCII character must have been learnt from this frame (above 127 some
       // glyphs look alike, and blocks of one colour have no shape).
       const known = new Set(Object.values(learnt));
