@@ -26,15 +26,15 @@ const char kUpgradeDone[] = "Upgrade to 2208 is complete.  Type \"VL\" to run Ve
 // instead of skipping, so that these tests cannot drop out of a full run unnoticed.
 bool Required() { return std::getenv("VELOMAR_REQUIRE_DOSBOX") != nullptr; }
 
-#define SKIP_UNLESS_DOS_READY(emulator)                                                      \
-  do {                                                                                       \
-    const bool ready = DosEmulatorAvailable(emulator) && fs::exists(kDosInstaller);          \
-    if (!ready && Required())                                                                \
-      FAIL() << DosEmulatorName(emulator) << " or " << kDosInstaller << " is missing";       \
-    if (!ready)                                                                              \
-      GTEST_SKIP() << DosEmulatorName(emulator)                                              \
+#define SKIP_UNLESS_DOS_READY(emulator)                                                        \
+  do {                                                                                         \
+    const bool ready = DosEmulatorAvailable(emulator) && fs::exists(kDosInstaller);            \
+    if (!ready && Required())                                                                  \
+      FAIL() << DosEmulatorName(emulator) << " or " << kDosInstaller << " is missing";         \
+    if (!ready)                                                                                \
+      GTEST_SKIP() << DosEmulatorName(emulator)                                                \
                    << " (dosbox, or node with scripts/setup-debian.sh's web/node_modules) or " \
-                      "the MS-DOS build is missing";                                         \
+                      "the MS-DOS build is missing";                                           \
   } while (false)
 
 // Each test runs under both emulators; what only one of them gets right shows as a failure of
@@ -202,9 +202,9 @@ TEST_P(DosInstaller, WritesToTheVideoMemoryOfEachDisplay) {
     dos.CopyProgram("SCRDUMP.COM");
     DosBoxOptions options = Options();
     options.machine = machine;
-    const DosBoxRun run = dos.Run({Cls(), "VL2208SL.EXE X", RecordErrorlevel("C:\\EL.TXT"),
-                                   "SCRDUMP C:\\SCREEN.BIN"},
-                                  options);
+    const DosBoxRun run =
+        dos.Run({Cls(), "VL2208SL.EXE X", RecordErrorlevel("C:\\EL.TXT"), "SCRDUMP C:\\SCREEN.BIN"},
+                options);
     ASSERT_TRUE(run.endedInTime) << run.log;
     EXPECT_EQ(ReadErrorlevel(dos.Path("EL.TXT")), 200);
     ScreenDump screen;

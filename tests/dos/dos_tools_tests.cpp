@@ -19,11 +19,11 @@ namespace {
   if (!DosBoxAvailable()) GTEST_SKIP() << "dosbox is not on PATH (Debian package dosbox)"
 
 // The test script (VELOMAR_REQUIRE_DOSBOX) fails where DOSBox-X cannot run rather than skip.
-#define SKIP_WITHOUT_DOSBOX_X()                                                          \
-  do {                                                                                   \
-    if (DosEmulatorAvailable(DosEmulator::kDosBoxXWasm)) break;                          \
+#define SKIP_WITHOUT_DOSBOX_X()                                                            \
+  do {                                                                                     \
+    if (DosEmulatorAvailable(DosEmulator::kDosBoxXWasm)) break;                            \
     if (std::getenv("VELOMAR_REQUIRE_DOSBOX") != nullptr) FAIL() << "DOSBox-X is missing"; \
-    GTEST_SKIP() << "node or web/node_modules is missing (scripts/setup-debian.sh)";     \
+    GTEST_SKIP() << "node or web/node_modules is missing (scripts/setup-debian.sh)";       \
   } while (false)
 
 bool IsNumber(const std::string& text) {

@@ -149,7 +149,9 @@ bool OnPath(const char* program) {
 
 }  // namespace
 
-bool DosBoxAvailable() { return OnPath("dosbox"); }
+bool DosBoxAvailable() {
+  return OnPath("dosbox");
+}
 
 const char* DosEmulatorName(DosEmulator emulator) {
   return emulator == DosEmulator::kDosBox ? "DOSBox" : "DOSBoxX";
@@ -157,7 +159,8 @@ const char* DosEmulatorName(DosEmulator emulator) {
 
 bool DosEmulatorAvailable(DosEmulator emulator) {
   if (emulator == DosEmulator::kDosBox) return DosBoxAvailable();
-  return OnPath("node") && fs::exists(VELOMAR_SOURCE_DIR "/web/node_modules/emulators/package.json");
+  return OnPath("node") &&
+         fs::exists(VELOMAR_SOURCE_DIR "/web/node_modules/emulators/package.json");
 }
 
 // ---------------------------------------------------------------- session
@@ -284,12 +287,13 @@ DosBoxRun DosBoxSession::Run(const std::vector<std::string>& batchLines,
                           VELOMAR_BINARY_DIR "/tests/dos/SCRDUMP.COM\n";
     WriteWhole(root_ + "/session.txt", session);
     std::string steps;
-    for (const DosKeyStep& step : options.keySteps) steps += step.waitForText + "\t" + step.keys + "\n";
+    for (const DosKeyStep& step : options.keySteps)
+      steps += step.waitForText + "\t" + step.keys + "\n";
     WriteWhole(root_ + "/keys.txt", steps);
     fs::remove(root_ + "/screen.txt");
-    DosBoxRun run = RunWithTimeLimit(
-        {"node", VELOMAR_SOURCE_DIR "/tests/web/run_dos_session.js", root_}, env,
-        root_ + "/runner.log", options.timeoutSeconds + 60);
+    DosBoxRun run =
+        RunWithTimeLimit({"node", VELOMAR_SOURCE_DIR "/tests/web/run_dos_session.js", root_}, env,
+                         root_ + "/runner.log", options.timeoutSeconds + 60);
     // The runner ends by itself in any case; 0 says that the batch ended in time.
     run.endedInTime = run.endedInTime && run.exitStatus == 0;
     run.screenText = ReadWhole(root_ + "/screen.txt");

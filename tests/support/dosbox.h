@@ -55,8 +55,8 @@
 bool DosBoxAvailable();
 
 enum class DosEmulator {
-  kDosBox,          // the dosbox program, 0.74
-  kDosBoxXWasm,     // DOSBox-X in WebAssembly under Node (npm "emulators", installed in web/)
+  kDosBox,       // the dosbox program, 0.74
+  kDosBoxXWasm,  // DOSBox-X in WebAssembly under Node (npm "emulators", installed in web/)
 };
 const char* DosEmulatorName(DosEmulator emulator);  // "DOSBox", "DOSBoxX"
 // True when the emulator can be run here (dosbox on PATH; node on PATH and web/node_modules).
