@@ -2,7 +2,20 @@
 // as drive C:, a batch file run in it, and readers for what the DOS test programs
 // (tests/dos/programs, built into VELOMAR_BINARY_DIR "/tests/dos") leave behind. The same
 // session also runs under DOSBox-X compiled to WebAssembly, in Node (tests/web/run_dos_session.js):
-// the drive's files go into the emulator and come back out when the batch has ended.
+// the drive's files go into the emulator and come back out when the batch has ended (files
+// only: a folder without files does not go in). What differs there: its CLS now and then stops
+// the emulator, so batches leave it out; its shell drops the keys that a program started from
+// its prompt leaves in the keyboard buffer, so the runner types the EXIT that ends a session
+// without exitAfterBatch; its shell does not offer to end a batch on Ctrl-Break.
+//
+// A scenario under DOSBox-X with an older processor and a Ctrl-Break at a chosen screen:
+//
+//   DosBoxOptions options;
+//   options.emulator = DosEmulator::kDosBoxXWasm;
+//   options.settings = "[cpu]\ncore=normal\ncputype=286";   // or 8086
+//   options.keySteps = {{"Press any key to begin", "{Ctrl-Break}"}};
+//   const DosBoxRun run = dos.Run({"break on", "VL2208SL", RecordErrorlevel("EL.TXT")}, options);
+//   // then ReadErrorlevel(dos.Path("EL.TXT")), dos.Read(...), run.screenText
 //
 //   DosBoxSession dos;
 //   dos.CopyProgram("KEYFEED.COM");
@@ -93,7 +106,8 @@ struct DosBoxRun {
   bool endedInTime = false;  // it ended by itself before the limit
   int exitStatus = -1;       // its exit status when it ended by itself
   std::string log;           // what it wrote to standard output and error
-  // DOSBox-X with key steps: the last text screen as read from the screenshot, 25 lines.
+  // DOSBox-X with key steps (or without exitAfterBatch): the last text screen as read from
+  // the screenshot, 25 lines.
   std::string screenText;
 };
 

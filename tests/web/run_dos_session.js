@@ -13,7 +13,7 @@
 //     SESSION/keys.txt      optional key steps, one a line: TEXT<TAB>KEYS, the keys typed as
 //                           key events once a row of the screen holds TEXT (keyEvents in
 //                           wasm_emulator.js gives the notation)
-//   Writes SESSION/screen.txt (the last text screen, when there were key steps). Exit code 0
+//   Writes SESSION/screen.txt (the last text screen, when the screen was read). Exit code 0
 //   when the batch ended in time, 2 when it did not, 1 on any other failure.
 //
 // A batch may name host paths below SESSION/c (mount d "SESSION/c/SPACE"): they are given as the
