@@ -9,7 +9,6 @@
     backend: "dosbox",
     autoStart: true,
     kiosk: true,
-    noCloud: true,
     renderBackend: "canvas",
     onEvent: function (event, arg) {
       if (event === "ci-ready") {
