@@ -3,7 +3,9 @@
 // SCRDUMP, ERRORLEVEL records and key descriptions.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <stdexcept>
 #include <string>
@@ -15,6 +17,14 @@ namespace {
 
 #define SKIP_WITHOUT_DOSBOX() \
   if (!DosBoxAvailable()) GTEST_SKIP() << "dosbox is not on PATH (Debian package dosbox)"
+
+// The test script (VELOMAR_REQUIRE_DOSBOX) fails where DOSBox-X cannot run rather than skip.
+#define SKIP_WITHOUT_DOSBOX_X()                                                            \
+  do {                                                                                     \
+    if (DosEmulatorAvailable(DosEmulator::kDosBoxXWasm)) break;                            \
+    if (std::getenv("VELOMAR_REQUIRE_DOSBOX") != nullptr) FAIL() << "DOSBox-X is missing"; \
+    GTEST_SKIP() << "node or web/node_modules is missing (scripts/setup-debian.sh)";       \
+  } while (false)
 
 bool IsNumber(const std::string& text) {
   return !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
@@ -200,6 +210,51 @@ TEST(DosTools, StandInsLogAppendAndTypeExit) {
   EXPECT_TRUE(run.endedInTime) << "the typed EXIT did not end DOSBox\n" << run.log;
   EXPECT_EQ(dos.Read("RAN.LOG"), "EARLIER\r\nPKZIP BACKUP.ZIP VL.EXE\r\nVL\r\n");
   EXPECT_EQ(dos.Read("BACKUP.ZIP"), "zip\r\n");
+}
+
+// The DOSBox-X runner: settings reach the emulator (the processor it emulates, as CPUTYPE
+// reports it), and key steps type as the emulator's own key events once the screen shows their
+// text: a key that CHOICE takes, and a Ctrl-Break with BREAK ON, which DOS answers with "^C"
+// (and DOSBox-X's shell, unlike COMMAND.COM, does not offer to end the batch).
+TEST(DosToolsDosBoxX, SettingsAndKeySteps) {
+  SKIP_WITHOUT_DOSBOX_X();
+  const struct {
+    const char* cputype;
+    int errorlevel;
+  } processors[] = {{"8086", 0}, {"286", 2}, {"386", 3}};
+  for (const auto& processor : processors) {
+    SCOPED_TRACE(processor.cputype);
+    DosBoxSession dos;
+    dos.CopyProgram("CPUTYPE.COM");
+    DosBoxOptions options;
+    options.emulator = DosEmulator::kDosBoxXWasm;
+    options.settings = std::string("[cpu]\ncore=normal\ncputype=") + processor.cputype;
+    const DosBoxRun run = dos.Run({"CPUTYPE", RecordErrorlevel("EL.TXT")}, options);
+    ASSERT_TRUE(run.endedInTime) << run.log;
+    EXPECT_EQ(ReadErrorlevel(dos.Path("EL.TXT")), processor.errorlevel);
+  }
+
+  DosBoxSession dos;
+  DosBoxOptions options;
+  options.emulator = DosEmulator::kDosBoxXWasm;
+  options.keySteps = {{"Choose a colour", "g"}, {"Press any key", "{Ctrl-Break}"}};
+  const DosBoxRun run =
+      dos.Run({"break on", "echo Choose a colour", "choice /c:rgb", RecordErrorlevel("EL.TXT"),
+               "pause", "echo after the break>DONE.TXT"},
+              options);
+  ASSERT_TRUE(run.endedInTime) << run.log << run.screenText;
+  EXPECT_EQ(ReadErrorlevel(dos.Path("EL.TXT")), 2) << run.screenText;
+  // DOS notices the break at its next console output, wherever that is after the PAUSE.
+  const std::vector<std::string> rows = TextLines(run.screenText);
+  ASSERT_EQ(rows.size(), 25u) << run.screenText;
+  const auto pause = std::find_if(rows.begin(), rows.end(), [](const std::string& row) {
+    return row.rfind("Press any key", 0) == 0;
+  });
+  ASSERT_NE(pause, rows.end()) << run.screenText;
+  EXPECT_TRUE(std::any_of(pause + 1, rows.end(), [](const std::string& row) {
+    return row.find("^C") != std::string::npos;
+  })) << run.screenText;
+  EXPECT_TRUE(dos.Exists("DONE.TXT"));  // DOSBox-X's shell goes on with the batch
 }
 
 }  // namespace

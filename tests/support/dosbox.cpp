@@ -72,18 +72,95 @@ const char kConfig[] =
     "keyboardlayout=none\n"
     "[autoexec]\n";
 
-}  // namespace
+// Runs the program (args[0], found on PATH) with its output in the log file, and kills it at the
+// time limit.
+DosBoxRun RunWithTimeLimit(std::vector<std::string> args, std::vector<std::string> env,
+                           const std::string& logFile, int timeoutSeconds) {
+  DosBoxRun run;
+  std::vector<char*> argv, envp;
+  for (std::string& arg : args) argv.push_back(arg.data());
+  argv.push_back(nullptr);
+  for (std::string& variable : env) envp.push_back(variable.data());
+  envp.push_back(nullptr);
 
-bool DosBoxAvailable() {
+  // The child reports a failed exec through a pipe that a successful one closes.
+  int report[2];
+  if (pipe2(report, O_CLOEXEC) != 0) {
+    run.log = "pipe: " + std::string(std::strerror(errno));
+    return run;
+  }
+  const pid_t pid = fork();
+  if (pid == 0) {
+    const int log = open(logFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    const int null = open("/dev/null", O_RDONLY);
+    if (log >= 0) {
+      dup2(log, 1);
+      dup2(log, 2);
+    }
+    if (null >= 0) dup2(null, 0);
+    execvpe(argv[0], argv.data(), envp.data());
+    const int error = errno;
+    (void)!write(report[1], &error, sizeof error);
+    _exit(127);
+  }
+  close(report[1]);
+  if (pid < 0) {
+    close(report[0]);
+    run.log = "fork: " + std::string(std::strerror(errno));
+    return run;
+  }
+  int execError = 0;
+  run.started = read(report[0], &execError, sizeof execError) != sizeof execError;
+  close(report[0]);
+
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds);
+  int status = 0;
+  pid_t ended = 0;
+  while ((ended = waitpid(pid, &status, WNOHANG)) == 0 &&
+         std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  if (ended == pid) {
+    run.endedInTime = true;
+    run.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  } else {
+    kill(pid, SIGKILL);
+    waitpid(pid, &status, 0);
+  }
+  run.log = ReadWhole(logFile);
+  if (!run.started) run.log += "cannot run " + args[0] + ": " + std::strerror(execError);
+  if (!run.endedInTime && run.started) {
+    run.log += "\n(killed after " + std::to_string(timeoutSeconds) + " seconds)";
+  }
+  return run;
+}
+
+bool OnPath(const char* program) {
   const char* path = std::getenv("PATH");
   if (path == nullptr) return false;
   std::stringstream folders(path);
   std::string folder;
   while (std::getline(folders, folder, ':')) {
     if (folder.empty()) folder = ".";
-    if (access((folder + "/dosbox").c_str(), X_OK) == 0) return true;
+    if (access((folder + "/" + program).c_str(), X_OK) == 0) return true;
   }
   return false;
+}
+
+}  // namespace
+
+bool DosBoxAvailable() {
+  return OnPath("dosbox");
+}
+
+const char* DosEmulatorName(DosEmulator emulator) {
+  return emulator == DosEmulator::kDosBox ? "DOSBox" : "DOSBoxX";
+}
+
+bool DosEmulatorAvailable(DosEmulator emulator) {
+  if (emulator == DosEmulator::kDosBox) return DosBoxAvailable();
+  return OnPath("node") &&
+         fs::exists(VELOMAR_SOURCE_DIR "/web/node_modules/emulators/package.json");
 }
 
 // ---------------------------------------------------------------- session
@@ -172,7 +249,6 @@ void DosBoxSession::WriteKeyScript(const std::string& relative,
 
 DosBoxRun DosBoxSession::Run(const std::vector<std::string>& batchLines,
                              const DosBoxOptions& options) {
-  DosBoxRun run;
   std::string batch = "@echo off\r\n";
   for (const std::string& lines : batchLines) {
     std::stringstream in(lines);
@@ -184,20 +260,13 @@ DosBoxRun DosBoxSession::Run(const std::vector<std::string>& batchLines,
   }
   Write("RUN.BAT", batch);
   const std::string config = root_ + "/dosbox.conf";
-  const std::string logFile = root_ + "/dosbox.log";
   std::string settings = kConfig;
   const std::string defaultMachine = "machine=svga_s3";
   settings.replace(settings.find(defaultMachine), defaultMachine.size(),
                    "machine=" + options.machine);
+  settings.insert(settings.find("[autoexec]"), options.settings + "\n");
   WriteWhole(config, settings);
 
-  std::vector<std::string> args = {
-      "dosbox", "-conf", config, "-c",          "mount c \"" + drive_ + "\"",
-      "-c",     "c:",    "-c",   "call RUN.BAT"};
-  if (options.exitAfterBatch) {
-    args.push_back("-c");
-    args.push_back("exit");
-  }
   std::vector<std::string> env;
   for (char** variable = environ; *variable != nullptr; ++variable) {
     const std::string text = *variable;
@@ -209,63 +278,36 @@ DosBoxRun DosBoxSession::Run(const std::vector<std::string>& batchLines,
   env.push_back("HOME=" + root_ + "/home");  // DOSBox writes its default configuration there
   env.push_back("SDL_VIDEODRIVER=dummy");
   env.push_back("SDL_AUDIODRIVER=dummy");
-  std::vector<char*> argv, envp;
-  for (std::string& arg : args) argv.push_back(arg.data());
-  argv.push_back(nullptr);
-  for (std::string& variable : env) envp.push_back(variable.data());
-  envp.push_back(nullptr);
 
-  // The child reports a failed exec through a pipe that a successful one closes.
-  int report[2];
-  if (pipe2(report, O_CLOEXEC) != 0) {
-    run.log = "pipe: " + std::string(std::strerror(errno));
+  if (options.emulator == DosEmulator::kDosBoxXWasm) {
+    // The runner has the batch's time limit; a margin on top for Node, the emulator's start
+    // and learning the glyphs.
+    std::string session = "emulator dosbox-x\ntimeout " + std::to_string(options.timeoutSeconds) +
+                          "\nshell " + (options.exitAfterBatch ? "0" : "1") + "\nscrdump " +
+                          VELOMAR_BINARY_DIR "/tests/dos/SCRDUMP.COM\n";
+    WriteWhole(root_ + "/session.txt", session);
+    std::string steps;
+    for (const DosKeyStep& step : options.keySteps)
+      steps += step.waitForText + "\t" + step.keys + "\n";
+    WriteWhole(root_ + "/keys.txt", steps);
+    fs::remove(root_ + "/screen.txt");
+    DosBoxRun run =
+        RunWithTimeLimit({"node", VELOMAR_SOURCE_DIR "/tests/web/run_dos_session.js", root_}, env,
+                         root_ + "/runner.log", options.timeoutSeconds + 60);
+    // The runner ends by itself in any case; 0 says that the batch ended in time.
+    run.endedInTime = run.endedInTime && run.exitStatus == 0;
+    run.screenText = ReadWhole(root_ + "/screen.txt");
     return run;
   }
-  const pid_t pid = fork();
-  if (pid == 0) {
-    const int log = open(logFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const int null = open("/dev/null", O_RDONLY);
-    if (log >= 0) {
-      dup2(log, 1);
-      dup2(log, 2);
-    }
-    if (null >= 0) dup2(null, 0);
-    execvpe("dosbox", argv.data(), envp.data());
-    const int error = errno;
-    (void)!write(report[1], &error, sizeof error);
-    _exit(127);
+  if (!options.keySteps.empty()) ADD_FAILURE() << "key steps need DOSBox-X";
+  std::vector<std::string> args = {
+      "dosbox", "-conf", config, "-c",          "mount c \"" + drive_ + "\"",
+      "-c",     "c:",    "-c",   "call RUN.BAT"};
+  if (options.exitAfterBatch) {
+    args.push_back("-c");
+    args.push_back("exit");
   }
-  close(report[1]);
-  if (pid < 0) {
-    close(report[0]);
-    run.log = "fork: " + std::string(std::strerror(errno));
-    return run;
-  }
-  int execError = 0;
-  run.started = read(report[0], &execError, sizeof execError) != sizeof execError;
-  close(report[0]);
-
-  const auto deadline =
-      std::chrono::steady_clock::now() + std::chrono::seconds(options.timeoutSeconds);
-  int status = 0;
-  pid_t ended = 0;
-  while ((ended = waitpid(pid, &status, WNOHANG)) == 0 &&
-         std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  if (ended == pid) {
-    run.endedInTime = true;
-    run.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  } else {
-    kill(pid, SIGKILL);
-    waitpid(pid, &status, 0);
-  }
-  run.log = ReadWhole(logFile);
-  if (!run.started) run.log += "cannot run dosbox: " + std::string(std::strerror(execError));
-  if (!run.endedInTime && run.started) {
-    run.log += "\n(killed after " + std::to_string(options.timeoutSeconds) + " seconds)";
-  }
-  return run;
+  return RunWithTimeLimit(args, env, root_ + "/dosbox.log", options.timeoutSeconds);
 }
 
 // ---------------------------------------------------------------- ERRORLEVEL

@@ -1,6 +1,21 @@
 // Real MS-DOS programs run under DOSBox (0.74, headless) for tests: a temporary folder mounted
 // as drive C:, a batch file run in it, and readers for what the DOS test programs
-// (tests/dos/programs, built into VELOMAR_BINARY_DIR "/tests/dos") leave behind.
+// (tests/dos/programs, built into VELOMAR_BINARY_DIR "/tests/dos") leave behind. The same
+// session also runs under DOSBox-X compiled to WebAssembly, in Node (tests/web/run_dos_session.js):
+// the drive's files go into the emulator and come back out when the batch has ended (files
+// only: a folder without files does not go in). What differs there: its CLS now and then stops
+// the emulator, so batches leave it out; its shell drops the keys that a program started from
+// its prompt leaves in the keyboard buffer, so the runner types the EXIT that ends a session
+// without exitAfterBatch; its shell does not offer to end a batch on Ctrl-Break.
+//
+// A scenario under DOSBox-X with an older processor and a Ctrl-Break at a chosen screen:
+//
+//   DosBoxOptions options;
+//   options.emulator = DosEmulator::kDosBoxXWasm;
+//   options.settings = "[cpu]\ncore=normal\ncputype=286";   // or 8086
+//   options.keySteps = {{"Press any key to begin", "{Ctrl-Break}"}};
+//   const DosBoxRun run = dos.Run({"break on", "VL2208SL", RecordErrorlevel("EL.TXT")}, options);
+//   // then ReadErrorlevel(dos.Path("EL.TXT")), dos.Read(...), run.screenText
 //
 //   DosBoxSession dos;
 //   dos.CopyProgram("KEYFEED.COM");
@@ -54,7 +69,26 @@
 // True when a dosbox program is on PATH.
 bool DosBoxAvailable();
 
+enum class DosEmulator {
+  kDosBox,       // the dosbox program, 0.74
+  kDosBoxXWasm,  // DOSBox-X in WebAssembly under Node (npm "emulators", installed in web/)
+};
+const char* DosEmulatorName(DosEmulator emulator);  // "DOSBox", "DOSBoxX"
+// True when the emulator can be run here (dosbox on PATH; node on PATH and web/node_modules).
+bool DosEmulatorAvailable(DosEmulator emulator);
+
+// A key step of a DOSBox-X run: once a row of the text screen holds the text, the keys are
+// typed as the emulator's own key events, in ParseKeys's notation and also {Pause} and
+// {Ctrl-Break} (Ctrl with Pause: the BIOS puts key 0000h in its buffer and calls int 1Bh).
+// The screen is read from screenshots with glyphs learnt from a SCRDUMP of a chart, so only
+// characters from 32 to 126 are sure to be read.
+struct DosKeyStep {
+  std::string waitForText;
+  std::string keys;
+};
+
 struct DosBoxOptions {
+  DosEmulator emulator = DosEmulator::kDosBox;
   int timeoutSeconds = 60;  // DOSBox is killed after this; a guard against a hang, not a goal
   // Adds "-c exit" after the batch; without it the command interpreter goes on reading the
   // keyboard, and only a typed EXIT (for example by the VL stand-in) ends DOSBox.
@@ -62,6 +96,11 @@ struct DosBoxOptions {
   // DOSBox's machine: "svga_s3" (a VGA), or "hercules" for a monochrome display (mode 7, video
   // memory at B000h), "cga", "ega".
   std::string machine = "svga_s3";
+  // Lines added to the configuration, section headers among them ("[cpu]\ncputype=286").
+  std::string settings;
+  // DOSBox-X only: keys typed once the screen shows a text, in order (KEYFEED types the
+  // others in either emulator).
+  std::vector<DosKeyStep> keySteps;
 };
 
 struct DosBoxRun {
@@ -69,6 +108,9 @@ struct DosBoxRun {
   bool endedInTime = false;  // it ended by itself before the limit
   int exitStatus = -1;       // its exit status when it ended by itself
   std::string log;           // what it wrote to standard output and error
+  // DOSBox-X with key steps (or without exitAfterBatch): the last text screen as read from
+  // the screenshot, 25 lines.
+  std::string screenText;
 };
 
 // A fresh temporary folder mounted as C: for the runs of one test; removed with the session.
@@ -101,6 +143,8 @@ class DosBoxSession {
   // Writes C:\RUN.BAT ("@echo off", then the lines, which may hold several lines of their own
   // as RecordErrorlevel gives; all with CR LF) and runs it: dosbox -c "mount c <drive>" -c c:
   // -c "call RUN.BAT" [-c exit], headless (SDL dummy drivers), cycles=max, no sound, 16 MB.
+  // Under DOSBox-X the batch may name host paths inside the drive folder (for mount), and
+  // without exitAfterBatch a command interpreter reads the keyboard after it until EXIT.
   DosBoxRun Run(const std::vector<std::string>& batchLines, const DosBoxOptions& options = {});
 
  private:

@@ -1,0 +1,66 @@
+#!/usr/bin/env node
+// Serves a folder on 127.0.0.1 with the types the page needs (application/wasm for the
+// emulator) and prints its address.
+//
+//   node serve.js FOLDER [PORT]     (PORT 0 or none: VELOMAR_WEB_PORT, else 8208)
+const http = require("http");
+const fs = require("fs");
+const path = require("path");
+
+const kTypes = {
+  ".html": "text/html; charset=utf-8",
+  ".js": "text/javascript",
+  ".mjs": "text/javascript",
+  ".css": "text/css",
+  ".wasm": "application/wasm",
+  ".json": "application/json",
+  ".png": "image/png",
+  ".woff": "font/woff",
+  ".jsdos": "application/zip",
+  ".zip": "application/zip",
+  ".exe": "application/octet-stream",
+};
+
+// Starts the server; resolves to it once it listens (server.address().port is the port).
+function serve(folder, port) {
+  const root = path.resolve(folder);
+  const server = http.createServer((request, response) => {
+    const url = new URL(request.url, "http://127.0.0.1");
+    let file = path.join(root, decodeURIComponent(url.pathname));
+    if (file !== root && !file.startsWith(root + path.sep)) file = root;
+    if (fs.existsSync(file) && fs.statSync(file).isDirectory()) file = path.join(file, "index.html");
+    fs.readFile(file, (error, bytes) => {
+      if (error) {
+        response.writeHead(404, { "Content-Type": "text/plain" });
+        response.end("not found\n");
+        return;
+      }
+      const type = kTypes[path.extname(file).toLowerCase()] || "application/octet-stream";
+      response.writeHead(200, { "Content-Type": type, "Content-Length": bytes.length,
+                                "Cache-Control": "no-cache" });
+      response.end(request.method === "HEAD" ? undefined : bytes);
+    });
+  });
+  return new Promise((resolve, reject) => {
+    server.once("error", reject);
+    server.listen(port, "127.0.0.1", () => resolve(server));
+  });
+}
+
+if (require.main === module) {
+  const folder = process.argv[2];
+  if (!folder || !fs.existsSync(path.join(folder, "index.html"))) {
+    process.stderr.write("usage: serve.js FOLDER [PORT] (FOLDER holds index.html)\n");
+    process.exit(1);
+  }
+  const port = Number(process.argv[3] || process.env.VELOMAR_WEB_PORT || 8208);
+  serve(folder, port).then((server) => {
+    process.stdout.write(`Serving ${path.resolve(folder)} at http://127.0.0.1:${server.address().port}/ ` +
+                         "(Ctrl-C ends it)\n");
+  }, (error) => {
+    process.stderr.write(`cannot listen on 127.0.0.1:${port}: ${error.message}\n`);
+    process.exit(1);
+  });
+}
+
+module.exports = { serve };
