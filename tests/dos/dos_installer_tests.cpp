@@ -460,6 +460,109 @@ TEST_P(DosInstaller, AComspecTooLongToHoldRunsNothing) {
   EXPECT_EQ(dos.Read("VELOMAR/OLD-CFG.ZIP"), "an earlier backup");
 }
 
+// ---- What only DOSBox-X can show: older processors, and a break that DOS acts on ----
+
+// The names in a host folder, sorted.
+std::vector<std::string> FolderNames(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder))
+    names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// The index of the first creation of a file of that name (with or without a folder before it)
+// in the trace from index from on, or -1.
+int FindCreate(const DosTrace& trace, const std::string& name, size_t from = 0) {
+  for (size_t i = from; i < trace.calls.size(); ++i) {
+    const std::string& arguments = trace.calls[i].arguments;
+    const std::string file = arguments.substr(0, arguments.find(' '));
+    const size_t slash = file.rfind('\\');
+    if (trace.calls[i].function == "3C" &&
+        (slash == std::string::npos ? file : file.substr(slash + 1)) == name)
+      return static_cast<int>(i);
+  }
+  return -1;
+}
+
+DosBoxOptions DosBoxXOptions(const std::string& settings = "") {
+  DosBoxOptions options;
+  options.emulator = DosEmulator::kDosBoxXWasm;
+  options.timeoutSeconds = 200;
+  options.settings = settings;
+  return options;
+}
+
+// On an 8086 or an 80286, the release and the bare installer say so in one line and end with
+// exit code 200 before anything else; the batch goes on.
+TEST(DosInstallerOnDosBoxX, AnOlderProcessorIsToldAndTheBatchGoesOn) {
+  SKIP_UNLESS_DOS_READY(DosEmulator::kDosBoxXWasm);
+  const DosRelease& r = Release();
+  for (const char* cpu : {"8086", "286"}) {
+    SCOPED_TRACE(cpu);
+    DosBoxSession dos;
+    dos.MakeDir("INSTALL");
+    CopyInto(dos, r.release, "INSTALL/VL2208SL.EXE");
+    CopyInto(dos, r.archive, "INSTALL/VL2208SL.ZIP");
+    CopyInto(dos, kDosInstaller, "VLINSTAL.EXE");
+    const auto before = FolderNames(dos.Path("INSTALL"));
+    DosBoxOptions options = DosBoxXOptions(std::string("[cpu]\ncore=normal\ncputype=") + cpu);
+    // A key step (typing nothing) has the last screen read when the batch has ended.
+    options.keySteps = {{"80386 processor required", ""}};
+    const DosBoxRun run =
+        dos.Run({"cd \\INSTALL", "VL2208SL", RecordErrorlevel("C:\\EL1.TXT"), "cd \\", "VLINSTAL",
+                 RecordErrorlevel("C:\\EL2.TXT"), "echo on> C:\\NEXT.TXT"},
+                options);
+    ASSERT_TRUE(run.endedInTime) << run.log;
+    EXPECT_EQ(ReadErrorlevel(dos.Path("EL1.TXT")), 200);
+    EXPECT_EQ(ReadErrorlevel(dos.Path("EL2.TXT")), 200);
+    EXPECT_TRUE(dos.Exists("NEXT.TXT")) << "the batch did not go on";
+    EXPECT_EQ(FolderNames(dos.Path("INSTALL")), before) << "something was written";
+    size_t lines = 0;
+    for (size_t at = run.screenText.find("80386 processor required"); at != std::string::npos;
+         at = run.screenText.find("80386 processor required", at + 1))
+      ++lines;
+    EXPECT_EQ(lines, 2u) << run.screenText;
+  }
+}
+
+// With BREAK ON, DOS ends a program at its next call after a Ctrl-Break unless the program
+// handles it: here one comes at the creation of the third product file, and the installation
+// still completes, every file whole.
+TEST(DosInstallerOnDosBoxX, ACtrlBreakDuringExtractionIsIgnored) {
+  SKIP_UNLESS_DOS_READY(DosEmulator::kDosBoxXWasm);
+  const DosRelease& r = Release();
+  DosBoxSession dos;
+  dos.MakeDir("INSTALL");
+  CopyInto(dos, r.release, "INSTALL/VL2208SL.EXE");
+  CopyInto(dos, r.archive, "INSTALL/VL2208SL.ZIP");
+  dos.CopyProgram("KEYFEED.COM");
+  // Creations after the F10: the probe of the directory, VELOMAR.INS, then the product files.
+  dos.WriteKeyScript("KEYS.BIN", "{Enter}agree{Enter}{Esc}C:\\VELOMAR{BreakAtCreate:5}{F10}");
+  const DosBoxRun run = dos.Run({"break on", "C:\\KEYFEED C:\\KEYS.BIN", "cd \\INSTALL", "VL2208SL",
+                                 RecordErrorlevel("C:\\EL.TXT"), "C:\\KEYFEED /DUMP C:\\TRACE.TXT"},
+                                DosBoxXOptions());
+  ASSERT_TRUE(run.endedInTime) << run.log;
+  const DosTrace trace = ReadTrace(dos.Path("TRACE.TXT"));
+  ASSERT_TRUE(trace.complete);
+  // The break came while the product files were being made.
+  int breakAt = -1;
+  for (size_t i = 0; i < trace.calls.size(); ++i)
+    if (trace.calls[i].function == "1B") breakAt = static_cast<int>(i);
+  ASSERT_GE(breakAt, 0) << trace.Text();
+  const int first = FindCreate(trace, BuiltInFileName(1));
+  ASSERT_GE(first, 0) << trace.Text();
+  EXPECT_LT(first, breakAt) << trace.Text();
+  EXPECT_GT(FindCreate(trace, BuiltInFileName(kEntryCount), static_cast<size_t>(breakAt)), breakAt)
+      << trace.Text();
+  EXPECT_EQ(ReadErrorlevel(dos.Path("EL.TXT")), 0);
+  for (int entry = 1; entry <= kEntryCount; ++entry) {
+    const std::string name = std::string("VELOMAR/") + BuiltInFileName(entry);
+    EXPECT_TRUE(dos.Read(name) == r.Expected(entry)) << name;
+  }
+  EXPECT_EQ(dos.Read("VELOMAR/VELOMAR.INS"), "C:\\INSTALL\r\nC:\\VELOMAR\r\n");
+}
+
 INSTANTIATE_TEST_SUITE_P(Emulators, DosInstaller,
                          testing::Values(DosEmulator::kDosBox, DosEmulator::kDosBoxXWasm),
                          [](const testing::TestParamInfo<DosEmulator>& info) {

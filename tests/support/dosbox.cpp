@@ -394,6 +394,15 @@ uint16_t NamedKey(const std::string& name) {
     const char letter = static_cast<char>(std::tolower(static_cast<unsigned char>(name[5])));
     return static_cast<uint16_t>(ScanCode(letter) << 8 | (letter - 'a' + 1));
   }
+  // Not a key: KEYFEED makes a Ctrl-Break at the n-th file creation from here on.
+  if (name.rfind("BreakAtCreate:", 0) == 0) {
+    const std::string count = name.substr(14);
+    if (!count.empty() && count.size() <= 3 &&
+        count.find_first_not_of("0123456789") == std::string::npos) {
+      const int n = std::stoi(count);
+      if (n >= 1 && n <= 255) return static_cast<uint16_t>(0xFF00 | n);
+    }
+  }
   if (name.size() == 6 && (name.compare(0, 2, "0x") == 0 || name.compare(0, 2, "0X") == 0) &&
       name.find_first_not_of("0123456789abcdefABCDEF", 2) == std::string::npos) {
     return static_cast<uint16_t>(std::stoul(name.substr(2), nullptr, 16));

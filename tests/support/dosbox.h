@@ -27,12 +27,14 @@
 //
 // The programs:
 //   KEYFEED keys.bin    stays resident, types the script's keys when the program waits for one
-//                       (a blocking read with an empty keyboard buffer, or polls of an empty
-//                       buffer going on for 3 ticks; a flush never gets a key) and traces DOS
+//                       (a blocking read or an idle call, int 2Fh 1680h, with an empty
+//                       keyboard buffer, or polls of an empty buffer going on for 3 ticks; a
+//                       flush never gets a key) and traces DOS
 //                       calls of every program: int 21h 25h 3Ch 3Dh 3Eh 41h 56h 5Bh 5701h 4B00h
 //                       4Ch.
 //   KEYFEED /DUMP file  writes the trace, one CR LF line a call (at most 8,192 bytes of them;
 //                       once one does not fit, it and every later call are only counted):
+//                         1B                  the Ctrl-Break that {BreakAtCreate:n} asked for
 //                         25 vv -> r          set interrupt vector vv (hex)
 //                         3C NAME aa -> r     create, aa the attribute (hex)
 //                         5B NAME aa -> r     create new
@@ -163,7 +165,9 @@ int ReadErrorlevel(const std::string& hostPath);
 // readable description: plain printable ASCII characters as typed, and names in braces, any
 // case: {Enter} {Esc} {Tab} {Backspace} {Space} {F1}..{F10} {Up} {Down} {Left} {Right} {Home}
 // {End} {PgUp} {PgDn} {Ins} {Del}, {Ctrl-A}..{Ctrl-Z}, and {0xHHHH} for any word. "{{" is a
-// literal "{". Throws std::invalid_argument for anything else.
+// literal "{". {BreakAtCreate:n} (n 1-255) is no key: KEYFEED makes a Ctrl-Break (key 0000h and
+// int 1Bh) come at the n-th file creation after the key before it was typed, and traces "1B"
+// there. Throws std::invalid_argument for anything else.
 std::vector<uint16_t> ParseKeys(const std::string& description);
 
 // One call of a KEYFEED trace: "3D C:\VL.EXE 40 -> 5" is function "3D", arguments

@@ -5,6 +5,9 @@
 #   KEYFEED /DUMP file   writes the resident copy's trace to file (the format is described in
 #                        tests/support/dosbox.h)
 #
+# A script word FFnn is no key: it makes a Ctrl-Break (key 0000h and int 1Bh, as the BIOS
+# does) come at the nn-th file creation (function 3Ch) after the key before it was typed.
+#
 # A key is put into the BIOS buffer only when the program really waits: on a blocking read
 # or an idle call (int 2Fh function 1680h) with an empty buffer, or when it has polled an empty
 # buffer without pause for 3 ticks, so that the flush a program does before reading an answer
@@ -38,6 +41,7 @@ entry_fn:     .byte 0
 entry_di:     .word 0
 trace_pos:    .word trace_buf
 dropped:      .word 0
+break_creates: .byte 0          # a Ctrl-Break comes at this many file creations from now
 arrow:        .asciz " -> "
 
 .include "text.inc"
@@ -67,16 +71,27 @@ bios_flush:
   pop ax
   ret
 
-# Puts the next scripted key, if any, at the tail of the BIOS buffer.
+# Puts the next scripted key, if any, at the tail of the BIOS buffer. A word FFnn on the way
+# is no key: it arms a Ctrl-Break for the nn-th file creation from then on (break_at_create).
 feed_key:
   pushf
   push ax
   push bx
   push si
   push ds
+0:
   mov si, cs:[key_next]
   cmp si, cs:[key_count]
   jae 9f
+  shl si, 1
+  mov si, cs:[keys + si]
+  mov ax, si
+  cmp ah, 0xFF
+  jne 2f
+  mov cs:[break_creates], al
+  inc word ptr cs:[key_next]
+  jmp 0b
+2:
   mov ax, 0x40
   mov ds, ax
   cli
@@ -89,8 +104,6 @@ feed_key:
 1:
   cmp ax, [0x1A]
   je 9f                         # full
-  shl si, 1
-  mov si, cs:[keys + si]
   mov [bx], si
   mov [0x1C], ax
   inc word ptr cs:[key_next]
@@ -179,6 +192,44 @@ int2f:
 1:
   jmp dword ptr cs:[old2f]
 
+# The Ctrl-Break that the script armed, at its file creation, before DOS sees the call: as the
+# BIOS does it, the buffer is emptied, key 0000h put into it and int 1Bh called. The trace notes
+# "1B" there.
+break_at_create:
+  cmp byte ptr cs:[break_creates], 0
+  je 9f
+  dec byte ptr cs:[break_creates]
+  jnz 9f
+  pusha
+  push ds
+  push es
+  call bios_flush
+  mov ax, 0x40
+  mov ds, ax
+  cli
+  mov bx, [0x1C]
+  mov word ptr [bx], 0
+  mov ax, bx
+  add ax, 2
+  cmp ax, [0x82]
+  jb 1f
+  mov ax, [0x80]
+1:
+  mov [0x1C], ax
+  sti
+  int 0x1B
+  push cs
+  pop es
+  mov di, cs:[trace_pos]
+  mov al, 0x1B
+  call put_hex2
+  call commit_entry
+  pop es
+  pop ds
+  popa
+9:
+  ret
+
 # Calls the old int 21h as the caller did (its flags) and hands the returned arithmetic flags
 # to the caller's frame at [bp+6].
 call_old21:
@@ -223,7 +274,10 @@ int21:
   cmp ah, 0x25
   je traced21
   cmp ah, 0x3C
-  je traced21
+  jne 4f
+  call break_at_create
+  jmp traced21
+4:
   cmp ah, 0x3D
   je traced21
   cmp ah, 0x5B
