@@ -25,8 +25,14 @@ const kTypes = {
 function serve(folder, port) {
   const root = path.resolve(folder);
   const server = http.createServer((request, response) => {
-    const url = new URL(request.url, "http://127.0.0.1");
-    let file = path.join(root, decodeURIComponent(url.pathname));
+    let file;
+    try {
+      file = path.join(root, decodeURIComponent(new URL(request.url, "http://127.0.0.1").pathname));
+    } catch (error) {  // a malformed address
+      response.writeHead(400, { "Content-Type": "text/plain" });
+      response.end("bad request\n");
+      return;
+    }
     if (file !== root && !file.startsWith(root + path.sep)) file = root;
     if (fs.existsSync(file) && fs.statSync(file).isDirectory()) file = path.join(file, "index.html");
     fs.readFile(file, (error, bytes) => {
