@@ -100,6 +100,13 @@ void CopyInto(const DosBoxSession& dos, const std::string& host, const std::stri
   dos.Write(relative, Text(ReadHostFile(host)));
 }
 
+// C:\INSTALL with the release and its stamped archive, where a user unpacked the distribution.
+void PutRelease(const DosBoxSession& dos, const DosRelease& r) {
+  dos.MakeDir("INSTALL");
+  CopyInto(dos, r.release, "INSTALL/VL2208SL.EXE");
+  CopyInto(dos, r.archive, "INSTALL/VL2208SL.ZIP");
+}
+
 // Row text of a screen, with trailing blanks cut, that begins with the text.
 bool HasRowStartingWith(const ScreenDump& screen, const std::string& text) {
   for (int row = 0; row < 25; ++row)
@@ -226,9 +233,7 @@ TEST_P(DosInstaller, FreshInstallFromTheKeyboard) {
   SKIP_UNLESS_DOS_READY(emulator());
   const DosRelease& r = Release();
   DosBoxSession dos;
-  dos.MakeDir("INSTALL");
-  CopyInto(dos, r.release, "INSTALL/VL2208SL.EXE");
-  CopyInto(dos, r.archive, "INSTALL/VL2208SL.ZIP");
+  PutRelease(dos, r);
   dos.CopyProgram("KEYFEED.COM");
   dos.CopyProgram("SCRDUMP.COM");
   dos.WriteKeyScript("KEYS.BIN", "{Enter}agree{Enter}{F10}C:\\VELOMAR{F10}");
@@ -294,9 +299,7 @@ TEST_P(DosInstaller, CtrlBreakLeavesNoKeyAndIsHandled) {
   SKIP_UNLESS_DOS_READY(emulator());
   const DosRelease& r = Release();
   DosBoxSession dos;
-  dos.MakeDir("INSTALL");
-  CopyInto(dos, r.release, "INSTALL/VL2208SL.EXE");
-  CopyInto(dos, r.archive, "INSTALL/VL2208SL.ZIP");
+  PutRelease(dos, r);
   dos.CopyProgram("KEYFEED.COM");
   dos.WriteKeyScript("KEYS.BIN",
                      "{Enter}{0x0000}agree{Enter}{Esc}C:\\VELOMAR{0x0000}{0x0000}{F10}");
@@ -501,9 +504,7 @@ TEST(DosInstallerOnDosBoxX, AnOlderProcessorIsToldAndTheBatchGoesOn) {
   for (const char* cpu : {"8086", "286"}) {
     SCOPED_TRACE(cpu);
     DosBoxSession dos;
-    dos.MakeDir("INSTALL");
-    CopyInto(dos, r.release, "INSTALL/VL2208SL.EXE");
-    CopyInto(dos, r.archive, "INSTALL/VL2208SL.ZIP");
+    PutRelease(dos, r);
     CopyInto(dos, kDosInstaller, "VLINSTAL.EXE");
     const auto before = FolderNames(dos.Path("INSTALL"));
     DosBoxOptions options = DosBoxXOptions(std::string("[cpu]\ncore=normal\ncputype=") + cpu);
@@ -533,9 +534,7 @@ TEST(DosInstallerOnDosBoxX, ACtrlBreakDuringExtractionIsIgnored) {
   SKIP_UNLESS_DOS_READY(DosEmulator::kDosBoxXWasm);
   const DosRelease& r = Release();
   DosBoxSession dos;
-  dos.MakeDir("INSTALL");
-  CopyInto(dos, r.release, "INSTALL/VL2208SL.EXE");
-  CopyInto(dos, r.archive, "INSTALL/VL2208SL.ZIP");
+  PutRelease(dos, r);
   dos.CopyProgram("KEYFEED.COM");
   // Creations after the F10: the probe of the directory, VELOMAR.INS, then the product files.
   dos.WriteKeyScript("KEYS.BIN", "{Enter}agree{Enter}{Esc}C:\\VELOMAR{BreakAtCreate:5}{F10}");

@@ -84,13 +84,8 @@ bool Matches(const char pattern[11], const char* shown) {
 // The matching names of a folder, one per shown name: of host names that show alike, the one
 // that resolving the shown name picks (the same spelling, else the first in byte order).
 bool TakeListing(int folder, const char pattern[11], std::vector<SnapshotEntry>& entries) {
-  const int listing = openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (listing < 0) return false;
-  DIR* dir = fdopendir(listing);
-  if (dir == nullptr) {
-    close(listing);
-    return false;
-  }
+  DIR* dir = HostListFolder(folder);
+  if (dir == nullptr) return false;
   while (const dirent* entry = readdir(dir)) {
     if (!HostIsShortName(entry->d_name) || HostIsDeviceName(entry->d_name)) continue;
     SnapshotEntry candidate = {};

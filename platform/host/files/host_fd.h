@@ -1,6 +1,8 @@
-// A host file descriptor that closes itself.
+// A host file descriptor that closes itself, and the listing of a folder held open.
 #pragma once
 
+#include <dirent.h>
+#include <fcntl.h>
 #include <unistd.h>
 
 class HostFd {
@@ -31,3 +33,13 @@ class HostFd {
  private:
   int fd_ = -1;
 };
+
+// The entries of a folder held open (an O_PATH descriptor does not list): a new descriptor of it
+// for reading, handed to readdir. nullptr when the folder cannot be read; closedir ends it.
+inline DIR* HostListFolder(int folder) noexcept {
+  const int listing = openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (listing < 0) return nullptr;
+  DIR* dir = fdopendir(listing);
+  if (dir == nullptr) close(listing);
+  return dir;
+}

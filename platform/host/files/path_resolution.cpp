@@ -54,13 +54,8 @@ bool FindHostName(int folder, int drive, const std::vector<std::string>& names,
   }
   if (errno != ENOENT || exactOnly) return false;
   if (searchable && shown != name && fromSearch()) return true;
-  const int listing = openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (listing < 0) return false;
-  DIR* dir = fdopendir(listing);
-  if (dir == nullptr) {
-    close(listing);
-    return false;
-  }
+  DIR* dir = HostListFolder(folder);
+  if (dir == nullptr) return false;
   bool any = false;
   while (const dirent* entry = readdir(dir)) {
     if (!HostSameIgnoringCase(name, entry->d_name)) continue;
