@@ -181,29 +181,16 @@ install:
   mov dx, offset msg_resident
   mov al, 3
   je print_exit
-  mov ax, 0x3521
-  int 0x21
-  mov word ptr [old21], bx
-  mov word ptr [old21 + 2], es
-  mov ax, 0x352F
-  int 0x21
-  mov word ptr [old2f], bx
-  mov word ptr [old2f + 2], es
-  push ds
-  pop es
-  mov ax, 0x2521
+  mov al, 0x21
   mov dx, offset int21
-  int 0x21
-  mov ax, 0x252F
+  mov di, offset old21
+  call hook_vector
+  mov al, 0x2F
   mov dx, offset int2f
-  int 0x21
-  mov es, [0x2C]                # the environment is not needed resident
-  mov ah, 0x49
-  int 0x21
-  mov word ptr [0x2C], 0
-  mov ax, 0x3100
+  mov di, offset old2f
+  call hook_vector
   mov dx, RESIDENT_PARAS
-  int 0x21
+  jmp stay_resident
 
 dump:
   mov di, offset name_buf

@@ -50,24 +50,21 @@ mode_t WithReadOnly(mode_t mode, bool readOnly) {
 }
 
 // A way to reach the object itself: its name under the /proc/self/fd entry of the folder held
-// open (the l* calls never follow a link there), or a descriptor of it where /proc is missing or
-// the object was made here.
+// open (the l* calls never follow a link there), or, where /proc is missing, a descriptor of it
+// opened without following a link; or a descriptor of a file made here.
 class Object {
  public:
   Object(int folder, const std::string& name) {
+    const char* at = name.empty() ? "." : name.c_str();
     if (ProcWorks()) {
-      snprintf(proc_, sizeof proc_, "/proc/self/fd/%d/%s", folder,
-               name.empty() ? "." : name.c_str());
-      return;
+      snprintf(proc_, sizeof proc_, "/proc/self/fd/%d/%s", folder, at);
+    } else {
+      fd_.Reset(openat(folder, at, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     }
-    fd_.Reset(openat(folder, name.empty() ? "." : name.c_str(),
-                     O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-    folder_ = folder;
-    name_ = name.empty() ? "." : name;
   }
   explicit Object(int ownFd) : borrowed_(ownFd) {}
 
-  bool valid() const { return proc_[0] != '\0' || borrowed_ >= 0 || fd_.valid(); }
+  bool valid() const { return proc_[0] != '\0' || Fd() >= 0; }
   ssize_t Get(char* value, size_t size) const {
     return proc_[0] != '\0' ? lgetxattr(proc_, kDosAttribName, value, size)
                             : fgetxattr(Fd(), kDosAttribName, value, size);
@@ -81,16 +78,12 @@ class Object {
                             : fremovexattr(Fd(), kDosAttribName);
   }
   int Chmod(mode_t mode) const {
-    if (proc_[0] != '\0') return fchmodat(AT_FDCWD, proc_, mode, AT_SYMLINK_NOFOLLOW);
-    if (borrowed_ < 0 && !fd_.valid())
-      return fchmodat(folder_, name_.c_str(), mode, AT_SYMLINK_NOFOLLOW);
-    return fchmod(Fd(), mode);
+    return proc_[0] != '\0' ? fchmodat(AT_FDCWD, proc_, mode, AT_SYMLINK_NOFOLLOW)
+                            : fchmod(Fd(), mode);
   }
   int Stat(struct stat& info) const {
-    if (proc_[0] != '\0') return fstatat(AT_FDCWD, proc_, &info, AT_SYMLINK_NOFOLLOW);
-    if (borrowed_ < 0 && !fd_.valid())
-      return fstatat(folder_, name_.c_str(), &info, AT_SYMLINK_NOFOLLOW);
-    return fstat(Fd(), &info);
+    return proc_[0] != '\0' ? fstatat(AT_FDCWD, proc_, &info, AT_SYMLINK_NOFOLLOW)
+                            : fstat(Fd(), &info);
   }
 
  private:
@@ -101,8 +94,6 @@ class Object {
   int Fd() const { return borrowed_ >= 0 ? borrowed_ : fd_.get(); }
   HostFd fd_;
   int borrowed_ = -1;
-  int folder_ = -1;
-  std::string name_;
   char proc_[300] = {};
 };
 

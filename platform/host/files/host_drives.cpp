@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include <cerrno>
+#include <cstdio>
 
 #include "platform/host/files/dos_names.h"
 #include "platform/host/files/find_snapshots.h"

@@ -617,35 +617,20 @@ load:
   mov ah, 0x3E
   int 0x21
 
-  mov ax, 0x3516
-  int 0x21
-  mov word ptr [old16], bx
-  mov word ptr [old16 + 2], es
-  mov ax, 0x3521
-  int 0x21
-  mov word ptr [old21], bx
-  mov word ptr [old21 + 2], es
-  mov ax, 0x352F
-  int 0x21
-  mov word ptr [old2f], bx
-  mov word ptr [old2f + 2], es
-  mov ax, 0x2516
+  mov al, 0x16
   mov dx, offset int16
-  int 0x21
-  mov ax, 0x2521
+  mov di, offset old16
+  call hook_vector
+  mov al, 0x21
   mov dx, offset int21
-  int 0x21
-  mov ax, 0x252F
+  mov di, offset old21
+  call hook_vector
+  mov al, 0x2F
   mov dx, offset int2f
-  int 0x21
-
-  mov es, [0x2C]                # the environment is not needed resident
-  mov ah, 0x49
-  int 0x21
-  mov word ptr [0x2C], 0
-  mov ax, 0x3100
+  mov di, offset old2f
+  call hook_vector
   mov dx, RESIDENT_PARAS
-  int 0x21
+  jmp stay_resident
 8:
   mov dx, offset msg_keys
   mov al, 2
