@@ -3,7 +3,7 @@
 #include "driver/installer_state.h"
 #include "driver/startup.h"
 #include "platform/crt.h"
-#include "platform/dos.h"
+#include "platform/dos_services.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "driver/file_services.h"
 
-#include "platform/dos.h"
+#include "platform/dos_services.h"
 
 int16_t HandleOpen(const char* name) noexcept { return DosOpen(name, kAccessReadWriteDenyNone); }
 

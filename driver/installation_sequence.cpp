@@ -8,7 +8,7 @@
 #include "payload/extraction.h"
 #include "payload/release_layout.h"
 #include "platform/crt.h"
-#include "platform/dos.h"
+#include "platform/dos_services.h"
 #include "platform/video.h"
 #include "screen/directory_prompts.h"
 #include "screen/screen_primitives.h"

@@ -7,7 +7,7 @@
 #include "payload/release_layout.h"
 #include "platform/bios.h"
 #include "platform/crt.h"
-#include "platform/dos.h"
+#include "platform/dos_services.h"
 #include "platform/video.h"
 
 namespace {

@@ -20,7 +20,7 @@
 #include <vector>
 
 #include "fuzz/fuzz_support.h"
-#include "platform/dos.h"
+#include "platform/dos_services.h"
 #include "platform/host/files/dos_names.h"
 #include "platform/host/files/host_drives.h"
 #include "platform/host/files/path_resolution.h"

@@ -25,7 +25,7 @@
 #include "fuzz/fuzz_support.h"
 #include "payload/extraction.h"
 #include "payload/release_layout.h"
-#include "platform/dos.h"
+#include "platform/dos_services.h"
 #include "platform/host/files/host_drives.h"
 #include "platform/host/host_process.h"
 #include "screen/screen_primitives.h"

@@ -6,7 +6,7 @@
 #include "integrity/integrity_test.h"
 #include "payload/release_names.h"
 #include "platform/crt.h"
-#include "platform/dos.h"
+#include "platform/dos_services.h"
 #include "screen/field_editor.h"
 #include "screen/key_code.h"
 #include "screen/screen_primitives.h"

@@ -3,7 +3,7 @@
 #include "driver/installer_state.h"
 #include "platform/bios.h"
 #include "platform/crt.h"
-#include "platform/dos.h"
+#include "platform/dos_services.h"
 #include "platform/video.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #include "upgrade/file_removal.h"
 
-#include "platform/dos.h"
+#include "platform/dos_services.h"
 #include "screen/text_helpers.h"
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include "driver/installer_state.h"
 #include "payload/release_layout.h"
-#include "platform/dos.h"
+#include "platform/dos_services.h"
 #include "screen/screen_primitives.h"
 
 namespace {

@@ -1,5 +1,5 @@
-// The MS-DOS services of platform/dos.h, through interrupt 21h.
-#include "platform/dos.h"
+// The MS-DOS services of platform/dos_services.h, through interrupt 21h.
+#include "platform/dos_services.h"
 
 #include "platform/dos/real_mode.h"
 

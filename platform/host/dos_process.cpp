@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/dos.h"
+#include "platform/dos_services.h"
 #include "platform/host/files/host_drives.h"
 #include "platform/host/host_process.h"
 #include "platform/host/terminal/host_terminal.h"

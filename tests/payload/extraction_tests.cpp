@@ -17,7 +17,7 @@
 #include "driver/file_services.h"
 #include "driver/installer_state.h"
 #include "payload/release_layout.h"
-#include "platform/dos.h"
+#include "platform/dos_services.h"
 #include "platform/host/files/host_drives.h"
 #include "platform/video.h"
 #include "screen/screen_primitives.h"

@@ -6,7 +6,7 @@
 #include <set>
 #include <string>
 
-#include "platform/dos.h"
+#include "platform/dos_services.h"
 #include "support/temp_drive.h"
 
 namespace {

@@ -13,7 +13,7 @@
 
 #include "platform/bios.h"
 #include "platform/crt.h"
-#include "platform/dos.h"
+#include "platform/dos_services.h"
 #include "platform/host/terminal/host_terminal.h"
 #include "platform/keyboard.h"
 #include "platform/video.h"

@@ -18,7 +18,7 @@
 #include <climits>
 #include <cstring>
 
-#include "platform/dos.h"
+#include "platform/dos_services.h"
 #include "platform/host/files/beneath.h"
 #include "platform/host/files/dos_names.h"
 #include "platform/host/files/file_attributes.h"

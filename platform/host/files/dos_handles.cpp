@@ -13,7 +13,7 @@
 
 #include <cerrno>
 
-#include "platform/dos.h"
+#include "platform/dos_services.h"
 #include "platform/host/files/file_attributes.h"
 #include "platform/host/files/host_drives.h"
 #include "platform/host/files/path_resolution.h"

@@ -7,7 +7,7 @@
 
 #include <cerrno>
 
-#include "platform/dos.h"
+#include "platform/dos_services.h"
 #include "platform/host/files/host_drives.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/dos.h"
+#include "platform/dos_services.h"
 
 // Unmaps every drive, makes C: the current drive, closes every open file handle and ends every
 // search. Tests call it between cases.

@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "platform/dos.h"
+#include "platform/dos_services.h"
 #include "platform/host/files/beneath.h"
 #include "platform/host/files/dos_names.h"
 #include "platform/host/files/find_snapshots.h"
