@@ -49,6 +49,12 @@ std::string MakeDrive() {
   return fs::canonical(name).string();
 }
 
+// Every access to the video cells is checked: an offset outside the 80x25 screen is a fault,
+// which on MS-DOS would touch memory that is not the screen.
+void CheckCellAccess(uint16_t offset) {
+  if (offset >= kVideoBytes) Fail("a cell access outside the screen", std::to_string(offset));
+}
+
 void OnExit(uint8_t code) {
   harness.exitCode = code;
   longjmp(harness.exitJump, 1);
@@ -106,6 +112,7 @@ void Reset(const std::string& script) {
   Drive();
   HostCloseAllFiles();
   HostResetScreen();
+  HostSetVideoAccessCheck(CheckCellAccess);
   std::string error;
   if (!HostScriptKeys(script.c_str(), &error)) Fail("the key script does not parse", error);
   HostSetCommandTail(0, nullptr);
@@ -167,19 +174,3 @@ std::string CellText(int row, int column, int count) {
 }
 
 }  // namespace fuzz
-
-// Every access of the core to the video cells goes through these (the link's --wrap): an offset
-// outside the 80x25 screen is a fault, which on MS-DOS would touch memory that is not the screen.
-extern "C" uint8_t __real__Z9VideoReadt(uint16_t offset);
-extern "C" void __real__Z10VideoWriteth(uint16_t offset, uint8_t value);
-
-extern "C" uint8_t __wrap__Z9VideoReadt(uint16_t offset) {
-  if (offset >= kVideoBytes) fuzz::Fail("a cell read outside the screen", std::to_string(offset));
-  return __real__Z9VideoReadt(offset);
-}
-
-extern "C" void __wrap__Z10VideoWriteth(uint16_t offset, uint8_t value) {
-  if (offset >= kVideoBytes)
-    fuzz::Fail("a cell written outside the screen", std::to_string(offset));
-  __real__Z10VideoWriteth(offset, value);
-}

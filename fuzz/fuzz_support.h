@@ -1,7 +1,7 @@
 // What the fuzz targets share: a scratch DOS drive C: in a memory-backed folder, the installer's
 // state put back before each input, DosExit caught so that a refusal or a cancellation ends only
 // the input and not the fuzzer, key streams made from bytes, and every access to the video cells
-// checked against the screen (the link wraps VideoRead and VideoWrite, see fuzz/CMakeLists.txt).
+// checked against the screen (through the host's HostSetVideoAccessCheck).
 #pragma once
 
 #include <setjmp.h>
@@ -27,7 +27,8 @@ void WriteHostFile(const std::string& hostPath, const uint8_t* data, size_t size
 std::string ReadHostFile(const std::string& hostPath);
 
 // Before each input: the screen, keyboard, crt unit and installer state as at start-up, every
-// file handle closed, C:\ current, and the keys of script (key script format) queued.
+// file handle closed, C:\ current, the keys of script (key script format) queued, and every
+// access to the video cells checked from now on.
 void Reset(const std::string& script = std::string());
 
 // A key script from bytes: each byte below 32 names a key (Esc, Enter, the cursor and function

@@ -1,4 +1,5 @@
-# The MS-DOS build of velomar-install: the core's sources and platform/dos/, compiled by clang as
+# The MS-DOS build of velomar-install: the sources of the core's layers (read from their targets)
+# and platform/dos/, the MS-DOS realisation of the platform interface, compiled by clang as
 # 16-bit code for a 386 (-m16) without any library, and linked by GNU ld with the project's own
 # linker script into an MZ executable, ${CMAKE_BINARY_DIR}/dos/VLINSTAL.EXE. It needs Debian's
 # clang and binutils (scripts/setup-debian.sh installs them); without clang it is left out.
@@ -21,12 +22,28 @@ set(dos_out ${CMAKE_BINARY_DIR}/dos)
 set(VELOMAR_DOS_EXE ${dos_out}/VLINSTAL.EXE)
 file(MAKE_DIRECTORY ${dos_out}/objects)
 
-# The same core as on the host; only platform/host is replaced.
-file(GLOB dos_sources CONFIGURE_DEPENDS
-  ${CMAKE_SOURCE_DIR}/screen/*.cpp ${CMAKE_SOURCE_DIR}/driver/*.cpp
-  ${CMAKE_SOURCE_DIR}/payload/*.cpp ${CMAKE_SOURCE_DIR}/integrity/*.cpp
-  ${CMAKE_SOURCE_DIR}/upgrade/*.cpp ${CMAKE_SOURCE_DIR}/platform/*.cpp
-  ${dos_dir}/*.cpp ${dos_dir}/*.S)
+# The same core as on the host, the sources of the layers that velomar_core groups, over the
+# MS-DOS realisation in place of velomar_platform_host. The objects are linked in the order of
+# their paths, so that the image does not follow the order of the lists.
+set(dos_sources
+  ${dos_dir}/bios.cpp
+  ${dos_dir}/dos_main.cpp
+  ${dos_dir}/dos_services.cpp
+  ${dos_dir}/keyboard.cpp
+  ${dos_dir}/real_mode.S
+  ${dos_dir}/runtime.cpp
+  ${dos_dir}/video.cpp)
+get_target_property(dos_core_layers velomar_core INTERFACE_LINK_LIBRARIES)
+foreach(layer ${dos_core_layers})
+  get_target_property(layer_sources ${layer} SOURCES)
+  list(FILTER layer_sources INCLUDE REGEX "\\.cpp$")
+  get_target_property(layer_dir ${layer} SOURCE_DIR)
+  foreach(source ${layer_sources})
+    cmake_path(ABSOLUTE_PATH source BASE_DIRECTORY ${layer_dir})
+    list(APPEND dos_sources ${source})
+  endforeach()
+endforeach()
+list(SORT dos_sources)
 
 # Size first (the executable must stay under the release's trailer), no unwinding, no
 # thread-safe statics or atexit (nothing is destroyed), every function and datum in a section of

@@ -31,6 +31,9 @@ uint8_t HostBorderColour() noexcept;
 bool HostEndOfInput() noexcept;
 // The display kind that the BIOS reports from now on.
 void HostSetMonochrome(bool monochrome) noexcept;
+// From now on check is called with the offset of every VideoRead and VideoWrite, before the
+// access (nullptr: none); HostResetScreen keeps it.
+void HostSetVideoAccessCheck(void (*check)(uint16_t offset)) noexcept;
 // Screen records (platform/host/terminal/screen_dump.h): from now on one is kept at every wait; Take
 // hands over those kept so far. HostScreenRecord is the record of the screen as it is now.
 void HostCaptureScreens();

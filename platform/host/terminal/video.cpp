@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "platform/host/terminal/host_testing.h"
 #include "platform/host/terminal/terminal.h"
 
 namespace {
@@ -12,6 +13,7 @@ struct VideoState {
   bool monochromeSegment = false;  // B000h; the cells are the same memory either way
   uint32_t changes = 0;
   bool cleared = false;
+  void (*accessCheck)(uint16_t offset) = nullptr;  // a test's, HostSetVideoAccessCheck
 };
 VideoState Video;
 
@@ -31,11 +33,13 @@ void VideoSelectSegment(bool monochrome) noexcept {
 }
 
 uint8_t VideoRead(uint16_t offset) noexcept {
+  if (Video.accessCheck != nullptr) [[unlikely]] Video.accessCheck(offset);
   EnsureCleared();
   return offset < kVideoBytes ? Video.cells[offset] : 0;
 }
 
 void VideoWrite(uint16_t offset, uint8_t value) noexcept {
+  if (Video.accessCheck != nullptr) [[unlikely]] Video.accessCheck(offset);
   EnsureCleared();
   if (offset >= kVideoBytes || Video.cells[offset] == value) return;
   Video.cells[offset] = value;
@@ -56,4 +60,8 @@ void VideoClearCells() noexcept {
 
 uint32_t VideoChangeCount() noexcept {
   return Video.changes;
+}
+
+void HostSetVideoAccessCheck(void (*check)(uint16_t offset)) noexcept {
+  Video.accessCheck = check;
 }
