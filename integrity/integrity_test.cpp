@@ -39,12 +39,6 @@ void ShowFailureScreen() noexcept {
   ShowHintLine(kFailureHint);
 }
 
-// Computed in 64 bits: the same as the 32-bit product and division wherever that does not
-// overflow (up to 37,675,151 bytes), and right beyond.
-uint8_t GaugeCells(int32_t total, int32_t remaining) noexcept {
-  return static_cast<uint8_t>((int64_t{total} - remaining) * kGaugeCells / total);
-}
-
 }  // namespace
 
 void ShowIntegrityTestScreen() noexcept {

@@ -9,20 +9,6 @@
 
 namespace {
 
-// The gauge's cells for the bytes written so far. The header area counts as done from the start.
-// Computed in 64 bits: the same as the 32-bit product and division wherever those do not overflow
-// (releases of up to 37,675,151 bytes), and right for larger ones. Trailers whose entries overlap
-// can write more than the file holds; the count is kept to the gauge so that the bar never runs
-// into the frame.
-uint8_t GaugeCells() noexcept {
-  const int64_t total = Installer.TotalLength;
-  if (total <= 0) return 0;
-  int64_t cells = (total - Installer.BytesToExtract) * kGaugeCells / total;
-  if (cells < 0) cells = 0;
-  if (cells > kGaugeCells) cells = kGaugeCells;
-  return static_cast<uint8_t>(cells);
-}
-
 // Gives the file the release's date and time. A failure leaves the time of its creation.
 void StampFile(const char* name) noexcept {
   const int16_t handle = HandleOpen(name);
@@ -69,7 +55,9 @@ bool ExtractEntry(int entry) noexcept {
       }
     }
     Installer.BytesToExtract -= written;
-    PaintAttr(GaugeCells(), kGaugeRow, kGaugeColumn, AttrField);
+    // The gauge measures the whole release file: the header area counts as done from the start.
+    PaintAttr(GaugeCells(Installer.TotalLength, Installer.BytesToExtract), kGaugeRow, kGaugeColumn,
+              AttrField);
   } while (remainder > 0);
 
   if (output >= 0) {

@@ -33,5 +33,10 @@ void ProgressGauge(const Text& title) noexcept;
 constexpr uint8_t kGaugeRow = 15;
 constexpr uint8_t kGaugeColumn = 12;
 constexpr int32_t kGaugeCells = 57;
+// The filled cells for a piece of work of total units with remaining units still to do: the work
+// done times 57 divided by total, truncated, and kept to 0..57 (nothing when total is 0 or less).
+// Computed in 64 bits: the same as the 32-bit product and division wherever those do not overflow
+// (a total of up to 37,675,151), and right beyond.
+uint8_t GaugeCells(int32_t total, int64_t remaining) noexcept;
 // Clears the screen, shows the cursor, says "Velomar installation cancelled." and ends with 0.
 [[noreturn]] void CancelInstall() noexcept;
