@@ -11,7 +11,6 @@
 
 namespace {
 
-const char kScreenTitle[] = "SOFTWARE INSTALLATION";
 const char kTestHint[] = "\x01INTEGRITY TEST: \x01Please wait!";
 const char kFailureHint[] =
     "\x01RELEASE FILE CORRUPT: F10\x01-Install anyway, \x01"
@@ -22,7 +21,7 @@ const char kQuestion[] = "Do you wish to continue with the installation anyway?"
 constexpr uint8_t kTextColumn = 5;
 
 void ShowFailureScreen() noexcept {
-  StandardScreen(kScreenTitle, Text());
+  StandardScreen(InstallationTitle, Text());
   PutText("WARNING!", 5, kTextColumn, AttrBright);
   static const char* const kExplanation[] = {
       "The release has FAILED the integrity test.  This means that it has",
@@ -43,7 +42,7 @@ void ShowFailureScreen() noexcept {
 
 void ShowIntegrityTestScreen() noexcept {
   // The hint comes last, once the rest of the screen stands.
-  StandardScreen(kScreenTitle, Text());
+  StandardScreen(InstallationTitle, Text());
   PutText("The release is now being tested for modifications.  Velomar should", 5, kTextColumn,
           AttrText);
   PutText("always be distributed in its original form.  This test was designed", 6, kTextColumn,

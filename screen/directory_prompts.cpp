@@ -21,7 +21,6 @@ constexpr uint8_t kMessageRow = 21;
 constexpr uint8_t kMessageColumn = 5;
 constexpr int kMessageWidth = 72;
 
-const char kScreenTitle[] = "SOFTWARE INSTALLATION";
 const char kProbeName[] = "\\TE$T.$$$";
 
 void ShowField(const Text& directory) noexcept {
@@ -43,7 +42,7 @@ Text ErrorMessage(const Text& path, const char* reason) noexcept {
 
 // The frame, box, label and explanation shared by both prompts; the caller adds the rest.
 void DrawPromptScreen(const char* hint, const char* label) noexcept {
-  StandardScreen(kScreenTitle, hint);
+  StandardScreen(InstallationTitle, hint);
   DrawBox(15, 10, 3, 58);
   PutText(label, 15, 11, AttrText);
 }

@@ -133,6 +133,8 @@ void ShowHintLine(const Text& hint) noexcept {
   }
 }
 
+const char InstallationTitle[] = "SOFTWARE INSTALLATION";
+
 void StandardScreen(const Text& title, const Text& hint) noexcept {
   CrtClearScreen();
   CursorOff();

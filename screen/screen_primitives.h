@@ -28,6 +28,9 @@ void CursorOff() noexcept;
 void ShowHintLine(const Text& hint) noexcept;
 // The frame of every full screen but the title screen.
 void StandardScreen(const Text& title, const Text& hint) noexcept;
+// The title of that frame on the directory prompts, the integrity test's screens and the progress
+// screen; the terms screen has its own.
+extern const char InstallationTitle[];
 // A 57-cell gauge in a box (rows 12-17, columns 10-70), tick row on row 15 from column 12.
 void ProgressGauge(const Text& title) noexcept;
 constexpr uint8_t kGaugeRow = 15;

@@ -50,7 +50,7 @@ void BackupConfiguration(const Text& archiveName, const Text& fileList) noexcept
 }
 
 void ShowProgressScreen() noexcept {
-  StandardScreen("SOFTWARE INSTALLATION",
+  StandardScreen(InstallationTitle,
                  "\x01"
                  "INSTALLATION: "
                  "\x01"
