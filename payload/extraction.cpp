@@ -26,7 +26,8 @@ void StampFile(const char* name) noexcept {
 // that file, and the part written is removed again: a cut-off program must not stay behind
 // looking like one that came out whole (with the release's date), and its room goes back to the
 // files that follow. What follows is read and counted the same way. A short read (a release that
-// lost its end) keeps what was read, every byte in its place.
+// lost its end) keeps what was read, every byte in its place; an entry whose place cannot be
+// reached reads as one past the end, so its file comes out empty.
 bool ExtractEntry(int entry) noexcept {
   const char* name = BuiltInFileName(entry);
   const uint8_t key = EntryKey(entry);
@@ -34,25 +35,23 @@ bool ExtractEntry(int entry) noexcept {
 
   const int16_t output = HandleCreate(name);
   bool writing = output >= 0;
-  HandleSeek(Installer.ReleaseHandle, EntryOffset(entry));
+  // Where the entry's place cannot be reached, nothing is read, as at the end of the file: the
+  // release stands where the last entry ended.
+  const bool reading = HandleSeek(Installer.ReleaseHandle, EntryOffset(entry)) >= 0;
   int32_t remainder = EntrySize(entry);
   bool whole = writing && remainder >= 0;
-  bool cutOff = false;
   do {
     const uint16_t chunk = remainder > kTransferBufferSize ? kTransferBufferSize
                            : remainder > 0                 ? static_cast<uint16_t>(remainder)
                                                            : 0;
     remainder -= chunk;
-    const uint16_t n = HandleRead(Installer.ReleaseHandle, chunk, buffer);
+    const uint16_t n = reading ? HandleRead(Installer.ReleaseHandle, chunk, buffer) : 0;
     if (n != chunk) whole = false;
     Unscramble(buffer, n, key);
     uint16_t written = 0;
     if (writing) {
       written = HandleWrite(output, n, buffer);
-      if (written != n) {
-        writing = whole = false;
-        cutOff = true;
-      }
+      if (written != n) writing = whole = false;
     }
     Installer.BytesToExtract -= written;
     // The gauge measures the whole release file: the header area counts as done from the start.
@@ -62,7 +61,8 @@ bool ExtractEntry(int entry) noexcept {
 
   if (output >= 0) {
     HandleClose(output);
-    if (cutOff) {
+    // Created but no longer written: cut off.
+    if (!writing) {
       (void)DosDelete(name);
     } else {
       StampFile(name);
