@@ -13,7 +13,7 @@ namespace {
 void StampFile(const char* name) noexcept {
   const int16_t handle = HandleOpen(name);
   if (handle < 0) return;
-  (void)DosSetFileDateTime(handle, kReleaseDatePacked, kReleaseTimePacked);
+  (void)DosSetFileDateTime(handle, kReleaseDatePacked, kReleaseTimePacked);  // the contents stand
   HandleClose(handle);
 }
 
@@ -63,7 +63,7 @@ bool ExtractEntry(int entry) noexcept {
     HandleClose(output);
     // Created but no longer written: cut off.
     if (!writing) {
-      (void)DosDelete(name);
+      (void)DosDelete(name);  // the entry is reported either way
     } else {
       StampFile(name);
     }

@@ -97,7 +97,7 @@ struct DosFindRecord {
 void DosSelectDrive(uint8_t drive) noexcept;
 [[nodiscard]] uint8_t DosCurrentDrive() noexcept;
 // Function 47h: the current directory of a drive (0 default, 1 A:, ...) without drive and leading
-// backslash, into a buffer of 64 bytes. 0 or minus the error.
+// backslash, into a buffer of 64 bytes. 0, or minus the error with the buffer empty.
 [[nodiscard]] int16_t DosCurrentDir(uint8_t drive, char* buffer64) noexcept;
 
 // The environment: the value of a variable into buffer (cut to capacity - 1), or false when the

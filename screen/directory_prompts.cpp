@@ -67,7 +67,7 @@ void ChangeToDirectory(const Text& directory) noexcept {
     if (directory.length == 2) return;
   }
   if (directory.Empty()) return;
-  (void)DosChangeDir(directory.Asciiz());
+  (void)DosChangeDir(directory.Asciiz());  // one that cannot be entered leaves the current one
 }
 
 }  // namespace
@@ -83,6 +83,7 @@ bool TestDirWritable(const Text& directory) noexcept {
   const Text probe = directory + Text(kProbeName);
   const int16_t handle = DosCreate(probe.Asciiz(), 0);
   if (handle < 0) return false;
+  // That it could be made is the answer; closing and removing it again only tidy up.
   (void)DosClose(handle);
   (void)DosDelete(probe.Asciiz());
   return true;
@@ -143,14 +144,14 @@ uint8_t AskInstallDir() noexcept {
   const uint8_t startDrive = DosCurrentDrive();
   char startDir[65];
   startDir[0] = '\\';
-  (void)DosCurrentDir(0, startDir + 1);
+  (void)DosCurrentDir(0, startDir + 1);  // empty after an error: the drive's root
   KeyCode key;
   ShowField(Installer.InstallDir);
   do {
     key = EditDirectory(Installer.InstallDir);
     if (key == kKeyF10) {
       if (!TestDirWritable(Installer.InstallDir)) {
-        (void)DosMakeDir(Installer.InstallDir.Asciiz());
+        (void)DosMakeDir(Installer.InstallDir.Asciiz());  // the probe below tells
         if (TestDirWritable(Installer.InstallDir)) {
           ShowMessage(Text());
         } else {
@@ -170,7 +171,7 @@ uint8_t AskInstallDir() noexcept {
       }
       if (key == 0) {
         DosSelectDrive(startDrive);
-        (void)DosChangeDir(startDir);
+        (void)DosChangeDir(startDir);  // where it started, unless that has gone meanwhile
       }
     }
   } while (key != kKeyEsc && key != kKeyF10);
