@@ -27,11 +27,8 @@ std::string PrintableField(const CheckRecord& record) {
 }  // namespace
 
 int CheckCommand(int argc, char** argv) {
-  if (argc != 1) {
-    std::fputs("velomar-release check: usage: velomar-release check ZIP\n", stderr);
-    return 1;
-  }
-  const std::string path = argv[0];
+  std::string path;
+  if (!OneOperand("check", "ZIP", argc, argv, path)) return 1;
   std::vector<uint8_t> archive;
   const WholeFile read = ReadWholeFile(path, archive);
   if (read != WholeFile::kRead) {

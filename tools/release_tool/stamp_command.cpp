@@ -256,11 +256,8 @@ int Fail(const std::string& path, const std::string& reason) {
 }  // namespace
 
 int StampCommand(int argc, char** argv) {
-  if (argc != 1) {
-    std::fputs("velomar-release stamp: usage: velomar-release stamp ZIP\n", stderr);
-    return 1;
-  }
-  const std::string given = argv[0];
+  std::string given;
+  if (!OneOperand("stamp", "ZIP", argc, argv, given)) return 1;
   // A link is followed, so that the archive it names is stamped and the link stays.
   std::error_code ec;
   const std::filesystem::path resolved = std::filesystem::canonical(given, ec);
