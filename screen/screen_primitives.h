@@ -1,6 +1,7 @@
-// Direct writing of the 80x25 cell screen; rows and columns count from 0. The symbolic attribute
-// codes stand for roles and are mapped to real attributes for colour or monochrome displays;
-// every other value is a real attribute.
+// Direct writing of the 80x25 cell screen. Rows and columns given to these primitives, and to the
+// field editor, count from 0; those given to the crt unit (platform/crt.h) count from 1, as in
+// TPCRT. The symbolic attribute codes stand for roles and are mapped to real attributes for
+// colour or monochrome displays; every other value is a real attribute.
 #pragma once
 
 #include <cstdint>
