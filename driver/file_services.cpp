@@ -10,9 +10,10 @@ int16_t HandleOpenForReading(const char* name) noexcept {
 
 int16_t HandleCreate(const char* name) noexcept { return DosCreate(name, kAttrArchive); }
 
+// An invalid handle is all that MS-DOS reports here; the callers close only what they opened.
 void HandleClose(int16_t handle) noexcept { (void)DosClose(handle); }
 
-void HandleSeek(int16_t handle, int32_t position) noexcept { (void)DosSeek(handle, position); }
+int32_t HandleSeek(int16_t handle, int32_t position) noexcept { return DosSeek(handle, position); }
 
 namespace {
 uint16_t Transferred(int32_t n) noexcept { return n < 0 ? 0 : static_cast<uint16_t>(n); }

@@ -6,21 +6,28 @@
 #include "platform/far_blocks.h"
 
 // Read and write access, deny none. The handle, or minus the DOS error code.
-int16_t HandleOpen(const char* name) noexcept;
+[[nodiscard]] int16_t HandleOpen(const char* name) noexcept;
 // Read access only: for the release file and the distribution archive, which are never written.
-int16_t HandleOpenForReading(const char* name) noexcept;
+[[nodiscard]] int16_t HandleOpenForReading(const char* name) noexcept;
 // Creates with the archive attribute; an existing file is truncated.
-int16_t HandleCreate(const char* name) noexcept;
+[[nodiscard]] int16_t HandleCreate(const char* name) noexcept;
+// A close that fails changes nothing the installer does next, so it is not reported.
 void HandleClose(int16_t handle) noexcept;
-void HandleSeek(int16_t handle, int32_t position) noexcept;
-// The count transferred; 0 when MS-DOS reports an error.
-uint16_t HandleRead(int16_t handle, uint16_t count, void* buffer) noexcept;
-uint16_t HandleWrite(int16_t handle, uint16_t count, const void* buffer) noexcept;
+// The new position, or minus the DOS error code when it could not be set: a read that follows
+// would then read from wherever the file stood.
+[[nodiscard]] int32_t HandleSeek(int16_t handle, int32_t position) noexcept;
+// The count transferred; 0 when MS-DOS reports an error. A read that fails thus reads as one at
+// the end of the file, and every caller treats the two alike: a short header refuses the
+// release, the remembered directories end where reading stops, and extraction and the integrity
+// test count the bytes that came.
+[[nodiscard]] uint16_t HandleRead(int16_t handle, uint16_t count, void* buffer) noexcept;
+[[nodiscard]] uint16_t HandleWrite(int16_t handle, uint16_t count, const void* buffer) noexcept;
 #if defined(VELOMAR_DOS)
 // The same into and out of the blocks that have segments of their own.
-uint16_t HandleRead(int16_t handle, uint16_t count, HeaderByte* buffer) noexcept;
-uint16_t HandleRead(int16_t handle, uint16_t count, BufferByte* buffer) noexcept;
-uint16_t HandleWrite(int16_t handle, uint16_t count, const BufferByte* buffer) noexcept;
+[[nodiscard]] uint16_t HandleRead(int16_t handle, uint16_t count, HeaderByte* buffer) noexcept;
+[[nodiscard]] uint16_t HandleRead(int16_t handle, uint16_t count, BufferByte* buffer) noexcept;
+[[nodiscard]] uint16_t HandleWrite(int16_t handle, uint16_t count,
+                                   const BufferByte* buffer) noexcept;
 #endif
 
 constexpr uint16_t kTransferBufferSize = 16384;

@@ -83,6 +83,7 @@ void ApplyNodelistRule() noexcept {
     return;
   }
   CrtWriteLn("--- NOTE: NODELIST.AUT renamed to VLNL.AUT");
+  // A rename that fails leaves the old name, which the next installation notes again.
   (void)DosRename("NODELIST.AUT", "VLNL.AUT");
 }
 

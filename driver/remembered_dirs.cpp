@@ -53,6 +53,8 @@ struct TextReader {
 
 void WriteLine(int16_t handle, const Text& line) noexcept {
   static const uint8_t kLineEnd[2] = {kCarriageReturn, kLineFeed};
+  // What a full disk keeps out is missing at the next start, where a missing line keeps its
+  // default.
   (void)HandleWrite(handle, line.length, line.chars);
   (void)HandleWrite(handle, sizeof kLineEnd, kLineEnd);
 }

@@ -21,7 +21,7 @@ namespace {
 // "C:\" at the root).
 Text CurrentDirectory() noexcept {
   char path[64];
-  if (DosCurrentDir(0, path) < 0) path[0] = '\0';
+  (void)DosCurrentDir(0, path);  // empty after an error: the drive's root
   Text result;
   result += static_cast<char>('A' + DosCurrentDrive());
   result += ":\\";

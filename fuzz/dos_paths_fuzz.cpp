@@ -186,17 +186,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       const int16_t handle = DosOpen(path, kAccessReadDenyNone);
       if (handle >= 0) {
         FUZZ_CHECK(existed, first);
-        DosClose(handle);
+        FUZZ_CHECK(DosClose(handle) == 0, first);
       }
       const int16_t writable = DosOpen(path, kAccessReadWriteDenyNone);
-      if (writable >= 0) DosClose(writable);
+      if (writable >= 0) FUZZ_CHECK(DosClose(writable) == 0, first);
       break;
     }
     case 2: {
       const int16_t handle = DosCreate(path, kAttrArchive);
       if (handle >= 0) {
         FUZZ_CHECK(named, first);
-        DosClose(handle);
+        FUZZ_CHECK(DosClose(handle) == 0, first);
         changed = true;
       }
       break;

@@ -11,7 +11,6 @@
 
 namespace {
 
-const char kScreenTitle[] = "SOFTWARE INSTALLATION";
 const char kTestHint[] = "\x01INTEGRITY TEST: \x01Please wait!";
 const char kFailureHint[] =
     "\x01RELEASE FILE CORRUPT: F10\x01-Install anyway, \x01"
@@ -22,7 +21,7 @@ const char kQuestion[] = "Do you wish to continue with the installation anyway?"
 constexpr uint8_t kTextColumn = 5;
 
 void ShowFailureScreen() noexcept {
-  StandardScreen(kScreenTitle, Text());
+  StandardScreen(InstallationTitle, Text());
   PutText("WARNING!", 5, kTextColumn, AttrBright);
   static const char* const kExplanation[] = {
       "The release has FAILED the integrity test.  This means that it has",
@@ -39,17 +38,11 @@ void ShowFailureScreen() noexcept {
   ShowHintLine(kFailureHint);
 }
 
-// Computed in 64 bits: the same as the 32-bit product and division wherever that does not
-// overflow (up to 37,675,151 bytes), and right beyond.
-uint8_t GaugeCells(int32_t total, int32_t remaining) noexcept {
-  return static_cast<uint8_t>((int64_t{total} - remaining) * kGaugeCells / total);
-}
-
 }  // namespace
 
 void ShowIntegrityTestScreen() noexcept {
   // The hint comes last, once the rest of the screen stands.
-  StandardScreen(kScreenTitle, Text());
+  StandardScreen(InstallationTitle, Text());
   PutText("The release is now being tested for modifications.  Velomar should", 5, kTextColumn,
           AttrText);
   PutText("always be distributed in its original form.  This test was designed", 6, kTextColumn,
@@ -67,21 +60,20 @@ bool ArchiveMatchesRecord(const Text& path, int32_t archiveSize) noexcept {
   // Read access is all the test needs, so a read-only archive can be tested too.
   const int16_t handle = HandleOpenForReading(path.Asciiz());
   if (handle <= 0) return false;
-  // Below 70 bytes the record would begin before the archive: it never arrives whole.
-  if (archiveSize < kCheckRecordBack) {
-    HandleClose(handle);
-    return false;
-  }
+  // Below 70 bytes the record would begin before the archive: it never arrives whole. Nor does
+  // it when the seek to it fails: the read would take whatever stands where the file is.
   CheckRecord record;
-  HandleSeek(handle, archiveSize - kCheckRecordBack);
-  if (HandleRead(handle, kCheckRecordLength, record.bytes) != kCheckRecordLength) {
+  if (archiveSize < kCheckRecordBack || HandleSeek(handle, archiveSize - kCheckRecordBack) < 0 ||
+      HandleRead(handle, kCheckRecordLength, record.bytes) != kCheckRecordLength) {
     HandleClose(handle);
     return false;
   }
 
   int32_t remaining = CheckedLengthOf(record, archiveSize);
   const int32_t total = remaining;
-  HandleSeek(handle, 0);
+  // Back at the start, or nothing is read: bytes from after the record are not the archive's
+  // first ones.
+  const bool atStart = HandleSeek(handle, 0) >= 0;
   uint16_t values[kStreamCount];
   SeedStreams(ChecksumStreams, values);
   BufferByte* const block = TransferBuffer();
@@ -89,7 +81,7 @@ bool ArchiveMatchesRecord(const Text& path, int32_t archiveSize) noexcept {
   while (remaining > 0) {
     const uint16_t request =
         remaining < kTransferBufferSize ? static_cast<uint16_t>(remaining) : kTransferBufferSize;
-    const uint16_t n = HandleRead(handle, request, block);
+    const uint16_t n = atStart ? HandleRead(handle, request, block) : 0;
     // Only an archive that changed under the test, or a failing device, gives nothing here;
     // what was checked is not the archive that was stamped.
     if (n == 0) {

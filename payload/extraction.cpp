@@ -9,25 +9,11 @@
 
 namespace {
 
-// The gauge's cells for the bytes written so far. The header area counts as done from the start.
-// Computed in 64 bits: the same as the 32-bit product and division wherever those do not overflow
-// (releases of up to 37,675,151 bytes), and right for larger ones. Trailers whose entries overlap
-// can write more than the file holds; the count is kept to the gauge so that the bar never runs
-// into the frame.
-uint8_t GaugeCells() noexcept {
-  const int64_t total = Installer.TotalLength;
-  if (total <= 0) return 0;
-  int64_t cells = (total - Installer.BytesToExtract) * kGaugeCells / total;
-  if (cells < 0) cells = 0;
-  if (cells > kGaugeCells) cells = kGaugeCells;
-  return static_cast<uint8_t>(cells);
-}
-
 // Gives the file the release's date and time. A failure leaves the time of its creation.
 void StampFile(const char* name) noexcept {
   const int16_t handle = HandleOpen(name);
   if (handle < 0) return;
-  (void)DosSetFileDateTime(handle, kReleaseDatePacked, kReleaseTimePacked);
+  (void)DosSetFileDateTime(handle, kReleaseDatePacked, kReleaseTimePacked);  // the contents stand
   HandleClose(handle);
 }
 
@@ -40,7 +26,8 @@ void StampFile(const char* name) noexcept {
 // that file, and the part written is removed again: a cut-off program must not stay behind
 // looking like one that came out whole (with the release's date), and its room goes back to the
 // files that follow. What follows is read and counted the same way. A short read (a release that
-// lost its end) keeps what was read, every byte in its place.
+// lost its end) keeps what was read, every byte in its place; an entry whose place cannot be
+// reached reads as one past the end, so its file comes out empty.
 bool ExtractEntry(int entry) noexcept {
   const char* name = BuiltInFileName(entry);
   const uint8_t key = EntryKey(entry);
@@ -48,34 +35,35 @@ bool ExtractEntry(int entry) noexcept {
 
   const int16_t output = HandleCreate(name);
   bool writing = output >= 0;
-  HandleSeek(Installer.ReleaseHandle, EntryOffset(entry));
+  // Where the entry's place cannot be reached, nothing is read, as at the end of the file: the
+  // release stands where the last entry ended.
+  const bool reading = HandleSeek(Installer.ReleaseHandle, EntryOffset(entry)) >= 0;
   int32_t remainder = EntrySize(entry);
   bool whole = writing && remainder >= 0;
-  bool cutOff = false;
   do {
     const uint16_t chunk = remainder > kTransferBufferSize ? kTransferBufferSize
                            : remainder > 0                 ? static_cast<uint16_t>(remainder)
                                                            : 0;
     remainder -= chunk;
-    const uint16_t n = HandleRead(Installer.ReleaseHandle, chunk, buffer);
+    const uint16_t n = reading ? HandleRead(Installer.ReleaseHandle, chunk, buffer) : 0;
     if (n != chunk) whole = false;
     Unscramble(buffer, n, key);
     uint16_t written = 0;
     if (writing) {
       written = HandleWrite(output, n, buffer);
-      if (written != n) {
-        writing = whole = false;
-        cutOff = true;
-      }
+      if (written != n) writing = whole = false;
     }
     Installer.BytesToExtract -= written;
-    PaintAttr(GaugeCells(), kGaugeRow, kGaugeColumn, AttrField);
+    // The gauge measures the whole release file: the header area counts as done from the start.
+    PaintAttr(GaugeCells(Installer.TotalLength, Installer.BytesToExtract), kGaugeRow, kGaugeColumn,
+              AttrField);
   } while (remainder > 0);
 
   if (output >= 0) {
     HandleClose(output);
-    if (cutOff) {
-      (void)DosDelete(name);
+    // Created but no longer written: cut off.
+    if (!writing) {
+      (void)DosDelete(name);  // the entry is reported either way
     } else {
       StampFile(name);
     }

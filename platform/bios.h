@@ -5,9 +5,9 @@
 #include <cstdint>
 
 // Interrupt 11h. Bits 4-5 both set: initial video mode 80x25 monochrome.
-uint16_t BiosEquipmentWord() noexcept;
+[[nodiscard]] uint16_t BiosEquipmentWord() noexcept;
 // The current video mode (interrupt 10h function 0Fh): 7 monochrome, 3 80x25 colour, 2 80x25 grey.
-uint8_t BiosVideoMode() noexcept;
+[[nodiscard]] uint8_t BiosVideoMode() noexcept;
 // The display adapter class, as the crt unit names it.
 enum DisplayAdapter : uint8_t {
   kAdapterMonochrome = 0,  // MDA or Hercules
@@ -15,14 +15,14 @@ enum DisplayAdapter : uint8_t {
   kAdapterEga = 2,
   kAdapterVga = 3,
 };
-DisplayAdapter BiosDisplayAdapter() noexcept;
+[[nodiscard]] DisplayAdapter BiosDisplayAdapter() noexcept;
 // Interrupt 10h function 01h: start scan line in the high byte, end scan line in the low byte.
 void BiosSetCursorShape(uint16_t shape) noexcept;
-uint16_t BiosCursorShape() noexcept;
+[[nodiscard]] uint16_t BiosCursorShape() noexcept;
 // Interrupt 10h function 02h, page 0; rows and columns from 0.
 void BiosSetCursorPosition(uint8_t row, uint8_t column) noexcept;
 // Interrupt 10h function 03h, page 0: the row in the high byte, the column in the low byte.
-uint16_t BiosCursorPosition() noexcept;
+[[nodiscard]] uint16_t BiosCursorPosition() noexcept;
 // Interrupt 10h function 0Bh: the border (overscan) colour.
 void BiosSetBorder(uint8_t colour) noexcept;
 // The bell, as BEL written through the BIOS teletype.

@@ -226,7 +226,8 @@ void CrtSetBorder(uint8_t attr) noexcept {
 
 void CrtStuffKeyboard(const Text& keys) noexcept {
   const int count = keys.length < 16 ? keys.length : 16;
-  for (int i = 1; i <= count; ++i) KeyboardStuff(keys.At(i));
+  // A key that finds the buffer full is dropped; the rest are still tried.
+  for (int i = 1; i <= count; ++i) (void)KeyboardStuff(keys.At(i));
 }
 
 void CrtWrite(const Text& text) noexcept {

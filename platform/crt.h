@@ -1,6 +1,8 @@
 // The crt screen unit: windows, cursor positioning, fast writes, colours and the console driver,
-// as portable code over the video cells, the BIOS and the keyboard. Coordinates count from 1,
-// column (x) before row (y) where both are given as x and y; the fast writes take row, column.
+// as portable code over the video cells, the BIOS and the keyboard. Coordinates count from 1, as
+// in TPCRT, in its calls and in CrtState alike, column (x) before row (y) where both are given as
+// x and y; the fast writes take row, column. The installer's own screen primitives
+// (screen/screen_primitives.h) and the BIOS cursor count from 0.
 #pragma once
 
 #include <cstdint>

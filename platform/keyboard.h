@@ -6,11 +6,11 @@
 
 // MS-DOS function 07h: waits for a key and returns its character; for a key whose character is 0
 // the next call returns its scan code. No echo, no Ctrl-C handling.
-uint8_t ConsoleReadKey() noexcept;
+[[nodiscard]] uint8_t ConsoleReadKey() noexcept;
 // True while a key waits in the buffer (or a scan code is pending from ConsoleReadKey); the key
 // stays there.
-bool KeyboardKeyWaiting() noexcept;
+[[nodiscard]] bool KeyboardKeyWaiting() noexcept;
 // Waits, without spinning, until KeyboardKeyWaiting would report a key. The key is not read.
 void KeyboardWaitForKey() noexcept;
 // Places a key at the end of the BIOS buffer; false when the buffer is full and the key is dropped.
-bool KeyboardStuff(uint16_t key) noexcept;
+[[nodiscard]] bool KeyboardStuff(uint16_t key) noexcept;

@@ -11,5 +11,5 @@ constexpr uint16_t kVideoBytes = kScreenRows * kScreenColumns * 2;
 // Chooses the segment: B000h for a monochrome display, B800h otherwise. Called once at start-up.
 void VideoSelectSegment(bool monochrome) noexcept;
 // Pre: offset < kVideoBytes.
-uint8_t VideoRead(uint16_t offset) noexcept;
+[[nodiscard]] uint8_t VideoRead(uint16_t offset) noexcept;
 void VideoWrite(uint16_t offset, uint8_t value) noexcept;

@@ -21,7 +21,6 @@ constexpr uint8_t kMessageRow = 21;
 constexpr uint8_t kMessageColumn = 5;
 constexpr int kMessageWidth = 72;
 
-const char kScreenTitle[] = "SOFTWARE INSTALLATION";
 const char kProbeName[] = "\\TE$T.$$$";
 
 void ShowField(const Text& directory) noexcept {
@@ -43,7 +42,7 @@ Text ErrorMessage(const Text& path, const char* reason) noexcept {
 
 // The frame, box, label and explanation shared by both prompts; the caller adds the rest.
 void DrawPromptScreen(const char* hint, const char* label) noexcept {
-  StandardScreen(kScreenTitle, hint);
+  StandardScreen(InstallationTitle, hint);
   DrawBox(15, 10, 3, 58);
   PutText(label, 15, 11, AttrText);
 }
@@ -68,7 +67,7 @@ void ChangeToDirectory(const Text& directory) noexcept {
     if (directory.length == 2) return;
   }
   if (directory.Empty()) return;
-  (void)DosChangeDir(directory.Asciiz());
+  (void)DosChangeDir(directory.Asciiz());  // one that cannot be entered leaves the current one
 }
 
 }  // namespace
@@ -84,6 +83,7 @@ bool TestDirWritable(const Text& directory) noexcept {
   const Text probe = directory + Text(kProbeName);
   const int16_t handle = DosCreate(probe.Asciiz(), 0);
   if (handle < 0) return false;
+  // That it could be made is the answer; closing and removing it again only tidy up.
   (void)DosClose(handle);
   (void)DosDelete(probe.Asciiz());
   return true;
@@ -144,14 +144,14 @@ uint8_t AskInstallDir() noexcept {
   const uint8_t startDrive = DosCurrentDrive();
   char startDir[65];
   startDir[0] = '\\';
-  (void)DosCurrentDir(0, startDir + 1);
+  (void)DosCurrentDir(0, startDir + 1);  // empty after an error: the drive's root
   KeyCode key;
   ShowField(Installer.InstallDir);
   do {
     key = EditDirectory(Installer.InstallDir);
     if (key == kKeyF10) {
       if (!TestDirWritable(Installer.InstallDir)) {
-        (void)DosMakeDir(Installer.InstallDir.Asciiz());
+        (void)DosMakeDir(Installer.InstallDir.Asciiz());  // the probe below tells
         if (TestDirWritable(Installer.InstallDir)) {
           ShowMessage(Text());
         } else {
@@ -171,7 +171,7 @@ uint8_t AskInstallDir() noexcept {
       }
       if (key == 0) {
         DosSelectDrive(startDrive);
-        (void)DosChangeDir(startDir);
+        (void)DosChangeDir(startDir);  // where it started, unless that has gone meanwhile
       }
     }
   } while (key != kKeyEsc && key != kKeyF10);

@@ -133,6 +133,8 @@ void ShowHintLine(const Text& hint) noexcept {
   }
 }
 
+const char InstallationTitle[] = "SOFTWARE INSTALLATION";
+
 void StandardScreen(const Text& title, const Text& hint) noexcept {
   CrtClearScreen();
   CursorOff();
@@ -150,6 +152,16 @@ void ProgressGauge(const Text& title) noexcept {
   for (int i = 0; i < kGaugeCells; ++i) ticks.Push(i % 14 == 0 ? kGaugeSquare : kGaugeDot);
   PutText(ticks, kGaugeRow, kGaugeColumn, AttrBright);
   PutText(title, 12, 11, AttrText);
+}
+
+uint8_t GaugeCells(int32_t total, int64_t remaining) noexcept {
+  if (total <= 0) return 0;
+  // Held to the whole before the product, so that the bar never runs into the frame: entries that
+  // overlap can write more than the release holds.
+  const int64_t done = total - remaining;
+  if (done <= 0) return 0;
+  if (done >= total) return kGaugeCells;
+  return static_cast<uint8_t>(done * kGaugeCells / total);
 }
 
 void CancelInstall() noexcept {

@@ -1,6 +1,7 @@
-// Direct writing of the 80x25 cell screen; rows and columns count from 0. The symbolic attribute
-// codes stand for roles and are mapped to real attributes for colour or monochrome displays;
-// every other value is a real attribute.
+// Direct writing of the 80x25 cell screen. Rows and columns given to these primitives, and to the
+// field editor, count from 0; those given to the crt unit (platform/crt.h) count from 1, as in
+// TPCRT. The symbolic attribute codes stand for roles and are mapped to real attributes for
+// colour or monochrome displays; every other value is a real attribute.
 #pragma once
 
 #include <cstdint>
@@ -28,10 +29,18 @@ void CursorOff() noexcept;
 void ShowHintLine(const Text& hint) noexcept;
 // The frame of every full screen but the title screen.
 void StandardScreen(const Text& title, const Text& hint) noexcept;
+// The title of that frame on the directory prompts, the integrity test's screens and the progress
+// screen; the terms screen has its own.
+extern const char InstallationTitle[];
 // A 57-cell gauge in a box (rows 12-17, columns 10-70), tick row on row 15 from column 12.
 void ProgressGauge(const Text& title) noexcept;
 constexpr uint8_t kGaugeRow = 15;
 constexpr uint8_t kGaugeColumn = 12;
 constexpr int32_t kGaugeCells = 57;
+// The filled cells for a piece of work of total units with remaining units still to do: the work
+// done times 57 divided by total, truncated, and kept to 0..57 (nothing when total is 0 or less).
+// Computed in 64 bits: the same as the 32-bit product and division wherever those do not overflow
+// (a total of up to 37,675,151), and right beyond.
+uint8_t GaugeCells(int32_t total, int64_t remaining) noexcept;
 // Clears the screen, shows the cursor, says "Velomar installation cancelled." and ends with 0.
 [[noreturn]] void CancelInstall() noexcept;

@@ -8,7 +8,7 @@ namespace {
 // Ordinary, read-only and archive files; hidden and system files and directories are never found.
 constexpr uint8_t kRemovableFiles = kAttrReadOnly | kAttrArchive;  // 33
 
-// A plain delete leaves a read-only file in place.
+// A plain delete leaves a read-only file in place. A file that is not there is what is wanted.
 void DeleteFile(const char* name) noexcept {
   (void)DosDelete(name);
 }
@@ -36,6 +36,7 @@ void RemoveMatching(const Text& pattern) noexcept {
   int16_t result = DosFindFirst(pattern.Asciiz(), kRemovableFiles, &found);
   while (result == 0) {
     const Text name = prefix + Text(found.name);
+    // A file that cannot be made writable, or deleted, stays; the search goes on.
     if ((found.attribute & kAttrReadOnly) != 0) (void)DosSetAttributes(name.Asciiz(), 0);
     (void)DosDelete(name.Asciiz());
     // The search state lives in the record, so the delete does not disturb it.

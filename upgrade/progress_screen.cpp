@@ -33,7 +33,8 @@ void BackupConfiguration(const Text& archiveName, const Text& fileList) noexcept
   // by a run that never came back is older than the archive there now.
   const char* archive = archiveName.Asciiz();
   if (DosGetAttributes(archive) >= 0) {
-    (void)DosDelete(kSetAsideName);
+    (void)DosDelete(kSetAsideName);  // often there is none
+    // Should the move fail, the archiver updates the earlier archive where it stands.
     (void)DosRename(archive, kSetAsideName);
   }
   Text commandTail("/c PKZIP ");
@@ -42,6 +43,9 @@ void BackupConfiguration(const Text& archiveName, const Text& fileList) noexcept
   commandTail += fileList;
   commandTail += Text(" >NUL");
   RunThroughShell(commandTail);
+  // The earlier archive goes now that a new one stands, or back into its place. Neither can do
+  // harm by failing: one left set aside goes at the next backup, and without one there is
+  // nothing to put back.
   if (DosGetAttributes(archive) >= 0) {
     (void)DosDelete(kSetAsideName);
   } else {
@@ -50,7 +54,7 @@ void BackupConfiguration(const Text& archiveName, const Text& fileList) noexcept
 }
 
 void ShowProgressScreen() noexcept {
-  StandardScreen("SOFTWARE INSTALLATION",
+  StandardScreen(InstallationTitle,
                  "\x01"
                  "INSTALLATION: "
                  "\x01"

@@ -6,11 +6,7 @@
 #include "platform/video.h"
 
 extern "C" [[noreturn]] void DosMain() noexcept {
-  InterruptRegs r;
-  r.ax = 0x4A00;
-  r.bx = ProgramParagraphs;
-  r.ds = r.es = ProgramSegment;
-  CallInterrupt(0x21, &r);
+  Interrupt(0x21, 0x4A00, ProgramParagraphs);
   // Until the installer has looked at the display, video memory is where the current mode shows
   // it: what it writes before then (a refusal of parameters) must be seen on a monochrome
   // adapter too, which has no memory at B800h.

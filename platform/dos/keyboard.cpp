@@ -10,15 +10,6 @@ namespace {
 // buffer no longer shows it by then.
 bool scanCodePending = false;
 
-InterruptRegs Interrupt(uint8_t number, uint16_t ax, uint16_t cx = 0) noexcept {
-  InterruptRegs r;
-  r.ax = ax;
-  r.cx = cx;
-  r.ds = r.es = ProgramSegment;
-  CallInterrupt(number, &r);
-  return r;
-}
-
 }  // namespace
 
 // Function 07h reads only a key that waits whole: a 0000h word in the buffer (what Ctrl-Break
@@ -40,7 +31,7 @@ bool KeyboardKeyWaiting() noexcept {
     const InterruptRegs r = Interrupt(0x16, 0x0100);
     if ((r.flags & kZeroFlag) != 0) return false;
     if (r.ax != 0) return true;
-    (void)Interrupt(0x16, 0x0000);
+    Interrupt(0x16, 0x0000);
   }
 }
 
@@ -48,12 +39,12 @@ bool KeyboardKeyWaiting() noexcept {
 // 1680h, release the time slice), then halts until the next interrupt: a key typed wakes it.
 void KeyboardWaitForKey() noexcept {
   while (!KeyboardKeyWaiting()) {
-    (void)Interrupt(0x2F, 0x1680);
+    Interrupt(0x2F, 0x1680);
     if (!KeyboardKeyWaiting()) WaitForInterrupt();
   }
 }
 
 bool KeyboardStuff(uint16_t key) noexcept {
   // Function 05h of an AT BIOS: AL 0 when stored, 1 when the buffer is full.
-  return (Interrupt(0x16, 0x0500, key).ax & 0xFF) == 0;
+  return (Interrupt(0x16, 0x0500, 0, key).ax & 0xFF) == 0;
 }

@@ -173,36 +173,35 @@ CallInterrupt:
         popl    %ebp
         retl
 
-// uint8_t FarPeekByte(uint16_t segment, uint16_t offset)
-        .globl  FarPeekByte
-FarPeekByte:
+// The far accesses, each between these two: ES:ECX is the (segment, offset) of its arguments
+// and ES the caller's again afterwards. With ES pushed, the arguments start at 6(%esp).
+.macro  far_access_begin name
+        .globl  \name
+\name:
         push    %es
         mov     6(%esp), %es
         movzwl  10(%esp), %ecx
-        movzbl  %es:(%ecx), %eax
+.endm
+.macro  far_access_end
         pop     %es
         retl
+.endm
+
+// uint8_t FarPeekByte(uint16_t segment, uint16_t offset)
+        far_access_begin FarPeekByte
+        movzbl  %es:(%ecx), %eax
+        far_access_end
 
 // uint16_t FarPeekWord(uint16_t segment, uint16_t offset)
-        .globl  FarPeekWord
-FarPeekWord:
-        push    %es
-        mov     6(%esp), %es
-        movzwl  10(%esp), %ecx
+        far_access_begin FarPeekWord
         movzwl  %es:(%ecx), %eax
-        pop     %es
-        retl
+        far_access_end
 
 // void FarPokeByte(uint16_t segment, uint16_t offset, uint8_t value)
-        .globl  FarPokeByte
-FarPokeByte:
-        push    %es
-        mov     6(%esp), %es
-        movzwl  10(%esp), %ecx
+        far_access_begin FarPokeByte
         movb    14(%esp), %al
         movb    %al, %es:(%ecx)
-        pop     %es
-        retl
+        far_access_end
 
         .globl  WaitForInterrupt
 WaitForInterrupt:

@@ -2,7 +2,7 @@
 // memory in other segments (the program segment prefix's environment, video memory, the BIOS
 // data area). The program's own code, data and stack share one segment (CS = DS = ES = SS, the
 // segment of the program segment prefix); GS holds the HeaderBlock's segment and FS the transfer
-// buffer's. real_mode.S realises these.
+// buffer's. real_mode.S realises these, and real_mode.cpp the interrupt of a few registers.
 #pragma once
 
 #include <cstdint>
@@ -29,6 +29,11 @@ void WaitForInterrupt() noexcept;
 extern uint16_t ProgramSegment;        // the program segment prefix's, also CS = DS = SS
 extern uint16_t ProgramParagraphs;     // the program's memory, from the prefix to the buffer's end
 }
+
+// Issues interrupt number with AX, BX, CX and DX as given, DS and ES the program's segment and
+// the rest 0: the registers that it returned.
+InterruptRegs Interrupt(uint8_t number, uint16_t ax, uint16_t bx = 0, uint16_t cx = 0,
+                        uint16_t dx = 0) noexcept;
 
 // The segment registers that hold the two large blocks.
 inline uint16_t HeaderBlockSegment() noexcept {

@@ -211,6 +211,26 @@ TEST_F(Extraction, EntryPastTheEndReported) {
   EXPECT_EQ(GaugeCells(), 57);
 }
 
+// An entry whose offset cannot be sought to (a negative one) reads nothing: its file comes out
+// empty and it is reported. Reading on from where entry 2 ended would have filled it with the
+// bytes of entry 3, as if whole. The entry after it seeks anew.
+TEST_F(Extraction, EntryThatCannotBeSoughtToReadsNothingAndIsReported) {
+  std::vector<int32_t> sizes(kEntryCount, 3000);
+  Prepare(sizes, [](std::vector<uint8_t>& release) {
+    // Stored as it is, under the zero fill of the trailer keys: -256.
+    const uint8_t negative[4] = {0x00, 0xFF, 0xFF, 0xFF};
+    std::memcpy(&release[kOffsetField + 4 * 4], negative, 4);  // entry 5
+  });
+  ASSERT_EQ(EntryOffset(5), -256);
+  const int64_t before = Installer.BytesToExtract;
+  ASSERT_TRUE(ExtractEntry(2));
+  EXPECT_FALSE(ExtractEntry(5));
+  EXPECT_TRUE(ReadHostFile(Installed(5)).empty());
+  ASSERT_TRUE(ExtractEntry(6));
+  ExpectInstalled(6);
+  EXPECT_EQ(Installer.BytesToExtract, before - 2 * 3000) << "nothing of entry 5 was written";
+}
+
 // Entries that overlap write more than the file holds. Counted in 32 bits, what is left to
 // write would run below -2 GiB after about 2 GiB too many; it starts just above that here, as
 // after that much, so that these entries cross it. The gauge stays full and inside its cells.

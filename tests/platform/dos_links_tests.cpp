@@ -59,8 +59,8 @@ int16_t Create() {
   const int16_t handle = DosCreate("C:\\VELOMAR\\THE.DAT", kAttrArchive);
   if (handle < 0) return handle;
   const int32_t written = DosWrite(handle, 3, "new");
-  DosClose(handle);
-  return written == 3 ? 0 : -1;
+  const int16_t closed = DosClose(handle);
+  return written == 3 && closed == 0 ? 0 : -1;
 }
 
 int16_t OpenAndWrite() {
@@ -69,9 +69,9 @@ int16_t OpenAndWrite() {
   char first = 0;
   const bool read = DosRead(handle, 1, &first) == 1 && first == 'o';
   const int32_t written = DosWrite(handle, 2, "NE");
-  DosSetFileDateTime(handle, 0x1CDA, 0xA000);  // 1994-06-26 20:00:00
-  DosClose(handle);
-  return read && written == 2 ? 0 : -1;
+  const int16_t dated = DosSetFileDateTime(handle, 0x1CDA, 0xA000);  // 1994-06-26 20:00:00
+  const int16_t closed = DosClose(handle);
+  return read && written == 2 && dated == 0 && closed == 0 ? 0 : -1;
 }
 
 int16_t SetAttributes() {
@@ -285,7 +285,7 @@ TEST_F(DosFolderSwap, AgainstASwapInALoop) {
       const int16_t handle = DosCreate(name, kAttrArchive);
       if (handle >= 0) {
         (void)DosWrite(handle, 3, "new");
-        DosClose(handle);
+        EXPECT_EQ(DosClose(handle), 0);
       }
       (void)DosSetAttributes(name, kAttrHidden);
       (void)DosDelete(name);
@@ -329,7 +329,7 @@ TEST_F(DosDriveTest, TheWalkWithoutOpenat2KeepsToTheDrive) {
         char byte = 0;
         EXPECT_EQ(DosRead(handle, 1, &byte), 1);
         EXPECT_EQ(byte, 'x');
-        DosClose(handle);
+        EXPECT_EQ(DosClose(handle), 0);
       } else {
         EXPECT_EQ(handle, c.open) << c.dos << (openat2 ? " with openat2" : " walking");
       }
@@ -353,7 +353,7 @@ TEST_F(DosDriveTest, OnTheHostsRootAnAbsoluteLinkMeansWhatItSays) {
     HostUseOpenat2(openat2);
     const int16_t handle = DosOpen(dos.c_str(), kAccessReadDenyNone);
     EXPECT_GE(handle, 5) << dos << (openat2 ? " with openat2" : " walking");
-    DosClose(handle);
+    EXPECT_EQ(DosClose(handle), 0);
   }
   HostUseOpenat2(true);
 }

@@ -30,11 +30,11 @@ TEST_F(DosNames, LongerNamesAreCutTo83Everywhere) {
   const int16_t made = DosCreate("README.TEXTFILE", kAttrArchive);
   ASSERT_GE(made, 5);
   EXPECT_EQ(DosWrite(made, 2, "hi"), 2);
-  DosClose(made);
+  EXPECT_EQ(DosClose(made), 0);
   EXPECT_EQ(ReadFile(At("VERYLONG/README.TEX")), "hi");
   const int16_t opened = DosOpen("C:\\VERYLONGNAME\\README.TEXT", kAccessReadDenyNone);
   EXPECT_GE(opened, 5);
-  DosClose(opened);
+  EXPECT_EQ(DosClose(opened), 0);
   DosFindRecord record;
   ASSERT_EQ(DosFindFirst("C:\\*.*", kAttrDirectory, &record), 0);
   EXPECT_STREQ(record.name, "VERYLONG");  // the installer's own search sees what it made
@@ -54,7 +54,7 @@ TEST_F(DosNames, DeviceNamesAreNeverMadeOnTheHost) {
     const int16_t reader = DosOpen(device, kAccessReadDenyNone);
     ASSERT_GE(reader, 5);
     EXPECT_EQ(DosRead(reader, 1, &byte), 0);
-    DosClose(reader);
+    EXPECT_EQ(DosClose(reader), 0);
     EXPECT_EQ(DosMakeDir(device), -kDosAccessDenied);
     EXPECT_EQ(DosDelete(device), -kDosAccessDenied);
   }

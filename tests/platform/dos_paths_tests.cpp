@@ -127,7 +127,9 @@ TEST_F(DosPaths, EachDriveKeepsItsCurrentDirectory) {
   EXPECT_EQ(DosChangeDir("\\"), 0);
   EXPECT_EQ(DosCurrentDir(0, dir), 0);
   EXPECT_STREQ(dir, "");
+  dir[0] = 'W';  // as after an earlier answer
   EXPECT_EQ(DosCurrentDir(6, dir), -kDosInvalidDrive);
+  EXPECT_STREQ(dir, "") << "an error leaves the buffer empty";
 }
 
 TEST_F(DosPaths, ChangeDirRefusesWhatIsNoDirectory) {

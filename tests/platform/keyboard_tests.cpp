@@ -212,12 +212,12 @@ TEST_F(KeyboardTest, AfterTheScriptEveryReadIsEscAndWaitsEndWithoutSpinning) {
   EXPECT_TRUE(KeyboardKeyWaiting());
   int flushed = 0;
   while (KeyboardKeyWaiting() && flushed < 100) {
-    ConsoleReadKey();
+    EXPECT_EQ(ConsoleReadKey(), 27);
     ++flushed;
   }
   EXPECT_EQ(flushed, 1);
   // Stuffed keys are still read before the Esc.
-  KeyboardStuff('V');
+  ASSERT_TRUE(KeyboardStuff('V'));
   EXPECT_EQ(ConsoleReadKey(), 'V');
   EXPECT_EQ(ConsoleReadKey(), 27);
 }

@@ -267,6 +267,48 @@ TEST_P(ScreenPrimitives, ProgressGaugeAndItsFilling) {
   }
 }
 
+// The gauge's cells for what is left of a whole: work done times 57 div the whole, truncated,
+// never outside 0..57, and exact where the 32-bit product would overflow.
+TEST(GaugeCells, DoneTimes57DivTotalKeptToTheGauge) {
+  const struct {
+    int32_t total;
+    int64_t remaining;
+    int cells;
+  } cases[] = {
+      {0, 0, 0},                          // nothing to measure
+      {0, -5, 0},                         // not even when more than all is done
+      {-100, -200, 0},                    // nor with a negative whole
+      {1000, 1000, 0},                    // nothing done yet
+      {1000, 1500, 0},                    // remaining above the whole
+      {1000, INT32_MAX + int64_t{5}, 0},  // far above, past 32 bits
+      {1000, 0, 57},                      // all done
+      {1000, -1, 57},                     // more than all done
+      {1000, -3000000000, 57},            // far more, past 32 bits
+      {58, 57, 0},                        // 57 div 58 truncates to 0
+      {57, 56, 1},                        // each unit a cell
+      {57, 29, 28},
+      {57, 1, 56},
+      {1000, 982, 1},         // 18 x 57 = 1,026
+      {1000, 983, 0},         // 17 x 57 = 969
+      {1000, 500, 28},        // half: 28.5 truncated
+      {2184980, 2138556, 1},  // release 2208 before its first entry
+      {2184980, 1092490, 28},
+      {2184980, 38332, 56},
+      {2184980, 1, 56},  // one byte short of full
+      {2184980, 0, 57},
+      {37675151, 1, 56},  // the largest whole the 32-bit product holds
+      {40000000, 1, 56},  // past it: 39,999,999 x 57 div 40,000,000
+      {40000000, 20000000, 28},
+      {INT32_MAX, 1, 56},
+      {INT32_MAX, INT32_MAX - int64_t{37675151}, 0},  // 2,147,483,607 / 2,147,483,647
+      {INT32_MAX, INT32_MAX - int64_t{37675152}, 1},  // the first cell, past 32 bits
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(GaugeCells(c.total, c.remaining), c.cells)
+        << c.total << " with " << c.remaining << " remaining";
+  }
+}
+
 TEST_P(ScreenPrimitives, CursorShapes) {
   CursorOn();
   EXPECT_EQ(HostCursorShape(), mono() ? 0x0B0D : 0x0607);

@@ -74,7 +74,9 @@ TEST_F(TermsScreen, AcceptsOnlyAgreeInAnyCaseAndEditsAgainOtherwise) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     HostResetScreen();
-    if (c.typedAhead) KeyboardStuff('q');
+    if (c.typedAhead) {
+      ASSERT_TRUE(KeyboardStuff('q'));
+    }
     Script(c.keys);
 
     ShowTerms();

@@ -125,8 +125,8 @@ TEST_P(TitleScreen, ThePatternIs139WordsInTheGeneratorsColours) {
 TEST_P(TitleScreen, ShowsTheBannerOverThePatternAndWaitsForOneKey) {
   BiosSetBorder(5);
   // Typed while the pattern is drawn: thrown away, they do not end the wait.
-  KeyboardStuff('q');
-  KeyboardStuff('w');
+  ASSERT_TRUE(KeyboardStuff('q'));
+  ASSERT_TRUE(KeyboardStuff('w'));
   // The first burst ends the wait and goes with it; the second is for the next screen.
   ASSERT_TRUE(HostScriptKeys("Enter \"abc\"\n\"x\"\n"));
 

@@ -311,6 +311,18 @@ TEST_F(ArchiveStamp, CheckFails) {
   EXPECT_EQ(LineCount(missing.err), 1);
 }
 
+// A folder opens but cannot be read: both say so in one line, as for a missing file.
+TEST_F(ArchiveStamp, AFolderIsRefusedInOneLine) {
+  for (const char* command : {"check", "stamp"}) {
+    SCOPED_TRACE(command);
+    const ToolRun run = Tool(command, src_);
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(LineCount(run.err), 1) << run.err;
+    EXPECT_NE(run.err.find("cannot read"), std::string::npos) << run.err;
+  }
+}
+
 // ---- Archives whose comment begins past what the length field can name ----
 
 // The installer then checks the whole archive, the record among it; the stamp is a seal line of

@@ -49,7 +49,7 @@ static int FindOnPath(char* out, size_t capacity) {
 }
 
 int main(int argc, char** argv) {
-  (void)argc;
+  (void)argc;  // the arguments go on as argv has them
   // The file the kernel loaded is the release file, wherever and however it was started.
   char release[PATH_MAX];
   const ssize_t length = readlink("/proc/self/exe", release, sizeof release - 1);

@@ -16,6 +16,7 @@
 #include "launcher/launcher_image.h"
 #include "payload/release_layout.h"
 #include "release_tool/release_commands.h"
+#include "release_tool/whole_file.h"
 
 namespace {
 
@@ -64,26 +65,6 @@ bool ListDirectory(const std::string& dir, std::vector<std::string>& names) {
   if (stream == nullptr) return false;
   while (const dirent* entry = readdir(stream)) names.emplace_back(entry->d_name);
   closedir(stream);
-  return true;
-}
-
-bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& bytes) {
-  const int fd = open(path.c_str(), O_RDONLY);
-  if (fd < 0) return false;
-  uint8_t block[65536];
-  for (;;) {
-    const ssize_t n = read(fd, block, sizeof block);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      const int error = errno;
-      close(fd);
-      errno = error;
-      return false;
-    }
-    if (n == 0) break;
-    bytes.insert(bytes.end(), block, block + n);
-  }
-  close(fd);
   return true;
 }
 
@@ -202,7 +183,7 @@ int BuildCommand(int argc, char** argv) {
     if (status.st_size > kMaxExecutableLength)
       return Refuse(std::string("the executable ") + exePath + " is " +
                     std::to_string(status.st_size) + " bytes, longer than 46000");
-    if (!ReadWholeFile(exePath, executable))
+    if (ReadWholeFile(exePath, executable) != WholeFile::kRead)
       return Refuse(std::string("cannot read the executable ") + exePath + ": " + ErrnoText());
   } else {
     executable.assign(kLauncherImage, kLauncherImage + kLauncherImageLength);

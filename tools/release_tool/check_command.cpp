@@ -3,8 +3,6 @@
 // length held to its range, the four streams over it in blocks of 16,384 bytes.
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <iterator>
 #include <limits>
 #include <string>
 #include <vector>
@@ -12,6 +10,7 @@
 #include "integrity/check_record.h"
 #include "integrity/checksum_stream.h"
 #include "release_tool/release_commands.h"
+#include "release_tool/whole_file.h"
 
 namespace {
 
@@ -28,20 +27,13 @@ std::string PrintableField(const CheckRecord& record) {
 }  // namespace
 
 int CheckCommand(int argc, char** argv) {
-  if (argc != 1) {
-    std::fputs("velomar-release check: usage: velomar-release check ZIP\n", stderr);
-    return 1;
-  }
-  const std::string path = argv[0];
-  std::ifstream in(path, std::ios::binary);
-  if (!in) {
-    std::fprintf(stderr, "velomar-release check: cannot open %s\n", path.c_str());
-    return 1;
-  }
-  const std::vector<uint8_t> archive((std::istreambuf_iterator<char>(in)),
-                                     std::istreambuf_iterator<char>());
-  if (in.bad()) {
-    std::fprintf(stderr, "velomar-release check: cannot read %s\n", path.c_str());
+  std::string path;
+  if (!OneOperand("check", "ZIP", argc, argv, path)) return 1;
+  std::vector<uint8_t> archive;
+  const WholeFile read = ReadWholeFile(path, archive);
+  if (read != WholeFile::kRead) {
+    std::fprintf(stderr, "velomar-release check: cannot %s %s\n",
+                 read == WholeFile::kCannotOpen ? "open" : "read", path.c_str());
     return 1;
   }
   if (archive.size() > static_cast<size_t>(std::numeric_limits<int32_t>::max())) {

@@ -7,11 +7,8 @@
 #include "release_tool/release_file.h"
 
 int ListCommand(int argc, char** argv) {
-  if (argc != 1) {
-    std::fputs("velomar-release list: usage: velomar-release list FILE\n", stderr);
-    return 1;
-  }
-  const std::string path = argv[0];
+  std::string path;
+  if (!OneOperand("list", "FILE", argc, argv, path)) return 1;
   ReleaseInfo info;
   std::string error;
   if (!ReadRelease(path, info, error)) {

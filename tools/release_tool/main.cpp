@@ -14,6 +14,17 @@ const char kUsage[] =
 
 }  // namespace
 
+bool OneOperand(const char* command, const char* operand, int argc, char** argv,
+                std::string& value) {
+  if (argc != 1) {
+    std::fprintf(stderr, "velomar-release %s: usage: velomar-release %s %s\n", command, command,
+                 operand);
+    return false;
+  }
+  value = argv[0];
+  return true;
+}
+
 int main(int argc, char** argv) {
   if (argc < 2) {
     std::fputs(kUsage, stderr);

@@ -45,8 +45,6 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <limits>
 #include <string>
 #include <system_error>
@@ -57,6 +55,7 @@
 #include "integrity/crc.h"
 #include "integrity/crc_advance.h"
 #include "release_tool/release_commands.h"
+#include "release_tool/whole_file.h"
 
 namespace {
 
@@ -257,22 +256,18 @@ int Fail(const std::string& path, const std::string& reason) {
 }  // namespace
 
 int StampCommand(int argc, char** argv) {
-  if (argc != 1) {
-    std::fputs("velomar-release stamp: usage: velomar-release stamp ZIP\n", stderr);
-    return 1;
-  }
-  const std::string given = argv[0];
+  std::string given;
+  if (!OneOperand("stamp", "ZIP", argc, argv, given)) return 1;
   // A link is followed, so that the archive it names is stamped and the link stays.
   std::error_code ec;
   const std::filesystem::path resolved = std::filesystem::canonical(given, ec);
   if (ec) return Fail(given, "cannot open it: " + ec.message());
   const std::string path = resolved.string();
 
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return Fail(given, "cannot open it");
-  std::vector<uint8_t> zip((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) return Fail(given, "cannot read it");
-  in.close();
+  std::vector<uint8_t> zip;
+  const WholeFile read = ReadWholeFile(path, zip);
+  if (read == WholeFile::kCannotOpen) return Fail(given, "cannot open it");
+  if (read == WholeFile::kCannotRead) return Fail(given, "cannot read it");
 
   size_t endRecord = 0;
   if (!FindEndRecord(zip, endRecord))

@@ -271,6 +271,7 @@ int16_t DosSetFileDateTime(int16_t handle, uint16_t date, uint16_t time) noexcep
 }
 
 void HostCloseAllFiles() noexcept {
+  // A handle that is not open answers with an error, which is all it can say here.
   for (int16_t h = kFirstFileHandle; h < kHandleCount; ++h) (void)DosClose(h);
   handles = HandleTable{};
 }

@@ -208,6 +208,8 @@ int HostMakeOwnCopy(int folder, const std::string& name, int source) noexcept {
   }
   char value[256];
   const ssize_t size = fgetxattr(source, kDosAttribName, value, sizeof value);
+  // Attributes and times follow the data where the file system takes them; the data is what
+  // must not be lost.
   if (size > 0) (void)fsetxattr(copy.get(), kDosAttribName, value, static_cast<size_t>(size), 0);
   const struct timespec times[2] = {info.st_atim, info.st_mtim};
   (void)futimens(copy.get(), times);
