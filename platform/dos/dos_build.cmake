@@ -31,6 +31,7 @@ set(dos_sources
   ${dos_dir}/dos_services.cpp
   ${dos_dir}/keyboard.cpp
   ${dos_dir}/real_mode.S
+  ${dos_dir}/real_mode.cpp
   ${dos_dir}/runtime.cpp
   ${dos_dir}/video.cpp)
 get_target_property(dos_core_layers velomar_core INTERFACE_LINK_LIBRARIES)
