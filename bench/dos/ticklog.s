@@ -12,10 +12,8 @@
 #   TICKLOG /DUMP file   writes the lines to file.
 #   TICKLOG /COPY a b    copies file a to a new file b in reads and writes of 16,384 bytes.
 
-.code16
-.intel_syntax noprefix
-.text
-.globl _start
+.include "com.inc"
+
 _start:
   jmp transient
 

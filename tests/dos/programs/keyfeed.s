@@ -13,10 +13,8 @@
 # buffer without pause for 3 ticks, so that the flush a program does before reading an answer
 # never swallows a scripted key.
 
-.code16
-.intel_syntax noprefix
-.text
-.globl _start
+.include "com.inc"
+
 _start:
   jmp transient
 

@@ -1,10 +1,8 @@
 # SCRDUMP.COM: SCRDUMP file writes the 4,000 bytes of the text screen (B000h in mode 7, else
 # B800h) to file, then the cursor row and column of page 0.
 
-.code16
-.intel_syntax noprefix
-.text
-.globl _start
+.include "com.inc"
+
 _start:
   cld
   mov si, 0x81
