@@ -60,12 +60,7 @@ int21:
 # Adds the line of the call in AX (DS:DX the name, BX the handle) at log_pos. All registers are
 # kept.
 note:
-  pusha
-  push ds
-  push es
-  push cs
-  pop es
-  mov di, cs:[log_pos]
+  text_frame log_pos
   cmp di, offset log_buf + LOG_SIZE
   jae 9f
   mov cx, ax
@@ -98,9 +93,7 @@ note:
   call put_crlf
   mov cs:[log_pos], di
 9:
-  pop es
-  pop ds
-  popa
+  text_frame_end
   ret
 
 log_buf: .space LOG_SIZE + LOG_SLACK

@@ -216,15 +216,12 @@ break_at_create:
   mov [0x1C], ax
   sti
   int 0x1B
-  push cs
-  pop es
+  push cs                       # the frame of text_frame, but ES:DI only now: the handler of
+  pop es                        # int 1Bh may have made entries of its own
   mov di, cs:[trace_pos]
   mov al, 0x1B
   call put_hex2
-  call commit_entry
-  pop es
-  pop ds
-  popa
+  jmp end_entry
 9:
   ret
 
@@ -360,14 +357,9 @@ exit21:
 # The entry so far, "FN args -> ", written at trace_pos; its end is kept in entry_di until
 # the result is known. All registers are kept.
 trace_prefix:
-  pusha
-  push ds
-  push es
+  text_frame trace_pos
   mov bp, sp                    # [bp] ES, [bp+2] DS, [bp+4] DI of the caller
   mov cs:[entry_fn], ah
-  push cs
-  pop es
-  mov di, cs:[trace_pos]
   push ax
   mov al, ah
   call put_hex2
@@ -419,20 +411,13 @@ trace_prefix:
   mov si, offset arrow
   call put_asciiz
   mov cs:[entry_di], di
-  pop es
-  pop ds
-  popa
+  text_frame_end
   ret
 
 # The result after the call: the handle of a create or open, 0 for other calls, E and the
 # error code when CF is set. Uses the caller's frame at [bp+6].
 trace_result:
-  pusha
-  push ds
-  push es
-  push cs
-  pop es
-  mov di, cs:[entry_di]
+  text_frame entry_di
   test word ptr [bp+6], 1
   jz 1f
   push ax
@@ -451,26 +436,17 @@ trace_result:
   xor ax, ax
 3:
   call put_dec
-  call commit_entry
-  pop es
-  pop ds
-  popa
-  ret
+  jmp end_entry
 
 trace_exec:                     # "4B program tail"
-  pusha
-  push ds
-  push es
-  mov cx, es
-  push cs
-  pop es
-  mov di, cs:[trace_pos]
+  text_frame trace_pos
   mov al, 0x4B
   call put_hex2
   call put_space
   mov si, dx
   call put_asciiz
-  mov ds, cx
+  mov bp, sp
+  mov ds, [bp]                  # the caller's ES: the parameter block is at ES:BX
   lds si, [bx+2]                # the command tail: count, text, CR
   mov cl, [si]
   xor ch, ch
@@ -493,19 +469,10 @@ trace_exec:                     # "4B program tail"
   inc si
   loop 3b
 4:
-  call commit_entry
-  pop es
-  pop ds
-  popa
-  ret
+  jmp end_entry
 
 trace_exit:                     # "4C code"
-  pusha
-  push ds
-  push es
-  push cs
-  pop es
-  mov di, cs:[trace_pos]
+  text_frame trace_pos
   push ax
   mov al, 0x4C
   call put_hex2
@@ -513,28 +480,26 @@ trace_exit:                     # "4C code"
   pop ax
   xor ah, ah
   call put_dec
-  call commit_entry
-  pop es
-  pop ds
-  popa
-  ret
+  jmp end_entry
 
-# Ends the entry at ES:DI with CR LF and keeps it when it fits; once one entry did not, every
-# later one is dropped too, so the trace never has gaps.
-commit_entry:
+# Where the routines that write a whole entry end (they jump here, in their text_frame): ends
+# the entry at ES:DI with CR LF and keeps it when it fits, then returns to their caller. Once
+# one entry did not fit, every later one is dropped too, so the trace never has gaps.
+end_entry:
   call put_crlf
   cmp byte ptr cs:[trace_full], 0
   jne 1f
   cmp di, offset trace_buf + TRACE_SIZE
   ja 1f
   mov cs:[trace_pos], di
-  ret
+  jmp 2f
 1:
   mov byte ptr cs:[trace_full], 1
   cmp word ptr cs:[dropped], 0xFFFF
   je 2f
   inc word ptr cs:[dropped]
 2:
+  text_frame_end
   ret
 
 keys:      .space MAX_KEYS * 2
