@@ -30,17 +30,6 @@ log_pos: .word log_buf
 
 .include "text.inc"
 
-int2f:
-  cmp ax, MPX_ID * 256
-  jne 1f
-  mov al, 0xFF
-  mov bx, MPX_SIGNATURE
-  push cs
-  pop es
-  iret
-1:
-  jmp dword ptr cs:[old2f]
-
 int21:
   cmp ah, 0x3C
   je 1f
@@ -97,8 +86,10 @@ note:
   ret
 
 log_buf: .space LOG_SIZE + LOG_SLACK
-resident_end:
-.equ RESIDENT_PARAS, (resident_end - _start + 0x100 + 15) / 16
+
+# int2f_check (the installation check, the whole handler of int 2Fh) ends the resident part; the
+# transient part begins with the routines that look for the resident copy.
+.include "resident.inc"
 
 # ---------------------------------------------------------------- transient part
 .include "args.inc"
@@ -154,30 +145,14 @@ match_word:
   pop si
   ret
 
-# ES = the resident segment, ZF when there is one.
-find_resident:
-  mov ax, MPX_ID * 256
-  xor bx, bx
-  int 0x2F
-  cmp al, 0xFF
-  jne 1f
-  cmp bx, MPX_SIGNATURE
-1:
-  ret
-
 install:
-  push es
-  call find_resident
-  pop es
-  mov dx, offset msg_resident
-  mov al, 3
-  je print_exit
+  call exit_if_resident
   mov al, 0x21
   mov dx, offset int21
   mov di, offset old21
   call hook_vector
   mov al, 0x2F
-  mov dx, offset int2f
+  mov dx, offset int2f_check
   mov di, offset old2f
   call hook_vector
   mov dx, RESIDENT_PARAS
@@ -187,10 +162,7 @@ dump:
   mov di, offset name_buf
   call get_word
   jc usage
-  call find_resident
-  mov dx, offset msg_absent
-  mov al, 2
-  jne print_exit
+  call need_resident
   mov bp, es
   push ds
   pop es

@@ -173,21 +173,11 @@ int16:
   jmp dword ptr cs:[old16]
 
 # A program that says it is idle (function 1680h, release the time slice) waits for a key as a
-# blocking read does.
+# blocking read does. Every other call goes on to the installation check (resident.inc).
 int2f:
   cmp ax, 0x1680
-  jne 0f
+  jne int2f_check
   call on_read
-  jmp dword ptr cs:[old2f]
-0:
-  cmp ax, MPX_ID * 256
-  jne 1f
-  mov al, 0xFF
-  mov bx, MPX_SIGNATURE
-  push cs
-  pop es
-  iret
-1:
   jmp dword ptr cs:[old2f]
 
 # The Ctrl-Break that the script armed, at its file creation, before DOS sees the call: as the
@@ -504,8 +494,10 @@ end_entry:
 
 keys:      .space MAX_KEYS * 2
 trace_buf: .space TRACE_SIZE + TRACE_SLACK
-resident_end:
-.equ RESIDENT_PARAS, (resident_end - _start + 0x100 + 15) / 16
+
+# int2f_check (the installation check) ends the resident part; the transient part begins with
+# the routines that look for the resident copy.
+.include "resident.inc"
 
 # ---------------------------------------------------------------- transient part
 .include "args.inc"
@@ -536,24 +528,8 @@ usage:
   mov al, 1
   jmp print_exit
 
-# ES = the resident segment, ZF when there is one.
-find_resident:
-  mov ax, MPX_ID * 256
-  xor bx, bx
-  int 0x2F
-  cmp al, 0xFF
-  jne 1f
-  cmp bx, MPX_SIGNATURE
-1:
-  ret
-
 load:
-  push es
-  call find_resident
-  pop es
-  mov dx, offset msg_resident
-  mov al, 3
-  je print_exit
+  call exit_if_resident
   mov ax, 0x3D00
   mov dx, offset name_buf
   int 0x21
@@ -616,10 +592,7 @@ dump:
   mov di, offset name_buf
   call get_word
   jc usage
-  call find_resident
-  mov dx, offset msg_absent
-  mov al, 2
-  jne 9f
+  call need_resident
   mov ax, es                    # what the trace holds now; this program's own calls come after
   mov [resident_seg], ax
   mov ax, es:[trace_pos]
