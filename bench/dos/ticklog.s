@@ -123,39 +123,10 @@ usage:
   mov al, 1
   jmp print_exit
 
-# ZF when the four letters at DI (upper case) stand at SI, any case, followed by a blank or the
-# end; SI past them then.
-match_word:
-  push si
-  mov cx, 4
-1:
-  mov al, [si]
-  and al, 0xDF
-  cmp al, [di]
-  jne 2f
-  inc si
-  inc di
-  loop 1b
-  cmp byte ptr [si], ' '
-  ja 2f
-  add sp, 2
-  cmp al, al
-  ret
-2:
-  pop si
-  ret
-
 install:
   call exit_if_resident
-  mov al, 0x21
-  mov dx, offset int21
-  mov di, offset old21
-  call hook_vector
-  mov al, 0x2F
-  mov dx, offset int2f_check
-  mov di, offset old2f
-  call hook_vector
-  mov dx, RESIDENT_PARAS
+  hook 0x21, int21, old21
+  hook 0x2F, int2f_check, old2f
   jmp stay_resident
 
 dump:
@@ -166,12 +137,9 @@ dump:
   mov bp, es
   push ds
   pop es
-  mov ah, 0x3C
-  xor cx, cx
   mov dx, offset name_buf
-  int 0x21
+  call create_file
   jc file_error
-  mov bx, ax
   push ds
   mov ds, bp
   mov cx, [log_pos]
@@ -198,12 +166,10 @@ copy:
   int 0x21
   jc file_error
   mov si, ax                    # the source's handle
-  mov ah, 0x3C
-  xor cx, cx
   mov dx, offset name2_buf
-  int 0x21
+  call create_file
   jc file_error
-  mov di, ax                    # the copy's handle
+  mov di, bx                    # the copy's handle
 1:
   mov ah, 0x3F
   mov bx, si

@@ -556,19 +556,9 @@ load:
   mov ah, 0x3E
   int 0x21
 
-  mov al, 0x16
-  mov dx, offset int16
-  mov di, offset old16
-  call hook_vector
-  mov al, 0x21
-  mov dx, offset int21
-  mov di, offset old21
-  call hook_vector
-  mov al, 0x2F
-  mov dx, offset int2f
-  mov di, offset old2f
-  call hook_vector
-  mov dx, RESIDENT_PARAS
+  hook 0x16, int16, old16
+  hook 0x21, int21, old21
+  hook 0x2F, int2f, old2f
   jmp stay_resident
 8:
   mov dx, offset msg_keys
@@ -577,18 +567,9 @@ load:
 
 dump:
   inc si
-  mov cx, 4
-  mov di, offset dump_word
-1:
-  mov al, [si]
-  and al, 0xDF
-  cmp al, [di]
+  mov di, offset dump_word      # "/DUMP" itself, not a longer word
+  call match_word
   jne usage
-  inc si
-  inc di
-  loop 1b
-  cmp byte ptr [si], ' '        # "/DUMP" itself, not a longer word
-  ja usage
   mov di, offset name_buf
   call get_word
   jc usage
@@ -606,14 +587,11 @@ dump:
   push ds
   pop es
 
-  mov ah, 0x3C
-  xor cx, cx
   mov dx, offset name_buf
-  int 0x21
-  mov bx, ax                    # a handle, unless CF
+  call create_file
   mov dx, offset msg_create
   mov al, 2
-  jc 9f
+  jc print_exit
   push ds
   mov ds, [resident_seg]
   mov ah, 0x40
@@ -641,8 +619,6 @@ dump:
   int 0x21
   mov ax, 0x4C00
   int 0x21
-9:
-  jmp print_exit
 
 dump_word:    .ascii "DUMP"
 resident_seg: .word 0

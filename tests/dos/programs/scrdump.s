@@ -11,11 +11,8 @@ _start:
   mov dx, offset msg_usage
   mov al, 1
   jc print_exit
-  mov ah, 0x3C
-  xor cx, cx
   mov dx, offset name_buf
-  int 0x21
-  mov bx, ax                    # a handle, unless CF
+  call create_file
   mov dx, offset msg_create
   mov al, 2
   jc print_exit
