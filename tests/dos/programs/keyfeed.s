@@ -69,14 +69,38 @@ bios_flush:
   pop ax
   ret
 
+# Puts the key word in SI at the tail of the BIOS buffer, unless it is full (ZF then), and
+# leaves interrupts off.
+bios_put:
+  push ax
+  push bx
+  push ds
+  mov ax, 0x40
+  mov ds, ax
+  cli
+  mov bx, [0x1C]
+  mov ax, bx
+  add ax, 2
+  cmp ax, [0x82]
+  jb 1f
+  mov ax, [0x80]
+1:
+  cmp ax, [0x1A]
+  je 2f                         # full
+  mov [bx], si
+  mov [0x1C], ax
+2:
+  pop ds
+  pop bx
+  pop ax
+  ret
+
 # Puts the next scripted key, if any, at the tail of the BIOS buffer. A word FFnn on the way
 # is no key: it arms a Ctrl-Break for the nn-th file creation from then on (break_at_create).
 feed_key:
   pushf
   push ax
-  push bx
   push si
-  push ds
 0:
   mov si, cs:[key_next]
   cmp si, cs:[key_count]
@@ -90,25 +114,11 @@ feed_key:
   inc word ptr cs:[key_next]
   jmp 0b
 2:
-  mov ax, 0x40
-  mov ds, ax
-  cli
-  mov bx, [0x1C]
-  mov ax, bx
-  add ax, 2
-  cmp ax, [0x82]
-  jb 1f
-  mov ax, [0x80]
-1:
-  cmp ax, [0x1A]
+  call bios_put
   je 9f                         # full
-  mov [bx], si
-  mov [0x1C], ax
   inc word ptr cs:[key_next]
 9:
-  pop ds
   pop si
-  pop bx
   pop ax
   popf
   ret
@@ -192,18 +202,8 @@ break_at_create:
   push ds
   push es
   call bios_flush
-  mov ax, 0x40
-  mov ds, ax
-  cli
-  mov bx, [0x1C]
-  mov word ptr [bx], 0
-  mov ax, bx
-  add ax, 2
-  cmp ax, [0x82]
-  jb 1f
-  mov ax, [0x80]
-1:
-  mov [0x1C], ax
+  xor si, si
+  call bios_put
   sti
   int 0x1B
   push cs                       # the frame of text_frame, but ES:DI only now: the handler of
