@@ -68,12 +68,20 @@ class PtyTerminal {
       fd = -1;
     }
   }
-  // Shows the cells (HostShowTerminal) and returns the bytes the front end sent for them, each
-  // count taken once nothing has arrived for quietChecks checks quietMicros apart.
-  size_t Show(int quietMicros, int quietChecks) {
+  // The bytes the front end sends while step changes cells (as they change it shows them
+  // itself, at most every 20 ms) and for the show of the cells after it (HostShowTerminal). Both
+  // counts are taken once nothing has arrived for quietChecks checks quietMicros apart.
+  template <typename Step>
+  size_t BytesOf(Step step, int quietMicros, int quietChecks) {
     const size_t before = Settle(quietMicros, quietChecks);
+    step();
     HostShowTerminal();
     return Settle(quietMicros, quietChecks) - before;
+  }
+  // The bytes of a show of the cells as they are: what the front end sent before, as they
+  // changed, does not count.
+  size_t Show(int quietMicros, int quietChecks) {
+    return BytesOf([] {}, quietMicros, quietChecks);
   }
   // Everything the front end has sent.
   std::string Output() {

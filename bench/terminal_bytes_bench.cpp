@@ -16,7 +16,8 @@ namespace {
 
 constexpr double kCellArrayBytes = kVideoBytes;
 
-// The bytes of a show are counted once nothing has arrived for 3 checks 2 ms apart.
+// The bytes of a show of the cells as they are, counted once nothing has arrived for 3 checks
+// 2 ms apart.
 size_t Show(PtyTerminal& pty) {
   return pty.Show(2000, 3);
 }
