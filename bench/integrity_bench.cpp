@@ -25,34 +25,37 @@ const std::vector<uint8_t>& Archive() {
   return bytes;
 }
 
+// Runs pass over the whole archive once an iteration and reports the bytes it went through.
+template <typename Pass>
+void MeasurePass(benchmark::State& state, Pass pass) {
+  const std::vector<uint8_t>& archive = Archive();
+  for (auto _ : state) pass(archive);
+  state.SetBytesProcessed(state.iterations() * kArchiveBytes);
+}
+
 // The baseline: one CRC-16 over every byte, one table lookup each, no skipping and no blocks.
 void BM_PlainCrc(benchmark::State& state) {
-  const std::vector<uint8_t>& archive = Archive();
-  for (auto _ : state) {
+  MeasurePass(state, [](const std::vector<uint8_t>& archive) {
     uint16_t crc = 0;
     for (uint8_t byte : archive) crc = CrcUpdate(crc, byte);
     benchmark::DoNotOptimize(crc);
-  }
-  state.SetBytesProcessed(state.iterations() * kArchiveBytes);
+  });
 }
 BENCHMARK(BM_PlainCrc);
 
 // What the installer and velomar-release check run: the four streams side by side per block.
 void BM_FourStreams(benchmark::State& state) {
-  const std::vector<uint8_t>& archive = Archive();
-  for (auto _ : state) {
+  MeasurePass(state, [](const std::vector<uint8_t>& archive) {
     uint16_t values[kStreamCount];
     ChecksumArchive(archive.data(), kArchiveBytes, values);
     benchmark::DoNotOptimize(values);
-  }
-  state.SetBytesProcessed(state.iterations() * kArchiveBytes);
+  });
 }
 BENCHMARK(BM_FourStreams);
 
 // The four streams one after another over each block, each a ChecksumPass: the same values.
 void BM_FourPassesInTurn(benchmark::State& state) {
-  const std::vector<uint8_t>& archive = Archive();
-  for (auto _ : state) {
+  MeasurePass(state, [](const std::vector<uint8_t>& archive) {
     uint16_t values[kStreamCount];
     SeedStreams(ChecksumStreams, values);
     for (int32_t at = 0; at < kArchiveBytes; at += 16384)
@@ -60,8 +63,7 @@ void BM_FourPassesInTurn(benchmark::State& state) {
         values[k] = ChecksumPass(values[k], ChecksumStreams[k].skipPosition,
                                  ChecksumStreams[k].xorValue, archive.data() + at, 16384);
     benchmark::DoNotOptimize(values);
-  }
-  state.SetBytesProcessed(state.iterations() * kArchiveBytes);
+  });
 }
 BENCHMARK(BM_FourPassesInTurn);
 

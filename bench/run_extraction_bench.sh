@@ -6,19 +6,10 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build/bench}
-if [ ! -x "$build/bench/extraction_bench" ] || [ ! -x "$build/tools/velomar-release" ]; then
-  cmake -S . -B "$build" -DVELOMAR_BENCH=ON >/dev/null
-  cmake --build "$build" --target extraction_bench velomar-release -j"$(nproc)" >/dev/null
-fi
-json=$(mktemp)
-log=$(mktemp)
-trap 'rm -f "$json" "$log"' EXIT
-if ! VELOMAR_RELEASE_TOOL="$build/tools/velomar-release" "$build/bench/extraction_bench" \
-  --benchmark_repetitions=3 --benchmark_min_time=0.2 --benchmark_report_aggregates_only=true \
-  --benchmark_out="$json" --benchmark_out_format=json >/dev/null 2>"$log"; then
-  cat "$log" >&2
-  exit 1
-fi
+source bench/bench_common.sh
+bench_build extraction_bench velomar-release
+VELOMAR_RELEASE_TOOL="$build/tools/velomar-release" bench_run extraction_bench \
+  --benchmark_repetitions=3 --benchmark_min_time=0.2 --benchmark_report_aggregates_only=true
 jq -r '
   def median(n): [.benchmarks[] | select(.name == n + "_median")][0].real_time;
   def fixed(x): (x * 100 | round) / 100;

@@ -7,19 +7,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build/bench}
-if [ ! -x "$build/bench/integrity_bench" ]; then
-  cmake -S . -B "$build" -DVELOMAR_BENCH=ON >/dev/null
-  cmake --build "$build" --target integrity_bench -j"$(nproc)" >/dev/null
-fi
-json=$(mktemp)
-log=$(mktemp)
-trap 'rm -f "$json" "$log"' EXIT
-# The machine description goes to standard error: shown only when the run fails.
-"$build/bench/integrity_bench" --benchmark_repetitions=5 --benchmark_report_aggregates_only=true \
-  --benchmark_out="$json" --benchmark_out_format=json >/dev/null 2>"$log" || {
-  cat "$log" >&2
-  exit 1
-}
+source bench/bench_common.sh
+bench_build integrity_bench
+bench_run integrity_bench --benchmark_repetitions=5 --benchmark_report_aggregates_only=true
 jq -r '
   def median(n): [.benchmarks[] | select(.name == n + "_median")][0].real_time;
   def fixed(x): (x * 100 | round) / 100;

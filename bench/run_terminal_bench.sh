@@ -6,18 +6,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${1:-build/bench}
-if [ ! -x "$build/bench/terminal_bytes_bench" ]; then
-  cmake -S . -B "$build" -DVELOMAR_BENCH=ON >/dev/null
-  cmake --build "$build" --target terminal_bytes_bench -j"$(nproc)" >/dev/null
-fi
-json=$(mktemp)
-log=$(mktemp)
-trap 'rm -f "$json" "$log"' EXIT
-if ! "$build/bench/terminal_bytes_bench" --benchmark_out="$json" --benchmark_out_format=json \
-  >/dev/null 2>"$log"; then
-  cat "$log" >&2
-  exit 1
-fi
+source bench/bench_common.sh
+bench_build terminal_bytes_bench
+bench_run terminal_bytes_bench
 jq -r '
   def bench(n): [.benchmarks[] | select(.name | startswith(n))][0];
   def fixed(x): (x * 10000 | round) / 10000;

@@ -3,14 +3,10 @@
 // and for a show with nothing changed, against the 4,000 bytes of the cell array.
 // bench/run_terminal_bench.sh prints the ratios.
 #include <benchmark/benchmark.h>
-#include <pty.h>
-#include <sys/ioctl.h>
-#include <unistd.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <thread>
+#include <cstddef>
 
+#include "bench/pty_terminal.h"
 #include "platform/crt.h"
 #include "platform/host/terminal/host_testing.h"
 #include "platform/video.h"
@@ -20,53 +16,11 @@ namespace {
 
 constexpr double kCellArrayBytes = kVideoBytes;
 
-// The front end on a pty whose other side is read all the time.
-class PtyTerminal {
- public:
-  PtyTerminal() {
-    winsize size = {};
-    size.ws_row = 25;
-    size.ws_col = 80;
-    if (openpty(&master_, &slave_, nullptr, nullptr, &size) != 0) return;
-    setenv("TERM", "xterm-256color", 1);
-    reader_ = std::thread([this] {
-      char buffer[8192];
-      for (ssize_t n; (n = read(master_, buffer, sizeof buffer)) > 0;) bytes_ += n;
-    });
-    HostResetScreen();
-    HostAttachTerminal(slave_, false);
-    ready_ = true;
-  }
-  ~PtyTerminal() {
-    if (ready_) HostDetachTerminal();
-    if (slave_ >= 0) close(slave_);
-    if (master_ >= 0) close(master_);
-    if (reader_.joinable()) reader_.join();
-  }
-  bool ready() const { return ready_; }
-  // Shows the cells and returns the bytes that arrived for it.
-  size_t Show() {
-    const size_t before = Settled();
-    HostShowTerminal();
-    return Settled() - before;
-  }
-
- private:
-  size_t Settled() {
-    size_t seen = bytes_;
-    for (int quiet = 0; quiet < 3;) {
-      usleep(2000);
-      const size_t now = bytes_;
-      quiet = now == seen ? quiet + 1 : 0;
-      seen = now;
-    }
-    return seen;
-  }
-  int master_ = -1, slave_ = -1;
-  bool ready_ = false;
-  std::thread reader_;
-  std::atomic<size_t> bytes_ = 0;
-};
+// The bytes of a show of the cells as they are, counted once nothing has arrived for 3 checks
+// 2 ms apart.
+size_t Show(PtyTerminal& pty) {
+  return pty.Show(2000, 3);
+}
 
 void SetCell(int row, int column, uint8_t character, uint8_t attr) {
   VideoWrite(static_cast<uint16_t>((row * 80 + column) * 2), character);
@@ -100,66 +54,57 @@ void DrawPattern(int seed) {
             static_cast<uint8_t>(1 + (cell / 14 + seed) % 15));
 }
 
-void BM_GaugeStep(benchmark::State& state) {
+// Runs the iterations on a new pty, each one a step that returns the bytes of its show, and
+// reports the bytes a show takes on average, also against the cell array. The screen that
+// prepare draws, if any, is shown before the first step.
+template <typename Step>
+void MeasureShows(benchmark::State& state, void (*prepare)(), Step step) {
   PtyTerminal pty;
   if (!pty.ready()) {
     state.SkipWithError("no pty");
     return;
   }
-  DrawProgressScreen();
-  pty.Show();
-  size_t bytes = 0, steps = 0;
-  int cell = 0;
-  for (auto _ : state) {
-    SetCell(15, 12 + cell, VideoRead(static_cast<uint16_t>((15 * 80 + 12 + cell) * 2)), 0x70);
-    bytes += pty.Show();
-    ++steps;
-    cell = (cell + 1) % 57;
-    if (cell == 0) {
-      state.PauseTiming();
-      DrawProgressScreen();
-      pty.Show();
-      state.ResumeTiming();
-    }
+  if (prepare != nullptr) {
+    prepare();
+    Show(pty);
   }
-  state.counters["bytes"] = static_cast<double>(bytes) / steps;
-  state.counters["of_cell_array"] = static_cast<double>(bytes) / steps / kCellArrayBytes;
-}
-BENCHMARK(BM_GaugeStep)->Iterations(114)->Unit(benchmark::kMillisecond);
-
-void BM_WholeNewScreen(benchmark::State& state) {
-  PtyTerminal pty;
-  if (!pty.ready()) {
-    state.SkipWithError("no pty");
-    return;
-  }
-  size_t bytes = 0, screens = 0;
-  int seed = 0;
-  for (auto _ : state) {
-    DrawPattern(seed++);
-    bytes += pty.Show();
-    ++screens;
-  }
-  state.counters["bytes"] = static_cast<double>(bytes) / screens;
-  state.counters["of_cell_array"] = static_cast<double>(bytes) / screens / kCellArrayBytes;
-}
-BENCHMARK(BM_WholeNewScreen)->Iterations(20)->Unit(benchmark::kMillisecond);
-
-void BM_NothingChanged(benchmark::State& state) {
-  PtyTerminal pty;
-  if (!pty.ready()) {
-    state.SkipWithError("no pty");
-    return;
-  }
-  DrawProgressScreen();
-  pty.Show();
   size_t bytes = 0, shows = 0;
   for (auto _ : state) {
-    bytes += pty.Show();
+    bytes += step(pty);
     ++shows;
   }
   state.counters["bytes"] = static_cast<double>(bytes) / shows;
   state.counters["of_cell_array"] = static_cast<double>(bytes) / shows / kCellArrayBytes;
+}
+
+void BM_GaugeStep(benchmark::State& state) {
+  int cell = 0;
+  MeasureShows(state, DrawProgressScreen, [&](PtyTerminal& pty) {
+    SetCell(15, 12 + cell, VideoRead(static_cast<uint16_t>((15 * 80 + 12 + cell) * 2)), 0x70);
+    const size_t bytes = Show(pty);
+    cell = (cell + 1) % 57;
+    if (cell == 0) {
+      state.PauseTiming();
+      DrawProgressScreen();
+      Show(pty);
+      state.ResumeTiming();
+    }
+    return bytes;
+  });
+}
+BENCHMARK(BM_GaugeStep)->Iterations(114)->Unit(benchmark::kMillisecond);
+
+void BM_WholeNewScreen(benchmark::State& state) {
+  int seed = 0;
+  MeasureShows(state, nullptr, [&](PtyTerminal& pty) {
+    DrawPattern(seed++);
+    return Show(pty);
+  });
+}
+BENCHMARK(BM_WholeNewScreen)->Iterations(20)->Unit(benchmark::kMillisecond);
+
+void BM_NothingChanged(benchmark::State& state) {
+  MeasureShows(state, DrawProgressScreen, [](PtyTerminal& pty) { return Show(pty); });
 }
 BENCHMARK(BM_NothingChanged)->Iterations(20)->Unit(benchmark::kMillisecond);
 

@@ -5,26 +5,16 @@
 # upgrade the installation it made.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-root=$(pwd)
-./scripts/setup-debian.sh
-build=${VELOMAR_BUILD_DIR:-build/demo}
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELOMAR_TESTS=OFF -DVELOMAR_BENCH=OFF >/dev/null
-cmake --build "$build" -j"$(nproc)" >/dev/null
-bin="$root/$build"
+source scripts/lib/demo-common.sh
+demo_build
 [ -f "$bin/dos/VLINSTAL.EXE" ] || { echo "the MS-DOS build needs clang (scripts/setup-debian.sh)" >&2; exit 1; }
 
 scratch=${VELOMAR_DOS_DEMO_DIR:-$root/demo-dos}
 release_dir="$scratch/INSTALL"
 if [ ! -f "$release_dir/VL2208SL.ZIP" ]; then
-  mkdir -p "$release_dir"
-  ./scripts/sample-product.sh --dos "$scratch/PRODUCT"
-  "$bin/tools/velomar-release" build -o "$release_dir/VL2208SL.EXE" "$scratch/PRODUCT" \
-    --exe "$bin/dos/VLINSTAL.EXE"
-  (cd "$release_dir" && zip -q VL2208SL.ZIP VL2208SL.EXE)
-  "$bin/tools/velomar-release" stamp "$release_dir/VL2208SL.ZIP"
+  demo_release "$release_dir" "$scratch/PRODUCT" --exe "$bin/dos/VLINSTAL.EXE"
 fi
-# Installing into the folder of the release removes the release file at the end.
-[ -f "$release_dir/VL2208SL.EXE" ] || (cd "$release_dir" && unzip -q -o VL2208SL.ZIP VL2208SL.EXE)
+demo_unpack "$release_dir"
 
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   echo "DOSBox needs a display. The release is ready: $release_dir/VL2208SL.EXE" >&2

@@ -5,10 +5,8 @@
 # port (8208).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-./scripts/setup-debian.sh
-build=${VELOMAR_BUILD_DIR:-build/demo}
-cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELOMAR_TESTS=OFF -DVELOMAR_BENCH=OFF >/dev/null
-cmake --build "$build" -j"$(nproc)" >/dev/null
+source scripts/lib/demo-common.sh
+demo_build
 [ -f "$build/web/page/index.html" ] ||
   { echo "the page needs the MS-DOS build (clang), node and npm (scripts/setup-debian.sh)" >&2; exit 1; }
 exec node web/serve.js "$build/web/page"

@@ -12,10 +12,8 @@
 #   TICKLOG /DUMP file   writes the lines to file.
 #   TICKLOG /COPY a b    copies file a to a new file b in reads and writes of 16,384 bytes.
 
-.code16
-.intel_syntax noprefix
-.text
-.globl _start
+.include "com.inc"
+
 _start:
   jmp transient
 
@@ -31,17 +29,6 @@ old2f:   .long 0
 log_pos: .word log_buf
 
 .include "text.inc"
-
-int2f:
-  cmp ax, MPX_ID * 256
-  jne 1f
-  mov al, 0xFF
-  mov bx, MPX_SIGNATURE
-  push cs
-  pop es
-  iret
-1:
-  jmp dword ptr cs:[old2f]
 
 int21:
   cmp ah, 0x3C
@@ -62,12 +49,7 @@ int21:
 # Adds the line of the call in AX (DS:DX the name, BX the handle) at log_pos. All registers are
 # kept.
 note:
-  pusha
-  push ds
-  push es
-  push cs
-  pop es
-  mov di, cs:[log_pos]
+  text_frame log_pos
   cmp di, offset log_buf + LOG_SIZE
   jae 9f
   mov cx, ax
@@ -100,14 +82,14 @@ note:
   call put_crlf
   mov cs:[log_pos], di
 9:
-  pop es
-  pop ds
-  popa
+  text_frame_end
   ret
 
 log_buf: .space LOG_SIZE + LOG_SLACK
-resident_end:
-.equ RESIDENT_PARAS, (resident_end - _start + 0x100 + 15) / 16
+
+# int2f_check (the installation check, the whole handler of int 2Fh) ends the resident part; the
+# transient part begins with the routines that look for the resident copy.
+.include "resident.inc"
 
 # ---------------------------------------------------------------- transient part
 .include "args.inc"
@@ -141,74 +123,23 @@ usage:
   mov al, 1
   jmp print_exit
 
-# ZF when the four letters at DI (upper case) stand at SI, any case, followed by a blank or the
-# end; SI past them then.
-match_word:
-  push si
-  mov cx, 4
-1:
-  mov al, [si]
-  and al, 0xDF
-  cmp al, [di]
-  jne 2f
-  inc si
-  inc di
-  loop 1b
-  cmp byte ptr [si], ' '
-  ja 2f
-  add sp, 2
-  cmp al, al
-  ret
-2:
-  pop si
-  ret
-
-# ES = the resident segment, ZF when there is one.
-find_resident:
-  mov ax, MPX_ID * 256
-  xor bx, bx
-  int 0x2F
-  cmp al, 0xFF
-  jne 1f
-  cmp bx, MPX_SIGNATURE
-1:
-  ret
-
 install:
-  push es
-  call find_resident
-  pop es
-  mov dx, offset msg_resident
-  mov al, 3
-  je print_exit
-  mov al, 0x21
-  mov dx, offset int21
-  mov di, offset old21
-  call hook_vector
-  mov al, 0x2F
-  mov dx, offset int2f
-  mov di, offset old2f
-  call hook_vector
-  mov dx, RESIDENT_PARAS
+  call exit_if_resident
+  hook 0x21, int21, old21
+  hook 0x2F, int2f_check, old2f
   jmp stay_resident
 
 dump:
   mov di, offset name_buf
   call get_word
   jc usage
-  call find_resident
-  mov dx, offset msg_absent
-  mov al, 2
-  jne print_exit
+  call need_resident
   mov bp, es
   push ds
   pop es
-  mov ah, 0x3C
-  xor cx, cx
   mov dx, offset name_buf
-  int 0x21
+  call create_file
   jc file_error
-  mov bx, ax
   push ds
   mov ds, bp
   mov cx, [log_pos]
@@ -235,12 +166,10 @@ copy:
   int 0x21
   jc file_error
   mov si, ax                    # the source's handle
-  mov ah, 0x3C
-  xor cx, cx
   mov dx, offset name2_buf
-  int 0x21
+  call create_file
   jc file_error
-  mov di, ax                    # the copy's handle
+  mov di, bx                    # the copy's handle
 1:
   mov ah, 0x3F
   mov bx, si

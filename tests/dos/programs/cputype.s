@@ -2,10 +2,8 @@
 # bits 12-15 always set), 2 for an 80286 (always clear in real mode), 3 for an 80386 or later
 # (they can be changed), so that a batch can tell which processor the emulator gives.
 
-.code16
-.intel_syntax noprefix
-.text
-.globl _start
+.include "com.inc"
+
 _start:
   pushf
   pop ax

@@ -13,10 +13,8 @@
 # buffer without pause for 3 ticks, so that the flush a program does before reading an answer
 # never swallows a scripted key.
 
-.code16
-.intel_syntax noprefix
-.text
-.globl _start
+.include "com.inc"
+
 _start:
   jmp transient
 
@@ -71,14 +69,38 @@ bios_flush:
   pop ax
   ret
 
+# Puts the key word in SI at the tail of the BIOS buffer, unless it is full (ZF then), and
+# leaves interrupts off.
+bios_put:
+  push ax
+  push bx
+  push ds
+  mov ax, 0x40
+  mov ds, ax
+  cli
+  mov bx, [0x1C]
+  mov ax, bx
+  add ax, 2
+  cmp ax, [0x82]
+  jb 1f
+  mov ax, [0x80]
+1:
+  cmp ax, [0x1A]
+  je 2f                         # full
+  mov [bx], si
+  mov [0x1C], ax
+2:
+  pop ds
+  pop bx
+  pop ax
+  ret
+
 # Puts the next scripted key, if any, at the tail of the BIOS buffer. A word FFnn on the way
 # is no key: it arms a Ctrl-Break for the nn-th file creation from then on (break_at_create).
 feed_key:
   pushf
   push ax
-  push bx
   push si
-  push ds
 0:
   mov si, cs:[key_next]
   cmp si, cs:[key_count]
@@ -92,25 +114,11 @@ feed_key:
   inc word ptr cs:[key_next]
   jmp 0b
 2:
-  mov ax, 0x40
-  mov ds, ax
-  cli
-  mov bx, [0x1C]
-  mov ax, bx
-  add ax, 2
-  cmp ax, [0x82]
-  jb 1f
-  mov ax, [0x80]
-1:
-  cmp ax, [0x1A]
+  call bios_put
   je 9f                         # full
-  mov [bx], si
-  mov [0x1C], ax
   inc word ptr cs:[key_next]
 9:
-  pop ds
   pop si
-  pop bx
   pop ax
   popf
   ret
@@ -175,21 +183,11 @@ int16:
   jmp dword ptr cs:[old16]
 
 # A program that says it is idle (function 1680h, release the time slice) waits for a key as a
-# blocking read does.
+# blocking read does. Every other call goes on to the installation check (resident.inc).
 int2f:
   cmp ax, 0x1680
-  jne 0f
+  jne int2f_check
   call on_read
-  jmp dword ptr cs:[old2f]
-0:
-  cmp ax, MPX_ID * 256
-  jne 1f
-  mov al, 0xFF
-  mov bx, MPX_SIGNATURE
-  push cs
-  pop es
-  iret
-1:
   jmp dword ptr cs:[old2f]
 
 # The Ctrl-Break that the script armed, at its file creation, before DOS sees the call: as the
@@ -204,29 +202,16 @@ break_at_create:
   push ds
   push es
   call bios_flush
-  mov ax, 0x40
-  mov ds, ax
-  cli
-  mov bx, [0x1C]
-  mov word ptr [bx], 0
-  mov ax, bx
-  add ax, 2
-  cmp ax, [0x82]
-  jb 1f
-  mov ax, [0x80]
-1:
-  mov [0x1C], ax
+  xor si, si
+  call bios_put
   sti
   int 0x1B
-  push cs
-  pop es
+  push cs                       # the frame of text_frame, but ES:DI only now: the handler of
+  pop es                        # int 1Bh may have made entries of its own
   mov di, cs:[trace_pos]
   mov al, 0x1B
   call put_hex2
-  call commit_entry
-  pop es
-  pop ds
-  popa
+  jmp end_entry
 9:
   ret
 
@@ -362,14 +347,9 @@ exit21:
 # The entry so far, "FN args -> ", written at trace_pos; its end is kept in entry_di until
 # the result is known. All registers are kept.
 trace_prefix:
-  pusha
-  push ds
-  push es
+  text_frame trace_pos
   mov bp, sp                    # [bp] ES, [bp+2] DS, [bp+4] DI of the caller
   mov cs:[entry_fn], ah
-  push cs
-  pop es
-  mov di, cs:[trace_pos]
   push ax
   mov al, ah
   call put_hex2
@@ -421,20 +401,13 @@ trace_prefix:
   mov si, offset arrow
   call put_asciiz
   mov cs:[entry_di], di
-  pop es
-  pop ds
-  popa
+  text_frame_end
   ret
 
 # The result after the call: the handle of a create or open, 0 for other calls, E and the
 # error code when CF is set. Uses the caller's frame at [bp+6].
 trace_result:
-  pusha
-  push ds
-  push es
-  push cs
-  pop es
-  mov di, cs:[entry_di]
+  text_frame entry_di
   test word ptr [bp+6], 1
   jz 1f
   push ax
@@ -453,26 +426,17 @@ trace_result:
   xor ax, ax
 3:
   call put_dec
-  call commit_entry
-  pop es
-  pop ds
-  popa
-  ret
+  jmp end_entry
 
 trace_exec:                     # "4B program tail"
-  pusha
-  push ds
-  push es
-  mov cx, es
-  push cs
-  pop es
-  mov di, cs:[trace_pos]
+  text_frame trace_pos
   mov al, 0x4B
   call put_hex2
   call put_space
   mov si, dx
   call put_asciiz
-  mov ds, cx
+  mov bp, sp
+  mov ds, [bp]                  # the caller's ES: the parameter block is at ES:BX
   lds si, [bx+2]                # the command tail: count, text, CR
   mov cl, [si]
   xor ch, ch
@@ -495,19 +459,10 @@ trace_exec:                     # "4B program tail"
   inc si
   loop 3b
 4:
-  call commit_entry
-  pop es
-  pop ds
-  popa
-  ret
+  jmp end_entry
 
 trace_exit:                     # "4C code"
-  pusha
-  push ds
-  push es
-  push cs
-  pop es
-  mov di, cs:[trace_pos]
+  text_frame trace_pos
   push ax
   mov al, 0x4C
   call put_hex2
@@ -515,34 +470,34 @@ trace_exit:                     # "4C code"
   pop ax
   xor ah, ah
   call put_dec
-  call commit_entry
-  pop es
-  pop ds
-  popa
-  ret
+  jmp end_entry
 
-# Ends the entry at ES:DI with CR LF and keeps it when it fits; once one entry did not, every
-# later one is dropped too, so the trace never has gaps.
-commit_entry:
+# Where the routines that write a whole entry end (they jump here, in their text_frame): ends
+# the entry at ES:DI with CR LF and keeps it when it fits, then returns to their caller. Once
+# one entry did not fit, every later one is dropped too, so the trace never has gaps.
+end_entry:
   call put_crlf
   cmp byte ptr cs:[trace_full], 0
   jne 1f
   cmp di, offset trace_buf + TRACE_SIZE
   ja 1f
   mov cs:[trace_pos], di
-  ret
+  jmp 2f
 1:
   mov byte ptr cs:[trace_full], 1
   cmp word ptr cs:[dropped], 0xFFFF
   je 2f
   inc word ptr cs:[dropped]
 2:
+  text_frame_end
   ret
 
 keys:      .space MAX_KEYS * 2
 trace_buf: .space TRACE_SIZE + TRACE_SLACK
-resident_end:
-.equ RESIDENT_PARAS, (resident_end - _start + 0x100 + 15) / 16
+
+# int2f_check (the installation check) ends the resident part; the transient part begins with
+# the routines that look for the resident copy.
+.include "resident.inc"
 
 # ---------------------------------------------------------------- transient part
 .include "args.inc"
@@ -573,24 +528,8 @@ usage:
   mov al, 1
   jmp print_exit
 
-# ES = the resident segment, ZF when there is one.
-find_resident:
-  mov ax, MPX_ID * 256
-  xor bx, bx
-  int 0x2F
-  cmp al, 0xFF
-  jne 1f
-  cmp bx, MPX_SIGNATURE
-1:
-  ret
-
 load:
-  push es
-  call find_resident
-  pop es
-  mov dx, offset msg_resident
-  mov al, 3
-  je print_exit
+  call exit_if_resident
   mov ax, 0x3D00
   mov dx, offset name_buf
   int 0x21
@@ -617,19 +556,9 @@ load:
   mov ah, 0x3E
   int 0x21
 
-  mov al, 0x16
-  mov dx, offset int16
-  mov di, offset old16
-  call hook_vector
-  mov al, 0x21
-  mov dx, offset int21
-  mov di, offset old21
-  call hook_vector
-  mov al, 0x2F
-  mov dx, offset int2f
-  mov di, offset old2f
-  call hook_vector
-  mov dx, RESIDENT_PARAS
+  hook 0x16, int16, old16
+  hook 0x21, int21, old21
+  hook 0x2F, int2f, old2f
   jmp stay_resident
 8:
   mov dx, offset msg_keys
@@ -638,25 +567,13 @@ load:
 
 dump:
   inc si
-  mov cx, 4
-  mov di, offset dump_word
-1:
-  mov al, [si]
-  and al, 0xDF
-  cmp al, [di]
+  mov di, offset dump_word      # "/DUMP" itself, not a longer word
+  call match_word
   jne usage
-  inc si
-  inc di
-  loop 1b
-  cmp byte ptr [si], ' '        # "/DUMP" itself, not a longer word
-  ja usage
   mov di, offset name_buf
   call get_word
   jc usage
-  call find_resident
-  mov dx, offset msg_absent
-  mov al, 2
-  jne 9f
+  call need_resident
   mov ax, es                    # what the trace holds now; this program's own calls come after
   mov [resident_seg], ax
   mov ax, es:[trace_pos]
@@ -670,14 +587,11 @@ dump:
   push ds
   pop es
 
-  mov ah, 0x3C
-  xor cx, cx
   mov dx, offset name_buf
-  int 0x21
-  mov bx, ax                    # a handle, unless CF
+  call create_file
   mov dx, offset msg_create
   mov al, 2
-  jc 9f
+  jc print_exit
   push ds
   mov ds, [resident_seg]
   mov ah, 0x40
@@ -705,8 +619,6 @@ dump:
   int 0x21
   mov ax, 0x4C00
   int 0x21
-9:
-  jmp print_exit
 
 dump_word:    .ascii "DUMP"
 resident_seg: .word 0

@@ -11,10 +11,8 @@
 #                     Z:\COMMAND.COM /c VL EXPORT PROBE.AUT and ends with exit code 200.
 #   KEYPROBE /FLOOD   tries to open NOSUCH.TXT 600 times (to fill a trace).
 
-.code16
-.intel_syntax noprefix
-.text
-.globl _start
+.include "com.inc"
+
 _start:
   cld
   mov sp, offset stack_top

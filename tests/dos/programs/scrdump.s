@@ -1,10 +1,8 @@
 # SCRDUMP.COM: SCRDUMP file writes the 4,000 bytes of the text screen (B000h in mode 7, else
 # B800h) to file, then the cursor row and column of page 0.
 
-.code16
-.intel_syntax noprefix
-.text
-.globl _start
+.include "com.inc"
+
 _start:
   cld
   mov si, 0x81
@@ -13,11 +11,8 @@ _start:
   mov dx, offset msg_usage
   mov al, 1
   jc print_exit
-  mov ah, 0x3C
-  xor cx, cx
   mov dx, offset name_buf
-  int 0x21
-  mov bx, ax                    # a handle, unless CF
+  call create_file
   mov dx, offset msg_create
   mov al, 2
   jc print_exit

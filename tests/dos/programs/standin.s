@@ -8,10 +8,8 @@
 #                    keyboard buffer, so that the command interpreter ends DOSBox
 # and ends with exit code 0.
 
-.code16
-.intel_syntax noprefix
-.text
-.globl _start
+.include "com.inc"
+
 _start:
   cld
   mov di, offset line
