@@ -80,8 +80,13 @@ void MeasureShows(benchmark::State& state, void (*prepare)(), Step step) {
 void BM_GaugeStep(benchmark::State& state) {
   int cell = 0;
   MeasureShows(state, DrawProgressScreen, [&](PtyTerminal& pty) {
-    SetCell(15, 12 + cell, VideoRead(static_cast<uint16_t>((15 * 80 + 12 + cell) * 2)), 0x70);
-    const size_t bytes = Show(pty);
+    // The cell is changed inside the count: writing it may already make the front end show it.
+    const size_t bytes = pty.BytesOf(
+        [&] {
+          SetCell(15, 12 + cell, VideoRead(static_cast<uint16_t>((15 * 80 + 12 + cell) * 2)),
+                  0x70);
+        },
+        2000, 3);
     cell = (cell + 1) % 57;
     if (cell == 0) {
       state.PauseTiming();
@@ -97,8 +102,7 @@ BENCHMARK(BM_GaugeStep)->Iterations(114)->Unit(benchmark::kMillisecond);
 void BM_WholeNewScreen(benchmark::State& state) {
   int seed = 0;
   MeasureShows(state, nullptr, [&](PtyTerminal& pty) {
-    DrawPattern(seed++);
-    return Show(pty);
+    return pty.BytesOf([&] { DrawPattern(seed++); }, 2000, 3);
   });
 }
 BENCHMARK(BM_WholeNewScreen)->Iterations(20)->Unit(benchmark::kMillisecond);
