@@ -173,17 +173,6 @@ std::string ModelRecordBody(const Model& m) {
   return body;
 }
 
-std::vector<uint8_t> FileBytes(const std::string& path) {
-  return ReadHostFile(path);
-}
-
-void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()),
-            static_cast<std::streamsize>(bytes.size()));
-  ASSERT_TRUE(out.good()) << path;
-}
-
 // A test that expects the integrity test to return must not see the program end: CancelInstall
 // would end the test program with exit code 0, and a cut-off run could pass for a good one.
 bool ReturnExpected = false;
@@ -215,7 +204,7 @@ class IntegrityTestOnDrive : public ::testing::Test {
     Installer.MonoDisplay = false;
   }
   std::string ArchivePath() const { return drive_.Path("REL/VL2208SL.ZIP"); }
-  void PutArchive(const std::vector<uint8_t>& bytes) { WriteFile(ArchivePath(), bytes); }
+  void PutArchive(const std::vector<uint8_t>& bytes) { WriteHostFile(ArchivePath(), bytes); }
   bool Matches(int32_t size) { return ArchiveMatchesRecord(kArchiveDos, size); }
   // Filled cells of the gauge's tick row.
   static int GaugeFilled() {
@@ -440,20 +429,6 @@ TEST_F(IntegrityTestOnDrive, EscOnTheFailureScreenCancels) {
 
 // ---- A real archive made with zip and stamped with velomar-release ----
 
-std::string FindOnPath(const char* program) {
-  const char* path = std::getenv("PATH");
-  std::string dirs = path != nullptr ? path : "";
-  size_t at = 0;
-  while (at <= dirs.size()) {
-    size_t end = dirs.find(':', at);
-    if (end == std::string::npos) end = dirs.size();
-    const std::string candidate = dirs.substr(at, end - at) + "/" + program;
-    if (access(candidate.c_str(), X_OK) == 0) return candidate;
-    at = end + 1;
-  }
-  return "";
-}
-
 class StampedArchive : public IntegrityTestOnDrive {
  protected:
   void SetUp() override {
@@ -467,14 +442,14 @@ class StampedArchive : public IntegrityTestOnDrive {
       std::vector<uint8_t> bytes = ref::Pattern(sizes[i], 10 + i);
       // Half of each file compresses, half does not.
       for (size_t k = 0; k < bytes.size() / 2; ++k) bytes[k] = static_cast<uint8_t>('a' + k % 7);
-      WriteFile(src + "/FILE" + std::to_string(i) + ".DAT", bytes);
+      WriteHostFile(src + "/FILE" + std::to_string(i) + ".DAT", bytes);
     }
     const ToolRun zipped = RunProgram(
         zip_, {"-q", "-X", ArchivePath(), "FILE0.DAT", "FILE1.DAT", "FILE2.DAT"}, {}, src);
     ASSERT_EQ(zipped.exitCode, 0) << zipped.err;
     const ToolRun stamped = RunReleaseTool({"stamp", ArchivePath()});
     ASSERT_EQ(stamped.exitCode, 0) << stamped.err;
-    stamped_ = FileBytes(ArchivePath());
+    stamped_ = ReadHostFile(ArchivePath());
     ASSERT_GT(stamped_.size(), 70000u / 2);
     // The comment is the stamp: 70 bytes, so the checked range ends 92 bytes before the end.
     checked_ = static_cast<int64_t>(stamped_.size()) - 70;

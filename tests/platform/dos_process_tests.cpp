@@ -54,9 +54,9 @@ using DosProcess = DosDriveTest;
 
 TEST_F(DosProcess, ExecRunsTheProgramInTheDosDirectoryWithTheTailsWords) {
   TempFolder tools;
-  const fs::path script = tools.path() / "record.sh";
-  const fs::path log = tools.path() / "log";
-  WriteFile(script,
+  const fs::path script = tools.Path("record.sh");
+  const fs::path log = tools.Path("log");
+  WriteHostText(script,
             "#!/bin/sh\n"
             "pwd -P > \"$VELOMAR_EXEC_LOG\"\n"
             "for word in \"$@\"; do printf '%s\\n' \"$word\" >> \"$VELOMAR_EXEC_LOG\"; done\n"
@@ -81,7 +81,7 @@ TEST_F(DosProcess, ExecRunsTheProgramInTheDosDirectoryWithTheTailsWords) {
   for (const auto& c : cases) {
     fs::remove(log);
     EXPECT_EQ(DosExec(script.c_str(), c.tail), 0) << c.tail;  // its exit code is not looked at
-    EXPECT_EQ(ReadFile(log), At("Work").string() + "\n" + c.words) << c.tail;
+    EXPECT_EQ(ReadHostText(log), At("Work").string() + "\n" + c.words) << c.tail;
   }
   EXPECT_FALSE(fs::exists(At("Work/NUL")));
   EXPECT_FALSE(fs::exists(At("Work/>NUL")));
@@ -89,10 +89,10 @@ TEST_F(DosProcess, ExecRunsTheProgramInTheDosDirectoryWithTheTailsWords) {
 
 TEST_F(DosProcess, ExecReportsWhatCannotRun) {
   TempFolder tools;
-  const fs::path plain = tools.path() / "plain.sh";
-  WriteFile(plain, "#!/bin/sh\n");
+  const fs::path plain = tools.Path("plain.sh");
+  WriteHostText(plain, "#!/bin/sh\n");
   fs::permissions(plain, fs::perms::owner_read | fs::perms::owner_write);
-  EXPECT_EQ(DosExec((tools.path() / "missing").c_str(), ""), -kDosFileNotFound);
+  EXPECT_EQ(DosExec(tools.Path("missing").c_str(), ""), -kDosFileNotFound);
   EXPECT_EQ(DosExec("", ""), -kDosFileNotFound);
   EXPECT_EQ(DosExec(plain.c_str(), ""), -kDosAccessDenied);  // no run permission, even for root
   // A tail MS-DOS could not pass is refused rather than run cut short.
@@ -199,7 +199,7 @@ TEST(HostStart, MapsTheStartDirectoryAndTheRelease) {
   TempFolder folder;
   const fs::path root = folder.path();
   fs::create_directories(root / "Sub" / std::string(60, 'd'));
-  WriteFile(root / "VL2208SL.EXE", "release");
+  WriteHostText(root / "VL2208SL.EXE", "release");
   std::string rootHostDos = root.string().substr(1);
   std::replace(rootHostDos.begin(), rootHostDos.end(), '/', '\\');
   const std::string release = (root / "VL2208SL.EXE").string();
@@ -309,13 +309,13 @@ TEST(HostStart, TheInstallerRefusesAStartOutsideEveryDrive) {
   }
   TempFolder drive;
   TempFolder elsewhere;
-  WriteFile(drive.path() / "VL2208SL.EXE", "release");
+  WriteHostText(drive.Path("VL2208SL.EXE"), "release");
   std::vector<std::string> env;
   for (char** e = environ; *e != nullptr; ++e) {
     if (std::string(*e).rfind("VELOMAR_", 0) != 0) env.emplace_back(*e);
   }
-  env.push_back("VELOMAR_DRIVE_D=" + drive.path().string());
-  env.push_back("VELOMAR_RELEASE=" + (drive.path() / "VL2208SL.EXE").string());
+  env.push_back("VELOMAR_DRIVE_D=" + drive.path());
+  env.push_back("VELOMAR_RELEASE=" + drive.Path("VL2208SL.EXE"));
   std::vector<char*> envp;
   for (std::string& e : env) envp.push_back(e.data());
   envp.push_back(nullptr);
@@ -339,7 +339,7 @@ TEST(HostStart, TheInstallerRefusesAStartOutsideEveryDrive) {
   ASSERT_EQ(waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFEXITED(status));
   EXPECT_EQ(WEXITSTATUS(status), 200);
-  EXPECT_EQ(message, "velomar-install: the current directory " + elsewhere.path().string() +
+  EXPECT_EQ(message, "velomar-install: the current directory " + elsewhere.path() +
                          " is not on a mapped DOS drive (set VELOMAR_DRIVE_C)\n");
 }
 

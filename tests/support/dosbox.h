@@ -66,6 +66,7 @@
 #include <string>
 #include <vector>
 
+#include "support/host_files.h"
 #include "support/screen_dump.h"
 
 // True when a dosbox program is on PATH.
@@ -150,9 +151,8 @@ class DosBoxSession {
   DosBoxRun Run(const std::vector<std::string>& batchLines, const DosBoxOptions& options = {});
 
  private:
-  std::string root_;   // the temporary folder
+  TempFolder root_;
   std::string drive_;  // root_ + "/c"
-  int owner_ = 0;      // the process that made the folder
 };
 
 // Batch lines that write the current ERRORLEVEL as a decimal number into the DOS file. Each

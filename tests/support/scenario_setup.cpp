@@ -28,13 +28,6 @@ namespace {
 
 const std::string kBin = VELOMAR_BINARY_DIR;
 
-std::string ReadWhole(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
-
 // The release and its archive, built once per test program and copied into each drive.
 struct BuiltRelease {
   TempFolder folder;
@@ -138,7 +131,7 @@ std::map<std::string, TreeEntry> SnapshotTree(const std::string& folder) {
     entry.folder = S_ISDIR(info.st_mode);
     entry.mode = info.st_mode;
     if (!entry.folder) {
-      entry.bytes = ReadWhole(item.path());
+      entry.bytes = ReadHostText(item.path());
       entry.modified = info.st_mtime;
     }
     tree[fs::relative(item.path(), folder).string()] = entry;
@@ -174,7 +167,7 @@ void Scenario::Write(const std::string& relative, const std::string& bytes) cons
 }
 
 std::string Scenario::Read(const std::string& relative) const {
-  return ReadWhole(Path(relative));
+  return ReadHostText(Path(relative));
 }
 
 bool Scenario::Exists(const std::string& relative) const {
@@ -204,7 +197,7 @@ int64_t Scenario::ReleaseLength() const {
 }
 
 std::string Scenario::ComspecLog() const {
-  return ReadWhole(root_.path() + "/comspec.log");
+  return ReadHostText(root_.path() + "/comspec.log");
 }
 
 InstallerRun Scenario::Run(
@@ -258,7 +251,7 @@ void ExpectProductInstalled(const std::string& folder) {
     SCOPED_TRACE(path);
     struct stat info = {};
     ASSERT_EQ(stat(path.c_str(), &info), 0) << "not installed";
-    EXPECT_TRUE(ReadWhole(path) == ExpectedProductFile(entry)) << "contents differ";
+    EXPECT_TRUE(ReadHostText(path) == ExpectedProductFile(entry)) << "contents differ";
     EXPECT_EQ(info.st_mtime, ReleaseTime());
   }
 }
@@ -327,7 +320,7 @@ InProcessRun RunInProcess(const std::string& release, const std::string& start,
     }
     usleep(2000);
   }
-  std::istringstream result(ReadWhole(resultPath));
+  std::istringstream result(ReadHostText(resultPath));
   std::string word, line;
   if (!(result >> word >> run.exitCode) || word != "exit") {
     run.failure = "the run left no result (status " + std::to_string(status) + ")";

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "support/host_files.h"
+
 class TempDrive {
  public:
   // Maps a fresh temporary folder as drive letter and makes its root current.
@@ -12,14 +14,14 @@ class TempDrive {
   TempDrive(const TempDrive&) = delete;
   TempDrive& operator=(const TempDrive&) = delete;
 
-  const std::string& folder() const { return folder_; }
+  const std::string& folder() const { return folder_.path(); }
   // Host path of a path relative to the folder ("SUB/FILE.TXT").
-  std::string Path(const std::string& relative) const { return folder_ + "/" + relative; }
+  std::string Path(const std::string& relative) const { return folder_.Path(relative); }
   void Write(const std::string& relative, const std::string& bytes) const;
   std::string Read(const std::string& relative) const;
   bool Exists(const std::string& relative) const;
   void MakeDir(const std::string& relative) const;
 
  private:
-  std::string folder_;
+  TempFolder folder_;
 };
