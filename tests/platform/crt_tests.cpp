@@ -8,27 +8,13 @@
 #include "platform/crt.h"
 #include "platform/host/terminal/host_testing.h"
 #include "platform/video.h"
+#include "support/screen_cells.h"
 
 namespace {
 
-uint8_t CharAt(int row, int column) {  // 0-based
-  return VideoRead(static_cast<uint16_t>((row * 80 + column) * 2));
-}
-uint8_t AttrAt(int row, int column) {
-  return VideoRead(static_cast<uint16_t>((row * 80 + column) * 2 + 1));
-}
-void SetCell(int row, int column, uint8_t character, uint8_t attr) {
-  VideoWrite(static_cast<uint16_t>((row * 80 + column) * 2), character);
-  VideoWrite(static_cast<uint16_t>((row * 80 + column) * 2 + 1), attr);
-}
-std::string RowText(int row, int column, int count) {
-  std::string text;
-  for (int i = 0; i < count; ++i) text += static_cast<char>(CharAt(row, column + i));
-  return text;
-}
 // Every cell gets a character and attribute of its own position, so that moved and untouched
 // cells can be told apart.
-void FillScreen() {
+void FillWithPositions() {
   for (int row = 0; row < 25; ++row)
     for (int column = 0; column < 80; ++column)
       SetCell(row, column, static_cast<uint8_t>('A' + row), static_cast<uint8_t>(column % 8 + 1));
@@ -64,7 +50,7 @@ TEST_F(CrtTest, InitTakesTheAttributeUnderTheCursorAndTheAdapterFromTheBios) {
 }
 
 TEST_F(CrtTest, ClearScreenBlanksOnlyTheWindowAndHomesTheCursor) {
-  FillScreen();
+  FillWithPositions();
   CrtWindow(5, 4, 75, 20);
   Crt.textAttr = 0x70;
   CrtClearScreen();
@@ -115,7 +101,7 @@ TEST_F(CrtTest, WindowTakesValidRectanglesAndIgnoresOthers) {
 }
 
 TEST_F(CrtTest, FramedWindowDrawsTheFrameAndCentresTheHeaderLeavingTheInsideAlone) {
-  FillScreen();
+  FillWithPositions();
   CrtWindow(5, 4, 75, 20);
   CrtFramedWindow(6, 4, 74, 20, 0x70, 0x1F, Text("AB"));
   // Corners ╒ ╕ ╘ ╛, ═ along top and bottom, │ down the sides (screen rows 3 and 19, columns 5
@@ -196,7 +182,7 @@ TEST_F(CrtTest, GotoXYIsWindowRelativeAndIgnoresPositionsOutsideIt) {
 }
 
 TEST_F(CrtTest, DelLineMovesTheLinesBelowUpAndBlanksTheBottomInTheTextAttribute) {
-  FillScreen();
+  FillWithPositions();
   Crt.textAttr = 0x1E;
   CrtGotoXYAbs(1, 19);
   for (int i = 0; i < 4; ++i) CrtDelLine();
@@ -209,7 +195,7 @@ TEST_F(CrtTest, DelLineMovesTheLinesBelowUpAndBlanksTheBottomInTheTextAttribute)
   EXPECT_EQ(Crt.cursorY, 19) << "the cursor stays";
 
   // On the bottom line of a window, only that line, and only inside the window.
-  FillScreen();
+  FillWithPositions();
   CrtWindow(5, 4, 75, 20);
   CrtGotoXY(1, 17);
   CrtDelLine();
@@ -346,7 +332,7 @@ TEST_F(CrtTest, ConsoleWritesAtTheCursorInTheTextAttributeAndMovesTheBiosCursor)
 }
 
 TEST_F(CrtTest, ConsoleWrapsAtTheWindowEdgeAndScrollsTheWindowAtItsBottom) {
-  FillScreen();
+  FillWithPositions();
   CrtWindow(11, 6, 20, 8);
   Crt.textAttr = 0x2F;
   CrtClearScreen();

@@ -13,19 +13,9 @@
 #include "platform/video.h"
 #include "screen/key_code.h"
 #include "screen/screen_primitives.h"
+#include "support/screen_cells.h"
 
 namespace {
-
-std::string RowText(int row, int column, int count) {
-  std::string text;
-  for (int i = 0; i < count; ++i)
-    text += static_cast<char>(VideoRead(static_cast<uint16_t>(row * 160 + (column + i) * 2)));
-  return text;
-}
-
-uint8_t AttrAt(int row, int column) {
-  return VideoRead(static_cast<uint16_t>(row * 160 + column * 2 + 1));
-}
 
 // CancelInstall ends the program with exit code 0, which would pass for success: outside the
 // death tests an exit is turned into a failure.

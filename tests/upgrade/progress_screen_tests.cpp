@@ -16,22 +16,12 @@
 #include "platform/video.h"
 #include "screen/screen_primitives.h"
 #include "support/host_files.h"
+#include "support/screen_cells.h"
 #include "support/temp_drive.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string RowText(int row, int column, int count) {
-  std::string text;
-  for (int i = 0; i < count; ++i)
-    text += static_cast<char>(VideoRead(static_cast<uint16_t>(row * 160 + (column + i) * 2)));
-  return text;
-}
-
-uint8_t AttrAt(int row, int column) {
-  return VideoRead(static_cast<uint16_t>(row * 160 + column * 2 + 1));
-}
 
 // An upgrade's install directory C:\VL, made current as the install-directory prompt leaves it,
 // and a folder outside the drive for the command-shell stand-in and its log.
