@@ -25,8 +25,6 @@ namespace {
 
 struct Harness {
   std::string drive;
-  jmp_buf exitJump;
-  int exitCode = -1;
 };
 Harness harness;
 
@@ -47,11 +45,6 @@ std::string MakeDrive() {
   std::string name = base + "/velomar-fuzz-XXXXXX";
   if (mkdtemp(name.data()) == nullptr) Fail("cannot make the scratch drive", name);
   return fs::canonical(name).string();
-}
-
-void OnExit(uint8_t code) {
-  harness.exitCode = code;
-  longjmp(harness.exitJump, 1);
 }
 
 const char* const kNamedKeys[32] = {
@@ -143,16 +136,6 @@ std::vector<uint8_t> KeyCodesOf(const uint8_t* data, size_t size) {
     codes.push_back(data[i] < 32 ? kNamedKeyCodes[data[i]] : data[i]);
   }
   return codes;
-}
-
-jmp_buf& ExitJump() {
-  return harness.exitJump;
-}
-int LastExitCode() {
-  return harness.exitCode;
-}
-void CatchExit() {
-  HostSetExitHook(OnExit);
 }
 
 std::string Cells() {

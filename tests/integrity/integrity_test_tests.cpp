@@ -20,6 +20,7 @@
 #include "platform/host/terminal/host_testing.h"
 #include "platform/keyboard.h"
 #include "platform/video.h"
+#include "support/program_exit.h"
 #include "support/release_fixture.h"
 #include "support/screen_cells.h"
 #include "support/temp_drive.h"
@@ -107,24 +108,11 @@ std::string ModelRecordBody(const ScreenModel& m) {
   return body;
 }
 
-// A test that expects the integrity test to return must not see the program end: CancelInstall
-// would end the test program with exit code 0, and a cut-off run could pass for a good one.
-bool ReturnExpected = false;
-
-void RefuseUnexpectedExit() {
-  if (!ReturnExpected) return;
-  std::fputs("the program ended in a test that expected the integrity test to return\n", stderr);
-  std::_Exit(1);
-}
-
 // ---- Fixture: drive C: with the archive in C:\REL ----
 
 class IntegrityTestOnDrive : public ::testing::Test {
  protected:
   void SetUp() override {
-    static const bool guarded = std::atexit(RefuseUnexpectedExit) == 0;
-    ASSERT_TRUE(guarded);
-    ReturnExpected = true;
     HostResetScreen();
     HostSetMonochrome(false);
     Installer.MonoDisplay = false;
@@ -133,7 +121,6 @@ class IntegrityTestOnDrive : public ::testing::Test {
     Installer.ReleaseDir = "C:\\REL";
   }
   void TearDown() override {
-    ReturnExpected = false;
     HostResetScreen();
     Installer.MonoDisplay = false;
   }
@@ -332,33 +319,14 @@ TEST_F(IntegrityTestOnDrive, FailureScreenGoesOnWithF10Only) {
   }
 }
 
-// The top row and the exit code of a run that ended, written to standard error at exit.
-void TellTopRowAtExit() {
-  std::string row;
-  for (int col = 0; col < kScreenColumns; ++col) row += static_cast<char>(VideoRead(col * 2));
-  while (!row.empty() && row.back() == ' ') row.pop_back();
-  bool restBlank = true;
-  for (uint16_t offset = 160; offset < kVideoBytes; offset += 2)
-    restBlank = restBlank && VideoRead(offset) == ' ';
-  std::fprintf(stderr, "[top:%s][rest blank:%d]\n", row.c_str(), restBlank ? 1 : 0);
-}
-
 TEST_F(IntegrityTestOnDrive, EscOnTheFailureScreenCancels) {
-  GTEST_FLAG_SET(death_test_style, "fast");
   std::vector<uint8_t> archive = ref::ArchiveWithRecord(50000, 49000);
   archive[30000] ^= 0x80;
   PutArchive(archive);
   ASSERT_TRUE(HostScriptKeys("\"n\" F2\nEsc\nF10"));
-  EXPECT_EXIT(
-      {
-        ReturnExpected = false;
-        std::atexit(TellTopRowAtExit);
-        IntegrityTest(kArchive, 50000);
-        std::fputs("[returned]\n", stderr);
-        std::_Exit(3);
-      },
-      ::testing::ExitedWithCode(0),
-      "\\[top:Velomar installation cancelled\\.\\]\\[rest blank:1\\]");
+  EXPECT_EQ(RunToEnd([] { IntegrityTest(kArchive, 50000); }), EndedWith(0));
+  EXPECT_EQ(TrimmedRowText(0), "Velomar installation cancelled.");
+  EXPECT_TRUE(BlankFromRow(1));
 }
 
 // ---- A real archive made with zip and stamped with velomar-release ----

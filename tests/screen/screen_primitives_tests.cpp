@@ -2,15 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include <array>
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 
 #include "driver/installer_state.h"
 #include "platform/crt.h"
 #include "platform/host/terminal/host_testing.h"
 #include "platform/video.h"
+#include "support/program_exit.h"
 #include "support/screen_cells.h"
 
 namespace {
@@ -205,36 +203,23 @@ TEST_P(ScreenPrimitives, CursorShapes) {
   EXPECT_EQ(HostCursorShape(), mono() ? 0x0B0D : 0x0607);
 }
 
-// In the child, at exit: what the screen and the cursor look like, on stderr for the matcher:
-// row 0, any other character, how many cells are not in attribute 0Fh, the cursor.
-void ReportScreenAtExit() {
-  std::string top;
-  for (int c = 0; c < kScreenColumns; ++c) top += static_cast<char>(GetCell(0, c));
-  std::string rest;
-  int otherAttrs = 0;
-  for (int r = 0; r < kScreenRows; ++r)
-    for (int c = 0; c < kScreenColumns; ++c) {
-      if (r > 0 && GetCell(r, c) != ' ') rest += static_cast<char>(GetCell(r, c));
-      if (AttrAt(r, c) != 0x0F) ++otherAttrs;
-    }
-  std::fprintf(stderr, "top=[%s] rest=[%s] attrs=%d cursor=%04X at %d,%d\n", top.c_str(),
-               rest.c_str(), otherAttrs, HostCursorShape(), Crt.cursorX, Crt.cursorY);
-}
-
-TEST(ScreenPrimitivesDeathTest, CancelInstallClearsSaysSoAndEndsWithZero) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  const std::string top = "Velomar installation cancelled\\." + std::string(49, ' ');
-  EXPECT_EXIT(
-      {
-        HostResetScreen();
-        CrtInit();
-        FillScreen('#', 0x1E);
-        CursorOff();
-        Crt.textAttr = 0x0F;  // as the title banner leaves it
-        std::atexit(ReportScreenAtExit);
-        CancelInstall();
-      },
-      ::testing::ExitedWithCode(0), "top=\\[" + top + "\\] rest=\\[\\] attrs=0 cursor=0607 at 1,2");
+// CancelInstall clears the screen in the attribute it finds (the title banner leaves 0Fh), says
+// so on the top row, shows the cursor below it and ends the program with exit code 0.
+TEST(CancelInstall, ClearsSaysSoAndEndsWithZero) {
+  HostResetScreen();
+  CrtInit();
+  FillScreen('#', 0x1E);
+  CursorOff();
+  Crt.textAttr = 0x0F;  // as the title banner leaves it
+  EXPECT_EQ(RunToEnd([] { CancelInstall(); }), EndedWith(0));
+  EXPECT_EQ(TrimmedRowText(0), "Velomar installation cancelled.");
+  // Nothing else on the screen, every cell in 0Fh.
+  ScreenModel expected = BlankModel(0x0F);
+  Put(expected, 0, 0, "Velomar installation cancelled.", 0x0F);
+  EXPECT_TRUE(SameScreen(expected, Snapshot()));
+  EXPECT_EQ(HostCursorShape(), 0x0607);
+  EXPECT_EQ(Crt.cursorX, 1);
+  EXPECT_EQ(Crt.cursorY, 2);
 }
 
 }  // namespace

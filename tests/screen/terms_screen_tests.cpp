@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 
 #include "driver/installer_state.h"
@@ -13,31 +11,18 @@
 #include "platform/video.h"
 #include "screen/key_code.h"
 #include "screen/screen_primitives.h"
+#include "support/program_exit.h"
 #include "support/screen_cells.h"
 
 namespace {
 
-// CancelInstall ends the program with exit code 0, which would pass for success: outside the
-// death tests an exit is turned into a failure.
-bool exitIsFailure = false;
-
 class TermsScreen : public ::testing::Test {
  protected:
   void SetUp() override {
-    static const bool guarded =
-        std::atexit([] {
-          if (exitIsFailure) {
-            std::fprintf(stderr, "the program ended inside a terms screen test\n");
-            std::_Exit(1);
-          }
-        }) == 0;
-    ASSERT_TRUE(guarded);
-    exitIsFailure = true;
     HostResetScreen();
     Installer.MonoDisplay = false;
     CrtInit();
   }
-  void TearDown() override { exitIsFailure = false; }
   // The keys, then a last burst that ShowTerms must leave for whatever comes next.
   static void Script(const std::string& keys) {
     ASSERT_TRUE(HostScriptKeys((keys + "\n\"z\"\n").c_str()));
@@ -119,11 +104,6 @@ TEST_F(TermsScreen, ShowsTheTermsAndTheHighlightedPrompt) {
   }
 }
 
-// On the way out, the top row of the screen goes to standard error, for the death test to see.
-void ReportTopRowAtExit() {
-  std::atexit([] { std::fprintf(stderr, "[%s]\n", RowText(0, 0, 31).c_str()); });
-}
-
 TEST_F(TermsScreen, EscCancelsTheInstallationWhateverTheFieldHolds) {
   struct Case {
     const char* name;
@@ -136,14 +116,12 @@ TEST_F(TermsScreen, EscCancelsTheInstallationWhateverTheFieldHolds) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EXIT(
-        {
-          exitIsFailure = false;
-          Script(c.keys);
-          ReportTopRowAtExit();
-          ShowTerms();
-        },
-        ::testing::ExitedWithCode(0), "\\[Velomar installation cancelled\\.\\]");
+    HostResetScreen();
+    CrtInit();
+    Script(c.keys);
+    EXPECT_EQ(RunToEnd([] { ShowTerms(); }), EndedWith(0));
+    EXPECT_EQ(RowText(0, 0, 31), "Velomar installation cancelled.");
+    EXPECT_TRUE(BlankFromRow(1));
   }
 }
 

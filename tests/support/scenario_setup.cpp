@@ -21,6 +21,7 @@
 #include "payload/release_layout.h"
 #include "platform/host/host_main.h"
 #include "platform/host/terminal/host_testing.h"
+#include "support/program_exit.h"
 
 namespace fs = std::filesystem;
 
@@ -260,21 +261,17 @@ void ExpectProductInstalled(const std::string& folder) {
 
 namespace {
 
-std::string ResultPath;
-
-// Runs at exit() in the child: the exit code, the keyboard buffer and the screens go to the
-// result file, and the child ends without running the test program's own exit handlers.
-void WriteResult(int status, void*) {
-  std::ofstream out(ResultPath, std::ios::binary);
-  out << "exit " << (status & 0xFF) << "\nkeys";
+// In the child, once the run has ended: how it ended, the keyboard buffer and the screens go to
+// the result file.
+void WriteResult(const std::string& path, const ProgramEnd& end) {
+  std::ofstream out(path, std::ios::binary);
+  out << "exit " << (end.returned ? -1 : end.code) << "\nkeys";
   char hex[8];
   for (uint16_t key : HostStuffedKeys()) {
     std::snprintf(hex, sizeof hex, " %04X", key);
     out << hex;
   }
   out << "\n" << HostTakeScreenRecords() << HostScreenRecord();
-  out.close();
-  _exit(0);
 }
 
 }  // namespace
@@ -294,15 +291,18 @@ InProcessRun RunInProcess(const std::string& release, const std::string& start,
         setenv(name.c_str(), value.c_str(), 1);
     }
     if (chdir(start.c_str()) != 0) _exit(127);
-    ResultPath = resultPath;
     HostResetScreen();
     if (!HostScriptKeys(keys.c_str())) _exit(126);
     HostCaptureScreens();
-    on_exit(WriteResult, nullptr);
-    char name[] = "velomar-install";
-    char* argv[] = {name, nullptr};
-    HostStart(1, argv, release.c_str());
-    InstallerMain();
+    const ProgramEnd end = RunToEnd([&release] {
+      char name[] = "velomar-install";
+      char* argv[] = {name, nullptr};
+      HostStart(1, argv, release.c_str());
+      InstallerMain();
+    });
+    WriteResult(resultPath, end);
+    // The child ends here, without the test program's own exit handlers.
+    _exit(0);
   }
   if (child < 0) {
     run.failure = "cannot fork";
@@ -325,6 +325,10 @@ InProcessRun RunInProcess(const std::string& release, const std::string& start,
   if (!(result >> word >> run.exitCode) || word != "exit") {
     run.failure = "the run left no result (status " + std::to_string(status) + ")";
     run.exitCode = -1;
+    return run;
+  }
+  if (run.exitCode < 0) {
+    run.failure = "the installer returned instead of ending";
     return run;
   }
   std::getline(result, line);

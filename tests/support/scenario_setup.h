@@ -84,10 +84,10 @@ class Scenario {
   std::string comspec_;
 };
 
-// A whole run inside a child of the test program, so that what the process holds when it ends
-// can be looked at: the BIOS keyboard buffer, above all.
+// A whole run inside a child of the test program (RunToEnd catches its end), so that what the
+// process holds when it ends can be looked at: the BIOS keyboard buffer, above all.
 struct InProcessRun {
-  int exitCode = -1;                // the code given to exit(); -1 when it did not end so
+  int exitCode = -1;                // the code given to DosExit; -1 when it did not end so
   std::vector<uint16_t> keyboard;   // the keyboard buffer at exit, oldest first
   std::vector<ScreenDump> screens;  // the screen at every wait, then at exit
   std::string failure;              // why the run could not be looked at, if it could not
