@@ -38,7 +38,6 @@ TEST(RememberedDirs, LoadFollowsTheLineRules) {
     TempDrive drive;
     drive.Write("VELOMAR.INS", c.file);
     Installer.ReleaseDir = "C:\\START";
-    Installer.InstallDir = Text();
     LoadRememberedDirs();
     EXPECT_EQ(Str(Installer.ReleaseDir), c.releaseDir) << c.name;
     EXPECT_EQ(Str(Installer.InstallDir), c.installDir) << c.name;
@@ -58,7 +57,6 @@ TEST(RememberedDirs, SaveWritesTwoLinesWithCrLfAndReadsBack) {
   TempDrive drive;
   drive.Write("VELOMAR.INS", std::string(1000, 'x'));  // replaced, not overwritten in place
   Installer.ReleaseDir = "C:\\REL";
-  Installer.InstallDir = Text();
   SaveRememberedDirs();
   EXPECT_EQ(drive.Read("VELOMAR.INS"), "C:\\REL\r\n\r\n");
   Installer.ReleaseDir = "other";

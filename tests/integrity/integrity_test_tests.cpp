@@ -112,17 +112,11 @@ std::string ModelRecordBody(const ScreenModel& m) {
 
 class IntegrityTestOnDrive : public ::testing::Test {
  protected:
+  // drive_, made before SetUp, has reset everything (TempDrive).
   void SetUp() override {
-    HostResetScreen();
-    HostSetMonochrome(false);
-    Installer.MonoDisplay = false;
     Crt.textAttr = kClearAttr;
     drive_.MakeDir("REL");
     Installer.ReleaseDir = "C:\\REL";
-  }
-  void TearDown() override {
-    HostResetScreen();
-    Installer.MonoDisplay = false;
   }
   std::string ArchivePath() const { return drive_.Path("REL/VL2208SL.ZIP"); }
   void PutArchive(const std::vector<uint8_t>& bytes) { WriteHostFile(ArchivePath(), bytes); }

@@ -8,6 +8,7 @@
 #include "platform/crt.h"
 #include "platform/host/terminal/host_testing.h"
 #include "platform/video.h"
+#include "support/installer_reset.h"
 #include "support/screen_cells.h"
 
 namespace {
@@ -23,8 +24,7 @@ void FillWithPositions() {
 class CrtTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    HostResetScreen();
-    Crt = CrtState();
+    ResetInstallerForTest();
     CrtInit();
   }
 };
@@ -40,7 +40,7 @@ TEST_F(CrtTest, InitTakesTheAttributeUnderTheCursorAndTheAdapterFromTheBios) {
   EXPECT_EQ(Crt.windowLeft, 1);
   EXPECT_EQ(Crt.windowBottom, 25);
 
-  HostResetScreen();
+  ResetInstallerForTest();
   HostSetMonochrome(true);
   CrtInit();
   EXPECT_EQ(Crt.textAttr, 7) << "a fresh screen is blank in attribute 7";
@@ -80,7 +80,7 @@ TEST_F(CrtTest, WindowTakesValidRectanglesAndIgnoresOthers) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.x1 << "," << c.y1 << "," << c.x2 << "," << c.y2);
-    Crt = CrtState();
+    ResetInstallerForTest();
     CrtWindow(2, 2, 70, 20);
     CrtGotoXY(3, 3);
     CrtWindow(c.x1, c.y1, c.x2, c.y2);
@@ -143,7 +143,7 @@ TEST_F(CrtTest, FramedWindowCutsTheHeaderToTheInnerWidth) {
       {"X", 10, 11, "<>"},
   };
   for (const Case& c : cases) {
-    HostResetScreen();
+    ResetInstallerForTest();
     CrtFramedWindow(c.x1, 2, c.x2, 4, 7, 7, Text(c.header));
     std::string top;
     for (int column = c.x1 - 1; column < c.x2; ++column) {
@@ -244,7 +244,7 @@ TEST_F(CrtTest, FlexWriteTogglesAttributesWithoutTakingCells) {
       {"plain", "plain", "00000"},
   };
   for (const Case& c : cases) {
-    HostResetScreen();
+    ResetInstallerForTest();
     CrtFlexWrite(Text(c.text), 1, 1, attrs);
     const std::string cells = c.cells;
     EXPECT_EQ(RowText(0, 0, static_cast<int>(cells.size())), cells);
@@ -301,11 +301,11 @@ TEST_F(CrtTest, StuffKeyboardPutsUpTo16CharactersWithScanCode0AndDropsWhatDoesNo
   CrtStuffKeyboard(Text("VL\r"));
   EXPECT_EQ(HostStuffedKeys(), (std::vector<uint16_t>{'V', 'L', 13}));
 
-  HostResetScreen();
+  ResetInstallerForTest();
   CrtStuffKeyboard(Text("ABCDEFGHIJKLMNOPQRST"));
   EXPECT_EQ(HostStuffedText(), "ABCDEFGHIJKLMNO") << "15 fit in the buffer";
 
-  HostResetScreen();
+  ResetInstallerForTest();
   CrtStuffKeyboard(Text("0123456789ABC"));
   CrtStuffKeyboard(Text("VL\r"));
   EXPECT_EQ(HostStuffedText(), "0123456789ABCVL") << "a nearly full buffer loses the rest";
@@ -378,8 +378,7 @@ TEST_F(CrtTest, WriteNumberIsDecimalWithoutLeadingBlanks) {
   const Case cases[] = {
       {0, "0"}, {1221, "1221"}, {-5, "-5"}, {2147483647, "2147483647"}, {INT32_MIN, "-2147483648"}};
   for (const Case& c : cases) {
-    HostResetScreen();
-    Crt = CrtState();
+    ResetInstallerForTest();
     CrtWriteNumber(c.value);
     const std::string text = c.text;
     EXPECT_EQ(RowText(0, 0, static_cast<int>(text.size()) + 1), text + " ");

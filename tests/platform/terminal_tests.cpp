@@ -26,6 +26,7 @@
 #include "platform/host/terminal/terminal_glyphs.h"
 #include "platform/keyboard.h"
 #include "platform/video.h"
+#include "support/installer_reset.h"
 #include "support/screen_dump.h"
 #include "support/tmux.h"
 
@@ -193,7 +194,7 @@ class PtyTerminal {
         bytes_ += static_cast<size_t>(n);
       }
     });
-    HostResetScreen();
+    ResetInstallerForTest();
     HostAttachTerminal(slave_, false);
     attached_ = true;
   }

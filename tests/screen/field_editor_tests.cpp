@@ -10,6 +10,7 @@
 #include "platform/keyboard.h"
 #include "platform/video.h"
 #include "screen/text_helpers.h"
+#include "support/installer_reset.h"
 #include "support/screen_cells.h"
 
 namespace {
@@ -57,7 +58,7 @@ Edit RunEdit(const std::string& start, uint8_t width, const std::string& keys,
 
 class FieldEditor : public ::testing::Test {
  protected:
-  void SetUp() override { Installer.MonoDisplay = false; }
+  void SetUp() override { ResetInstallerForTest(); }
 };
 
 TEST_F(FieldEditor, KeySequences) {
@@ -200,7 +201,6 @@ TEST_F(FieldEditor, LeavesTheFieldInItsAttributeAndTheCursorHidden) {
       }
     EXPECT_EQ(HostCursorShape(), mono ? 0x1414 : 0x0900);
   }
-  Installer.MonoDisplay = false;
 }
 
 TEST_F(FieldEditor, CallerAttributeIsAppliedOnExit) {

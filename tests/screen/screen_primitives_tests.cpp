@@ -8,6 +8,7 @@
 #include "platform/crt.h"
 #include "platform/host/terminal/host_testing.h"
 #include "platform/video.h"
+#include "support/installer_reset.h"
 #include "support/program_exit.h"
 #include "support/screen_cells.h"
 
@@ -16,15 +17,11 @@ namespace {
 class ScreenPrimitives : public ::testing::TestWithParam<bool> {
  protected:
   void SetUp() override {
-    HostResetScreen();
+    ResetInstallerForTest();
     CrtInit();
     Installer.MonoDisplay = mono();
     HostSetMonochrome(mono());
     FillScreen('.', 0x1E);
-  }
-  void TearDown() override {
-    Installer.MonoDisplay = false;
-    HostSetMonochrome(false);
   }
   bool mono() const { return GetParam(); }
   uint8_t text() const { return mono() ? 7 : 3; }
@@ -206,7 +203,7 @@ TEST_P(ScreenPrimitives, CursorShapes) {
 // CancelInstall clears the screen in the attribute it finds (the title banner leaves 0Fh), says
 // so on the top row, shows the cursor below it and ends the program with exit code 0.
 TEST(CancelInstall, ClearsSaysSoAndEndsWithZero) {
-  HostResetScreen();
+  ResetInstallerForTest();
   CrtInit();
   FillScreen('#', 0x1E);
   CursorOff();

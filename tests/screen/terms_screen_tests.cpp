@@ -11,6 +11,7 @@
 #include "platform/video.h"
 #include "screen/key_code.h"
 #include "screen/screen_primitives.h"
+#include "support/installer_reset.h"
 #include "support/program_exit.h"
 #include "support/screen_cells.h"
 
@@ -18,9 +19,10 @@ namespace {
 
 class TermsScreen : public ::testing::Test {
  protected:
-  void SetUp() override {
-    HostResetScreen();
-    Installer.MonoDisplay = false;
+  void SetUp() override { Start(); }
+  // A fresh start of the crt unit on a fresh screen, as the program makes it.
+  static void Start() {
+    ResetInstallerForTest();
     CrtInit();
   }
   // The keys, then a last burst that ShowTerms must leave for whatever comes next.
@@ -48,7 +50,7 @@ TEST_F(TermsScreen, AcceptsOnlyAgreeInAnyCaseAndEditsAgainOtherwise) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    HostResetScreen();
+    Start();
     if (c.typedAhead) KeyboardStuff('q');
     Script(c.keys);
 
@@ -116,8 +118,7 @@ TEST_F(TermsScreen, EscCancelsTheInstallationWhateverTheFieldHolds) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    HostResetScreen();
-    CrtInit();
+    Start();
     Script(c.keys);
     EXPECT_EQ(RunToEnd([] { ShowTerms(); }), EndedWith(0));
     EXPECT_EQ(RowText(0, 0, 31), "Velomar installation cancelled.");

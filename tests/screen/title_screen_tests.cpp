@@ -16,6 +16,7 @@
 #include "platform/video.h"
 #include "screen/banner_texts.h"
 #include "screen/key_code.h"
+#include "support/installer_reset.h"
 #include "support/screen_cells.h"
 
 namespace {
@@ -53,15 +54,10 @@ class TitleScreen : public ::testing::TestWithParam<bool> {
  protected:
   bool mono() const { return GetParam(); }
   void SetUp() override {
-    HostResetScreen();
+    ResetInstallerForTest();
     HostSetMonochrome(mono());
     Installer.MonoDisplay = mono();
     CrtInit();
-  }
-  void TearDown() override {
-    HostSetMonochrome(false);
-    Installer.MonoDisplay = false;
-    HostResetScreen();
   }
 };
 

@@ -21,6 +21,7 @@
 #include "payload/release_layout.h"
 #include "platform/host/host_main.h"
 #include "platform/host/terminal/host_testing.h"
+#include "support/installer_reset.h"
 #include "support/program_exit.h"
 
 namespace fs = std::filesystem;
@@ -284,6 +285,7 @@ InProcessRun RunInProcess(const std::string& release, const std::string& start,
   const std::string resultPath = capture.path() + "/result";
   const pid_t child = fork();
   if (child == 0) {
+    unsetenv("NO_COLOR");
     for (const auto& [name, value] : environment) {
       if (value.empty())
         unsetenv(name.c_str());
@@ -291,7 +293,7 @@ InProcessRun RunInProcess(const std::string& release, const std::string& start,
         setenv(name.c_str(), value.c_str(), 1);
     }
     if (chdir(start.c_str()) != 0) _exit(127);
-    HostResetScreen();
+    ResetInstallerForTest();
     if (!HostScriptKeys(keys.c_str())) _exit(126);
     HostCaptureScreens();
     const ProgramEnd end = RunToEnd([&release] {

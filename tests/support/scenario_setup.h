@@ -93,7 +93,8 @@ struct InProcessRun {
   std::string failure;              // why the run could not be looked at, if it could not
 };
 // Runs the installer on the release file (a host path) with the key script, starting in the host
-// folder start, with the variables given set.
+// folder start, with the variables given set (or, with an empty value, unset); NO_COLOR is unset
+// unless given.
 InProcessRun RunInProcess(const std::string& release, const std::string& start,
                           const std::string& keys,
                           const std::vector<std::pair<std::string, std::string>>& environment);

@@ -1,3 +1,4 @@
+#include "support/installer_reset.h"
 #include "support/temp_drive.h"
 
 #include <gtest/gtest.h>
@@ -8,8 +9,7 @@
 #include "platform/host/host_process.h"
 
 TempDrive::TempDrive(char letter) {
-  HostResetDrives();
-  HostResetProcess();
+  ResetInstallerForTest();
   if (!HostMapDrive(letter, folder().c_str())) ADD_FAILURE() << "cannot map " << folder();
   const std::string root = std::string(1, letter) + ":\\";
   if (!HostSetCurrent(root.c_str())) ADD_FAILURE() << "cannot enter " << root;

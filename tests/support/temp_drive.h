@@ -1,5 +1,7 @@
 // A temporary host folder mapped as a DOS drive for the length of a test, with small helpers to
-// put files into it and read them back.
+// put files into it and read them back. Making one starts the test afresh: everything as
+// ResetInstallerForTest leaves it, then the folder mapped and its root current. A fixture that
+// holds one as a member therefore has nothing left to reset in SetUp.
 #pragma once
 
 #include <string>
@@ -8,7 +10,7 @@
 
 class TempDrive {
  public:
-  // Maps a fresh temporary folder as drive letter and makes its root current.
+  // ResetInstallerForTest, then a fresh temporary folder mapped as drive letter, its root current.
   explicit TempDrive(char letter = 'C');
   ~TempDrive();
   TempDrive(const TempDrive&) = delete;

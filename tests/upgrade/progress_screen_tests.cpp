@@ -28,7 +28,6 @@ namespace fs = std::filesystem;
 class ProgressScreen : public ::testing::Test {
  protected:
   void SetUp() override {
-    HostResetScreen();
     drive_.MakeDir("VL");
     ASSERT_TRUE(HostSetCurrent("C:\\VL"));
     installDir_ = fs::canonical(drive_.Path("VL")).string();
@@ -42,7 +41,6 @@ class ProgressScreen : public ::testing::Test {
     } else {
       unsetenv("COMSPEC");
     }
-    SetInstallKind(0);
   }
 
   // A shell script named by COMSPEC.
