@@ -16,6 +16,7 @@
 
 #include "hardening/damage.h"
 #include "payload/release_layout.h"
+#include "support/built_programs.h"
 #include "support/scenario_setup.h"
 
 namespace fs = std::filesystem;
@@ -27,11 +28,6 @@ using hardening::FinalScreen;
 using hardening::Inspect;
 using hardening::RecordDamage;
 
-const std::string kBin = VELOMAR_BINARY_DIR;
-
-#define SKIP_UNLESS_BUILT()                                                                   \
-  if (!fs::exists(kBin + "/velomar-install") || !fs::exists(kBin + "/tools/velomar-release")) \
-  GTEST_SKIP() << "velomar-install or velomar-release is not built"
 
 // A command shell stand-in of the test's own: a bash script run for "/c VL EXPORT ..." and
 // "/c PKZIP ...", with the body given.

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "hardening/damage.h"
+#include "support/built_programs.h"
 #include "support/scenario_setup.h"
 
 namespace fs = std::filesystem;
@@ -26,10 +27,6 @@ namespace {
 
 const std::string kBin = VELOMAR_BINARY_DIR;
 const char kF10[] = "\x1b[21~";
-
-#define SKIP_UNLESS_BUILT()                                                                   \
-  if (!fs::exists(kBin + "/velomar-install") || !fs::exists(kBin + "/tools/velomar-release")) \
-  GTEST_SKIP() << "velomar-install or velomar-release is not built"
 
 // One run of the release file of a scenario on a pseudo-terminal of 80x25.
 class PtyRun {

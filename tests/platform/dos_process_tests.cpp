@@ -14,6 +14,7 @@
 
 #include "platform/host/host_main.h"
 #include "platform/host/host_process.h"
+#include "support/built_programs.h"
 #include "support/program_exit.h"
 #include "support/screen_dump.h"
 #include "tests/platform/dos_temp_drive.h"
@@ -334,15 +335,12 @@ TEST(HostStart, MapsTheStartDirectoryAndTheRelease) {
 }
 
 TEST(HostStart, TheInstallerRefusesAStartOutsideEveryDrive) {
-  const std::string binary = std::string(VELOMAR_BINARY_DIR) + "/velomar-install";
-  if (access(binary.c_str(), X_OK) != 0) {
-    GTEST_SKIP() << binary << " is not built (the forked start-up cases still run)";
-  }
+  SKIP_UNLESS_BUILT({kInstallerProgram});  // the forked start-up cases run without it
   TempFolder drive;
   TempFolder elsewhere;
   WriteHostText(drive.Path("VL2208SL.EXE"), "release");
   InstallerOptions options;
-  options.program = binary;
+  options.program = BuiltProgram(kInstallerProgram);
   options.directory = elsewhere.path();
   // Only these of the installer's variables: every other one is unset.
   for (char** e = environ; *e != nullptr; ++e) {

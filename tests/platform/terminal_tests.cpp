@@ -26,18 +26,15 @@
 #include "platform/host/terminal/terminal_glyphs.h"
 #include "platform/keyboard.h"
 #include "platform/video.h"
+#include "support/built_programs.h"
 #include "support/installer_reset.h"
 #include "support/screen_dump.h"
 #include "support/tmux.h"
 
 namespace {
 
-const std::string kProbe = std::string(VELOMAR_BINARY_DIR) + "/tools/terminal_probe";
-const std::string kInstaller = std::string(VELOMAR_BINARY_DIR) + "/velomar-install";
-
-bool ProbeBuilt() {
-  return std::filesystem::exists(kProbe);
-}
+const std::string kProbe = BuiltProgram(kTerminalProbe);
+const std::string kInstaller = BuiltProgram(kInstallerProgram);
 
 std::string Shell(const std::string& command) {
   std::string out;
@@ -71,7 +68,7 @@ TEST(Cp437Glyphs, EveryByteHasItsPcGlyphAndComesBack) {
 // ---- Without a terminal ----
 
 TEST(ConsoleText, ARefusalBeforeAnyScreenPrintsItsLineAsPlainText) {
-  if (!std::filesystem::exists(kInstaller)) GTEST_SKIP() << "velomar-install is not built";
+  SKIP_UNLESS_BUILT({kInstallerProgram});
   InstallerOptions options;
   options.program = kInstaller;
   options.arguments = {"X"};
@@ -85,7 +82,7 @@ TEST(ConsoleText, ARefusalBeforeAnyScreenPrintsItsLineAsPlainText) {
 }
 
 TEST(ConsoleText, WithoutATerminalOrScriptTheProgramSaysSo) {
-  if (!ProbeBuilt()) GTEST_SKIP() << "terminal_probe is not built";
+  SKIP_UNLESS_BUILT({kTerminalProbe});
   const std::string out =
       Shell("env -u VELOMAR_KEYS " + kProbe + " </dev/null 2>&1 >/dev/null; echo EXIT=$?");
   EXPECT_EQ(out, "velomar-install needs a terminal: standard input is not a terminal\nEXIT=200\n");
@@ -105,7 +102,7 @@ InstallerRun RunProbe(const std::string& keys, std::vector<std::string> argument
 }
 
 TEST(ScriptedRun, EveryWaitAndTheExitAreRecordedAndKeysComeBurstByBurst) {
-  if (!ProbeBuilt()) GTEST_SKIP() << "terminal_probe is not built";
+  SKIP_UNLESS_BUILT({kTerminalProbe});
   const InstallerRun run =
       RunProbe("# F1 and a typed letter at once\nF1 \"\xc3\xa9\"\nUp\nEnter\n");
   ASSERT_EQ(run.exitCode, 0) << run.err;
@@ -139,7 +136,7 @@ TEST(ScriptedRun, EveryWaitAndTheExitAreRecordedAndKeysComeBurstByBurst) {
 }
 
 TEST(ScriptedRun, NoColorMakesTheDisplayMonochrome) {
-  if (!ProbeBuilt()) GTEST_SKIP() << "terminal_probe is not built";
+  SKIP_UNLESS_BUILT({kTerminalProbe});
   const InstallerRun run = RunProbe("Enter", {}, {{"NO_COLOR", "1"}});
   ASSERT_EQ(run.exitCode, 0) << run.err;
   ASSERT_FALSE(run.screens.empty()) << run.screensError;
@@ -148,7 +145,7 @@ TEST(ScriptedRun, NoColorMakesTheDisplayMonochrome) {
 }
 
 TEST(ScriptedRun, AUsedUpScriptGivesEscAndABadOneIsRefused) {
-  if (!ProbeBuilt()) GTEST_SKIP() << "terminal_probe is not built";
+  SKIP_UNLESS_BUILT({kTerminalProbe});
   const InstallerRun ended = RunProbe("\"a\"\n", {"--end", "27"});
   EXPECT_EQ(ended.exitCode, 0);
   EXPECT_FALSE(ended.timedOut);
@@ -316,7 +313,7 @@ class TerminalInTmux : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!Tmux::Available()) GTEST_SKIP() << "tmux is not installed";
-    if (!ProbeBuilt()) GTEST_SKIP() << "terminal_probe is not built";
+    SKIP_UNLESS_BUILT({kTerminalProbe});
   }
   // Runs the probe from the shell of a fresh pane and waits for its screen.
   static void StartProbe(Tmux& tmux, const std::string& arguments = "") {

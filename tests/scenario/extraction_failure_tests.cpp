@@ -12,20 +12,13 @@
 #include <string>
 
 #include "payload/release_layout.h"
+#include "support/built_programs.h"
 #include "support/scenario_setup.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-const std::string kBin = VELOMAR_BINARY_DIR;
-
-bool Built() {
-  return fs::exists(kBin + "/velomar-install") && fs::exists(kBin + "/tools/velomar-release");
-}
-
-#define SKIP_UNLESS_BUILT() \
-  if (!Built()) GTEST_SKIP() << "velomar-install or velomar-release is not built"
 
 // The product names that the screen's last five rows hold, as whole words of a row: a name
 // broken at the end of a row does not count.
