@@ -49,19 +49,15 @@ void OldInstallation(const std::string& folder) {
 
 TEST(Faults, FullDiskDuringExtractionLeavesNoCutOffFile) {
   SKIP_UNLESS_BUILT();
-  TinyTmpfs d(320 * 1024);
+  FullInstallDrive d;
   if (!d.mounted()) GTEST_SKIP() << d.why();
-  // An old mailer counts as credit but is never removed: the free-space rule passes, and the
-  // files do not all fit.
-  const std::string folder = d.folder() + "/VELOMAR";
-  fs::create_directories(folder);
-  std::ofstream(folder + "/VLMAILER.EXE", std::ios::binary) << std::string(300 * 1024, 'm');
-  std::ofstream(folder + "/MYNOTES.TXT", std::ios::binary) << "the user's notes";
+  const std::string& folder = d.folder();
+  WriteHostText(folder + "/MYNOTES.TXT", "the user's notes");
   const auto before = FilesOf(folder);
   Scenario s;
+  ASSERT_GE(d.Room(), s.ReleaseLength() + 65536) << "the free-space rule must pass";
 
-  const InstallerRun run =
-      s.Run(FreshInstallKeys("D:\\VELOMAR"), "INSTALL", {{"VELOMAR_DRIVE_D", d.folder()}});
+  const InstallerRun run = d.Install(s);
   EXPECT_EQ(run.exitCode, 200) << run.err;
   int whole = 0;
   for (int entry = 1; entry <= kEntryCount; ++entry) {

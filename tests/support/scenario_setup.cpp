@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -364,4 +365,29 @@ TinyTmpfs::TinyTmpfs(int64_t bytes) {
 
 TinyTmpfs::~TinyTmpfs() {
   if (mounted_) umount2(folder_.c_str(), MNT_DETACH);
+}
+
+// ---- A drive that fills up ----
+
+namespace {
+
+constexpr int64_t kMailerBytes = 300 * 1024;
+
+}  // namespace
+
+FullInstallDrive::FullInstallDrive() : tmpfs_(320 * 1024) {
+  folder_ = tmpfs_.folder() + "/VELOMAR";
+  if (!mounted()) return;
+  fs::create_directories(folder_);
+  WriteHostText(folder_ + "/VLMAILER.EXE", std::string(kMailerBytes, 'm'));
+}
+
+int64_t FullInstallDrive::Room() const {
+  struct statvfs info = {};
+  if (statvfs(folder_.c_str(), &info) != 0) return -1;
+  return static_cast<int64_t>(info.f_bavail * info.f_frsize) + kMailerBytes;
+}
+
+InstallerRun FullInstallDrive::Install(const Scenario& s) const {
+  return s.Run(FreshInstallKeys("D:\\VELOMAR"), "INSTALL", {{"VELOMAR_DRIVE_D", tmpfs_.folder()}});
 }

@@ -130,3 +130,24 @@ class TinyTmpfs {
   bool mounted_ = false;
   std::string why_;
 };
+
+// A drive D: that fills up during a fresh install into D:\VELOMAR: a tmpfs of 320 KB with an old
+// mailer of 300 KB in that folder, which counts as credit on a fresh install but is never
+// removed, so that the free-space rule passes while the product files do not all fit. mounted()
+// is false where this machine does not allow the tmpfs (why() says why).
+class FullInstallDrive {
+ public:
+  FullInstallDrive();
+  bool mounted() const { return tmpfs_.mounted(); }
+  const std::string& why() const { return tmpfs_.why(); }
+  // The host folder of D:\VELOMAR.
+  const std::string& folder() const { return folder_; }
+  // What the free-space rule counts: the drive's free space and the mailer's credit.
+  int64_t Room() const;
+  // The fresh install of the scenario's release into D:\VELOMAR.
+  InstallerRun Install(const Scenario& s) const;
+
+ private:
+  TinyTmpfs tmpfs_;
+  std::string folder_;
+};
