@@ -100,11 +100,12 @@ void CopyInto(const DosBoxSession& dos, const std::string& host, const std::stri
   dos.Write(relative, Text(ReadHostFile(host)));
 }
 
-// C:\INSTALL with the release and its stamped archive, where a user unpacked the distribution.
-void PutRelease(const DosBoxSession& dos, const DosRelease& r) {
-  dos.MakeDir("INSTALL");
-  CopyInto(dos, r.release, "INSTALL/VL2208SL.EXE");
-  CopyInto(dos, r.archive, "INSTALL/VL2208SL.ZIP");
+// The release and its stamped archive in a folder of C:, by default C:\INSTALL, where a user
+// unpacked the distribution.
+void PutRelease(const DosBoxSession& dos, const DosRelease& r, const std::string& folder = "INSTALL",
+                bool withArchive = true) {
+  CopyInto(dos, r.release, folder + "/VL2208SL.EXE");
+  if (withArchive) CopyInto(dos, r.archive, folder + "/VL2208SL.ZIP");
 }
 
 // Row text of a screen, with trailing blanks cut, that begins with the text.
@@ -145,17 +146,13 @@ TEST_P(DosInstaller, RefusalsShowTheirLineAndEndWith200) {
   SKIP_UNLESS_DOS_READY(emulator());
   const DosRelease& r = Release();
   DosBoxSession dos;
-  dos.MakeDir("A");
-  CopyInto(dos, r.release, "A/VL2208SL.EXE");
+  PutRelease(dos, r, "A", false);
   // The installer alone is shorter than the header area.
-  dos.MakeDir("B");
   CopyInto(dos, kDosInstaller, "B/VL2208SL.EXE");
   // A release one byte longer than its table of contents says.
-  dos.MakeDir("C");
   dos.Write("C/VL2208SL.EXE", Text(ReadHostFile(r.release)) + "x");
   // A drive with 1 MB free cannot take the 2.1 MB of the product.
-  dos.MakeDir("SPACE");
-  CopyInto(dos, r.release, "SPACE/VL2208SL.EXE");
+  PutRelease(dos, r, "SPACE", false);
   dos.CopyProgram("SCRDUMP.COM");
 
   struct Case {
@@ -336,8 +333,7 @@ TEST_P(DosInstaller, ChangedArchiveFailsTheIntegrityTest) {
   ASSERT_GT(archive.size(), changed + 70);
   archive[changed] = static_cast<char>(archive[changed] ^ 0x20);
   DosBoxSession dos;
-  dos.MakeDir("INSTALL");
-  CopyInto(dos, r.release, "INSTALL/VL2208SL.EXE");
+  PutRelease(dos, r, "INSTALL", false);
   dos.Write("INSTALL/VL2208SL.ZIP", archive);
   dos.CopyProgram("KEYFEED.COM");
   dos.WriteKeyScript("KEYS.BIN", "{Enter}agree{Enter}{F10}C:\\X{F10}{Esc}");
@@ -362,9 +358,7 @@ TEST_P(DosInstaller, UpgradeExportsBacksUpAndRemovesTheRelease) {
   SKIP_UNLESS_DOS_READY(emulator());
   const DosRelease& r = Release();
   DosBoxSession dos;
-  dos.MakeDir("VELOMAR");
-  CopyInto(dos, r.release, "VELOMAR/VL2208SL.EXE");
-  CopyInto(dos, r.archive, "VELOMAR/VL2208SL.ZIP");
+  PutRelease(dos, r, "VELOMAR");
   dos.CopyProgram("STANDIN.COM", "VELOMAR/VL.EXE");  // the old product
   dos.Write("VELOMAR/VELOMAR.INS", "C:\\VELOMAR\r\nC:\\VELOMAR\r\n");
   dos.Write("VELOMAR/VLMAILER.EXE", "old mailer");    // replaced by the upgrade
@@ -439,8 +433,7 @@ TEST_P(DosInstaller, AComspecTooLongToHoldRunsNothing) {
   SKIP_UNLESS_DOS_READY(emulator());
   const DosRelease& r = Release();
   DosBoxSession dos;
-  dos.MakeDir("VELOMAR");
-  CopyInto(dos, r.release, "VELOMAR/VL2208SL.EXE");
+  PutRelease(dos, r, "VELOMAR", false);
   dos.CopyProgram("STANDIN.COM", "VELOMAR/VL.EXE");
   dos.Write("VELOMAR/VELOMAR.INS", "C:\\VELOMAR\r\nC:\\VELOMAR\r\n");
   dos.Write("VELOMAR/OLD-CFG.ZIP", "an earlier backup");

@@ -184,7 +184,10 @@ std::string DosBoxSession::Path(const std::string& relative) const {
 }
 
 void DosBoxSession::Write(const std::string& relative, const std::string& bytes) const {
-  WriteHostText(Path(relative), bytes);
+  const std::string path = Path(relative);
+  std::error_code error;
+  fs::create_directories(fs::path(path).parent_path(), error);
+  WriteHostText(path, bytes);
 }
 
 std::string DosBoxSession::Read(const std::string& relative) const {

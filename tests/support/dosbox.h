@@ -131,6 +131,7 @@ class DosBoxSession {
   // Host path of a path relative to C:\ ("SUB/FILE.TXT"). DOS programs create names in upper
   // case: a name that is not there as written is looked up without regard to case.
   std::string Path(const std::string& relative) const;
+  // Writes the file, making the folders on its way that are not there yet.
   void Write(const std::string& relative, const std::string& bytes) const;
   std::string Read(const std::string& relative) const;  // empty when missing
   bool Exists(const std::string& relative) const;
