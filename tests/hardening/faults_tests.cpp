@@ -11,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -47,6 +48,35 @@ void OldInstallation(const std::string& folder) {
   std::ofstream(folder + "/MYNOTES.TXT", std::ios::binary) << "the user's notes";
 }
 
+// A repeat of the installation over an older one (OldInstallation) in D:\VELOMAR, D: a tmpfs of
+// the size given; mounted() is false where this machine does not allow it (why() says why).
+class UpgradeOnTmpfs {
+ public:
+  explicit UpgradeOnTmpfs(int64_t bytes) : tmpfs_(bytes), folder_(tmpfs_.folder() + "/VELOMAR") {
+    if (!mounted()) return;
+    OldInstallation(folder_);
+    before_ = FilesOf(folder_);
+    scenario_.Write("INSTALL/VELOMAR.INS", "C:\\INSTALL\r\nD:\\VELOMAR\r\n");
+  }
+  bool mounted() const { return tmpfs_.mounted(); }
+  const std::string& why() const { return tmpfs_.why(); }
+  // The host folder of D:, and of D:\VELOMAR with its files before the first run.
+  const std::string& drive() const { return tmpfs_.folder(); }
+  const std::string& folder() const { return folder_; }
+  const std::map<std::string, std::string>& before() const { return before_; }
+  // The installation repeated with every field as remembered, COMSPEC naming comspec.
+  InstallerRun Run(const std::string& comspec) const {
+    return scenario_.Run(RepeatInstallKeys(), "INSTALL",
+                         {{"VELOMAR_DRIVE_D", drive()}, {"COMSPEC", comspec}});
+  }
+
+ private:
+  TinyTmpfs tmpfs_;
+  std::string folder_;
+  std::map<std::string, std::string> before_;
+  Scenario scenario_;
+};
+
 TEST(Faults, FullDiskDuringExtractionLeavesNoCutOffFile) {
   SKIP_UNLESS_BUILT();
   FullInstallDrive d;
@@ -81,33 +111,27 @@ TEST(Faults, FullDiskDuringExtractionLeavesNoCutOffFile) {
 
 TEST(Faults, FullDiskDuringTheBackupStopsBeforeAnythingIsRemovedAndCanBeRepeated) {
   SKIP_UNLESS_BUILT();
-  TinyTmpfs d(400 * 1024);
-  if (!d.mounted()) GTEST_SKIP() << d.why();
-  const std::string folder = d.folder() + "/VELOMAR";
-  OldInstallation(folder);
-  const auto before = FilesOf(folder);
-  Scenario s;
-  s.Write("INSTALL/VELOMAR.INS", "C:\\INSTALL\r\nD:\\VELOMAR\r\n");
+  UpgradeOnTmpfs u(400 * 1024);
+  if (!u.mounted()) GTEST_SKIP() << u.why();
+  const std::string& folder = u.folder();
   TempFolder shellFolder;
   // The archiver writes until the disk is full, then fails.
-  const std::string shell = Shell(shellFolder,
-                                  "case \"${words[1]}\" in\n"
-                                  "  VL) printf 'export\\r\\n' >\"${words[3]}\" ;;\n"
-                                  "  PKZIP) cat /dev/zero >\"${words[2]}\" 2>/dev/null; exit 1 ;;\n"
-                                  "esac");
   const InstallerRun run =
-      s.Run(RepeatInstallKeys(), "INSTALL", {{"VELOMAR_DRIVE_D", d.folder()}, {"COMSPEC", shell}});
+      u.Run(Shell(shellFolder,
+                  "case \"${words[1]}\" in\n"
+                  "  VL) printf 'export\\r\\n' >\"${words[3]}\" ;;\n"
+                  "  PKZIP) cat /dev/zero >\"${words[2]}\" 2>/dev/null; exit 1 ;;\n"
+                  "esac"));
   EXPECT_EQ(run.exitCode, 200) << run.err;
   EXPECT_NE(FinalScreen(run).find("Insufficient disk space"), std::string::npos)
       << FinalScreen(run);
-  RecordDamage(
-      Inspect(folder, before, {"OLD-CFG.ZIP", "VELOMAR.AUT", "VELOMAR.INS"}, FinalScreen(run)));
+  RecordDamage(Inspect(folder, u.before(), {"OLD-CFG.ZIP", "VELOMAR.AUT", "VELOMAR.INS"},
+                       FinalScreen(run)));
   EXPECT_EQ(FilesOf(folder)["VL.EXE"], "old program") << "nothing removed";
 
   // With the room given back the same installation goes through.
   fs::remove(folder + "/OLD-CFG.ZIP");
-  const InstallerRun again = s.Run(RepeatInstallKeys(), "INSTALL",
-                                   {{"VELOMAR_DRIVE_D", d.folder()}, {"COMSPEC", "/bin/true"}});
+  const InstallerRun again = u.Run("/bin/true");
   EXPECT_EQ(again.exitCode, 0) << again.err;
   ExpectProductInstalled(folder);
   EXPECT_EQ(FilesOf(folder)["MYNOTES.TXT"], "the user's notes");
@@ -115,28 +139,23 @@ TEST(Faults, FullDiskDuringTheBackupStopsBeforeAnythingIsRemovedAndCanBeRepeated
 
 TEST(Faults, AnInstallDriveTurnedReadOnlyLosesNothing) {
   SKIP_UNLESS_BUILT();
-  TinyTmpfs d(4 * 1024 * 1024);
-  if (!d.mounted()) GTEST_SKIP() << d.why();
-  const std::string folder = d.folder() + "/VELOMAR";
-  OldInstallation(folder);
-  const auto before = FilesOf(folder);
-  Scenario s;
-  s.Write("INSTALL/VELOMAR.INS", "C:\\INSTALL\r\nD:\\VELOMAR\r\n");
+  UpgradeOnTmpfs u(4 * 1024 * 1024);
+  if (!u.mounted()) GTEST_SKIP() << u.why();
+  const std::string& folder = u.folder();
+  const auto& before = u.before();
   TempFolder shellFolder;
   // The export's program turns the drive read-only, as a disk that fails would.
-  const std::string shell = Shell(
-      shellFolder, "[ \"${words[1]}\" = VL ] && mount -o remount,ro '" + d.folder() + "'\nexit 0");
-  const InstallerRun run =
-      s.Run(RepeatInstallKeys(), "INSTALL", {{"VELOMAR_DRIVE_D", d.folder()}, {"COMSPEC", shell}});
+  const InstallerRun run = u.Run(Shell(
+      shellFolder, "[ \"${words[1]}\" = VL ] && mount -o remount,ro '" + u.drive() + "'\nexit 0"));
   struct statvfs info = {};
-  ASSERT_EQ(statvfs(d.folder().c_str(), &info), 0);
+  ASSERT_EQ(statvfs(u.drive().c_str(), &info), 0);
   if ((info.f_flag & ST_RDONLY) == 0) GTEST_SKIP() << "the drive could not be made read-only";
   EXPECT_EQ(run.exitCode, 200) << run.err;
   const std::string screen = FinalScreen(run);
   EXPECT_NE(screen.find("NOT complete"), std::string::npos) << screen;
   RecordDamage(Inspect(folder, before, {}, screen));
   EXPECT_EQ(FilesOf(folder), before) << "nothing could be removed or written";
-  mount(nullptr, d.folder().c_str(), nullptr, MS_REMOUNT, nullptr);
+  mount(nullptr, u.drive().c_str(), nullptr, MS_REMOUNT, nullptr);
 }
 
 TEST(Faults, AReleaseThatLosesItsEndAfterStartUpIsNamedNotCompleted) {
