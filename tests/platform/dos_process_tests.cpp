@@ -16,6 +16,7 @@
 #include "platform/host/host_process.h"
 #include "support/built_programs.h"
 #include "support/program_exit.h"
+#include "support/scoped_env.h"
 #include "support/screen_dump.h"
 #include "tests/platform/dos_temp_drive.h"
 
@@ -23,29 +24,6 @@ extern char** environ;
 
 namespace dostest {
 namespace {
-
-// Sets an environment variable for the length of a scope.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const std::string& value) : name_(name) {
-    const char* old = std::getenv(name);
-    had_ = old != nullptr;
-    if (had_) old_ = old;
-    setenv(name, value.c_str(), 1);
-  }
-  ~ScopedEnv() {
-    if (had_) {
-      setenv(name_.c_str(), old_.c_str(), 1);
-    } else {
-      unsetenv(name_.c_str());
-    }
-  }
-
- private:
-  std::string name_;
-  std::string old_;
-  bool had_ = false;
-};
 
 // What a forked child did: how it ended (as waitpid tells it) and what it wrote to standard
 // output and standard error.

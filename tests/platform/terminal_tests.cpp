@@ -28,6 +28,7 @@
 #include "platform/video.h"
 #include "support/built_programs.h"
 #include "support/installer_reset.h"
+#include "support/scoped_env.h"
 #include "support/screen_dump.h"
 #include "support/tmux.h"
 
@@ -168,9 +169,6 @@ class PtyTerminal {
     size.ws_row = 25;
     size.ws_col = 80;
     if (openpty(&master_, &slave_, nullptr, nullptr, &size) != 0) return;
-    const char* term = std::getenv("TERM");
-    if (term != nullptr) oldTerm_ = term;
-    hadTerm_ = term != nullptr;
     setenv("TERM", "xterm-256color", 1);
     if (pipe(stop_) != 0) return;
     // The reader also watches a pipe: closing the master while a read of it is blocked would not
@@ -199,10 +197,6 @@ class PtyTerminal {
     if (attached_) HostDetachTerminal();
     if (slave_ >= 0) close(slave_);
     HangUp();
-    if (hadTerm_)
-      setenv("TERM", oldTerm_.c_str(), 1);
-    else
-      unsetenv("TERM");
     HostResetScreen();
   }
   bool ready() const { return attached_; }
@@ -253,8 +247,7 @@ class PtyTerminal {
   int master_ = -1, slave_ = -1;
   int stop_[2] = {-1, -1};
   bool attached_ = false;
-  bool hadTerm_ = false;
-  std::string oldTerm_;
+  ScopedEnv term_{"TERM"};  // the front end's type while it is attached
   std::thread reader_;
   std::mutex mutex_;
   std::string output_;

@@ -16,6 +16,7 @@
 #include "platform/video.h"
 #include "screen/screen_primitives.h"
 #include "support/host_files.h"
+#include "support/scoped_env.h"
 #include "support/screen_cells.h"
 #include "support/temp_drive.h"
 
@@ -31,16 +32,6 @@ class ProgressScreen : public ::testing::Test {
     drive_.MakeDir("VL");
     ASSERT_TRUE(HostSetCurrent("C:\\VL"));
     installDir_ = fs::canonical(drive_.Path("VL")).string();
-    const char* old = std::getenv("COMSPEC");
-    hadComspec_ = old != nullptr;
-    if (hadComspec_) oldComspec_ = old;
-  }
-  void TearDown() override {
-    if (hadComspec_) {
-      setenv("COMSPEC", oldComspec_.c_str(), 1);
-    } else {
-      unsetenv("COMSPEC");
-    }
   }
 
   // A shell script named by COMSPEC.
@@ -74,8 +65,7 @@ class ProgressScreen : public ::testing::Test {
   TempDrive drive_;
   TempFolder tools_;
   std::string installDir_;
-  bool hadComspec_ = false;
-  std::string oldComspec_;
+  ScopedEnv comspec_{"COMSPEC"};  // the tests set their own
 };
 
 TEST_F(ProgressScreen, TheInstallKindDecidesTheLineAndTheChildPrograms) {
