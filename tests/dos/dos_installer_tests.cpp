@@ -23,23 +23,6 @@ const std::string kDosInstaller = kBin + "/dos/VLINSTAL.EXE";
 const std::string kStandIn = kBin + "/tests/dos/STANDIN.COM";
 const char kUpgradeDone[] = "Upgrade to 2208 is complete.  Type \"VL\" to run Velomar.";
 
-// Where the test script asks for it (scripts/test.sh), a missing DOSBox or MS-DOS build fails
-// instead of skipping, so that these tests cannot drop out of a full run unnoticed.
-bool Required() {
-  return std::getenv("VELOMAR_REQUIRE_DOSBOX") != nullptr;
-}
-
-#define SKIP_UNLESS_DOS_READY(emulator)                                                        \
-  do {                                                                                         \
-    const bool ready = DosEmulatorAvailable(emulator) && fs::exists(kDosInstaller);            \
-    if (!ready && Required())                                                                  \
-      FAIL() << DosEmulatorName(emulator) << " or " << kDosInstaller << " is missing";         \
-    if (!ready)                                                                                \
-      GTEST_SKIP() << DosEmulatorName(emulator)                                                \
-                   << " (dosbox, or node with scripts/setup-debian.sh's web/node_modules) or " \
-                      "the MS-DOS build is missing";                                           \
-  } while (false)
-
 // Each test runs under both emulators; what only one of them gets right shows as a failure of
 // that one.
 class DosInstaller : public testing::TestWithParam<DosEmulator> {
@@ -125,7 +108,7 @@ int FindCall(const DosTrace& trace, const std::string& function, const std::stri
 }
 
 TEST(DosInstallerFile, FitsTheReleaseLayout) {
-  SKIP_UNLESS_DOS_READY(DosEmulator::kDosBox);
+  SKIP_UNLESS_EMULATOR(DosEmulator::kDosBox, kDosInstaller);
   const std::vector<uint8_t> exe = ReadHostFile(kDosInstaller);
   ASSERT_GE(exe.size(), 32u);
   EXPECT_EQ(exe[0], 'M');
@@ -143,7 +126,7 @@ TEST(DosInstallerFile, FitsTheReleaseLayout) {
 
 // Every refusal of the start-up, in one DOSBox run: the line on the screen and exit code 200.
 TEST_P(DosInstaller, RefusalsShowTheirLineAndEndWith200) {
-  SKIP_UNLESS_DOS_READY(emulator());
+  SKIP_UNLESS_EMULATOR(emulator(), kDosInstaller);
   const DosRelease& r = Release();
   DosBoxSession dos;
   PutRelease(dos, r, "A", false);
@@ -203,7 +186,7 @@ TEST_P(DosInstaller, RefusalsShowTheirLineAndEndWith200) {
 // The text goes to the video memory of the display the BIOS reports: B000h on a monochrome
 // adapter (video mode 7), B800h on the others; SCRDUMP reads the one of the current mode.
 TEST_P(DosInstaller, WritesToTheVideoMemoryOfEachDisplay) {
-  SKIP_UNLESS_DOS_READY(emulator());
+  SKIP_UNLESS_EMULATOR(emulator(), kDosInstaller);
   for (const char* machine : {"hercules", "cga", "ega", "svga_s3"}) {
     SCOPED_TRACE(machine);
     DosBoxSession dos;
@@ -227,7 +210,7 @@ TEST_P(DosInstaller, WritesToTheVideoMemoryOfEachDisplay) {
 // the install directory. The files come out whole, the directories are remembered, and the keys
 // the installer leaves in the keyboard buffer start the product from COMMAND.COM.
 TEST_P(DosInstaller, FreshInstallFromTheKeyboard) {
-  SKIP_UNLESS_DOS_READY(emulator());
+  SKIP_UNLESS_EMULATOR(emulator(), kDosInstaller);
   const DosRelease& r = Release();
   DosBoxSession dos;
   PutRelease(dos, r);
@@ -293,7 +276,7 @@ TEST_P(DosInstaller, FreshInstallFromTheKeyboard) {
 // extended key, and the next key's character its scan code: the "a" of "agree" lost, or F10
 // typed as "D". The installer drops such a word, so every key after one arrives whole.
 TEST_P(DosInstaller, CtrlBreakLeavesNoKeyAndIsHandled) {
-  SKIP_UNLESS_DOS_READY(emulator());
+  SKIP_UNLESS_EMULATOR(emulator(), kDosInstaller);
   const DosRelease& r = Release();
   DosBoxSession dos;
   PutRelease(dos, r);
@@ -326,7 +309,7 @@ TEST_P(DosInstaller, CtrlBreakLeavesNoKeyAndIsHandled) {
 // at the install directory's prompt cancels, so nothing is probed, made or extracted. Had the
 // test passed, the typed directory would have been made and the release installed into it.
 TEST_P(DosInstaller, ChangedArchiveFailsTheIntegrityTest) {
-  SKIP_UNLESS_DOS_READY(emulator());
+  SKIP_UNLESS_EMULATOR(emulator(), kDosInstaller);
   const DosRelease& r = Release();
   std::string archive = Text(ReadHostFile(r.archive));
   const size_t changed = 2 * 16384 + 255;  // the last of 256 bytes, left out by one stream
@@ -355,7 +338,7 @@ TEST_P(DosInstaller, ChangedArchiveFailsTheIntegrityTest) {
 // exported by the old VL and backed up by PKZIP, both started through COMSPEC; replaced and stale
 // files go; the release file is closed before its own name is deleted.
 TEST_P(DosInstaller, UpgradeExportsBacksUpAndRemovesTheRelease) {
-  SKIP_UNLESS_DOS_READY(emulator());
+  SKIP_UNLESS_EMULATOR(emulator(), kDosInstaller);
   const DosRelease& r = Release();
   DosBoxSession dos;
   PutRelease(dos, r, "VELOMAR");
@@ -430,7 +413,7 @@ TEST_P(DosInstaller, UpgradeExportsBacksUpAndRemovesTheRelease) {
 // A COMSPEC too long for MS-DOS is not run cut short: its first 255 characters here name the
 // shell, with blanks after it, which MS-DOS would take as the name's end.
 TEST_P(DosInstaller, AComspecTooLongToHoldRunsNothing) {
-  SKIP_UNLESS_DOS_READY(emulator());
+  SKIP_UNLESS_EMULATOR(emulator(), kDosInstaller);
   const DosRelease& r = Release();
   DosBoxSession dos;
   PutRelease(dos, r, "VELOMAR", false);
@@ -492,7 +475,7 @@ DosBoxOptions DosBoxXOptions(const std::string& settings = "") {
 // On an 8086 or an 80286, the release and the bare installer say so in one line and end with
 // exit code 200 before anything else; the batch goes on.
 TEST(DosInstallerOnDosBoxX, AnOlderProcessorIsToldAndTheBatchGoesOn) {
-  SKIP_UNLESS_DOS_READY(DosEmulator::kDosBoxXWasm);
+  SKIP_UNLESS_EMULATOR(DosEmulator::kDosBoxXWasm, kDosInstaller);
   const DosRelease& r = Release();
   for (const char* cpu : {"8086", "286"}) {
     SCOPED_TRACE(cpu);
@@ -524,7 +507,7 @@ TEST(DosInstallerOnDosBoxX, AnOlderProcessorIsToldAndTheBatchGoesOn) {
 // handles it: here one comes at the creation of the third product file, and the installation
 // still completes, every file whole.
 TEST(DosInstallerOnDosBoxX, ACtrlBreakDuringExtractionIsIgnored) {
-  SKIP_UNLESS_DOS_READY(DosEmulator::kDosBoxXWasm);
+  SKIP_UNLESS_EMULATOR(DosEmulator::kDosBoxXWasm, kDosInstaller);
   const DosRelease& r = Release();
   DosBoxSession dos;
   PutRelease(dos, r);

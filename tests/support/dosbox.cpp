@@ -124,22 +124,10 @@ DosBoxRun RunWithTimeLimit(std::vector<std::string> args, std::vector<std::strin
   return run;
 }
 
-bool OnPath(const char* program) {
-  const char* path = std::getenv("PATH");
-  if (path == nullptr) return false;
-  std::stringstream folders(path);
-  std::string folder;
-  while (std::getline(folders, folder, ':')) {
-    if (folder.empty()) folder = ".";
-    if (access((folder + "/" + program).c_str(), X_OK) == 0) return true;
-  }
-  return false;
-}
-
 }  // namespace
 
 bool DosBoxAvailable() {
-  return OnPath("dosbox");
+  return !FindOnPath("dosbox").empty();
 }
 
 const char* DosEmulatorName(DosEmulator emulator) {
@@ -148,8 +136,22 @@ const char* DosEmulatorName(DosEmulator emulator) {
 
 bool DosEmulatorAvailable(DosEmulator emulator) {
   if (emulator == DosEmulator::kDosBox) return DosBoxAvailable();
-  return OnPath("node") &&
+  return !FindOnPath("node").empty() &&
          fs::exists(VELOMAR_SOURCE_DIR "/web/node_modules/emulators/package.json");
+}
+
+bool DosTestsRequired() {
+  return std::getenv("VELOMAR_REQUIRE_DOSBOX") != nullptr;
+}
+
+std::string MissingForDosTest(DosEmulator emulator, std::initializer_list<std::string> files) {
+  if (!DosEmulatorAvailable(emulator))
+    return emulator == DosEmulator::kDosBox
+               ? "DOSBox (dosbox on PATH, Debian package dosbox)"
+               : "DOSBox-X (node on PATH and web/node_modules, scripts/setup-debian.sh)";
+  for (const std::string& file : files)
+    if (!fs::exists(file)) return file;
+  return "";
 }
 
 // ---------------------------------------------------------------- session

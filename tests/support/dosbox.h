@@ -62,7 +62,10 @@
 // reads go through int 16h (so keys left in the script reach the shell's prompt).
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -79,6 +82,22 @@ enum class DosEmulator {
 const char* DosEmulatorName(DosEmulator emulator);  // "DOSBox", "DOSBoxX"
 // True when the emulator can be run here (dosbox on PATH; node on PATH and web/node_modules).
 bool DosEmulatorAvailable(DosEmulator emulator);
+
+// True where the test script asks for every DOS test to run (VELOMAR_REQUIRE_DOSBOX).
+bool DosTestsRequired();
+// What a DOS test lacks here: the emulator, or the first of the files (the MS-DOS build, say)
+// that is not there; empty when nothing is missing.
+std::string MissingForDosTest(DosEmulator emulator, std::initializer_list<std::string> files = {});
+// Skips the test unless the emulator runs here and the files named are there; where the test
+// script asks for every DOS test it fails instead, so that none drops out of a full run
+// unnoticed.
+#define SKIP_UNLESS_EMULATOR(emulator, ...)                                          \
+  do {                                                                               \
+    const std::string missing_for_dos_ = MissingForDosTest(emulator, {__VA_ARGS__}); \
+    if (missing_for_dos_.empty()) break;                                             \
+    if (DosTestsRequired()) FAIL() << missing_for_dos_ << " is missing";             \
+    GTEST_SKIP() << missing_for_dos_ << " is missing";                               \
+  } while (false)
 
 // A key step of a DOSBox-X run: once a row of the text screen holds the text, the keys are
 // typed as the emulator's own key events, in ParseKeys's notation and also {Pause} and

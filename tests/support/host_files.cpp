@@ -59,7 +59,8 @@ std::string FindOnPath(const std::string& program) {
   while (at <= dirs.size()) {
     size_t end = dirs.find(':', at);
     if (end == std::string::npos) end = dirs.size();
-    const std::string candidate = dirs.substr(at, end - at) + "/" + program;
+    const std::string folder = end > at ? dirs.substr(at, end - at) : ".";  // empty: here
+    const std::string candidate = folder + "/" + program;
     if (access(candidate.c_str(), X_OK) == 0 && fs::is_regular_file(candidate)) return candidate;
     at = end + 1;
   }
