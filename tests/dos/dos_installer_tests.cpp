@@ -540,8 +540,6 @@ TEST(DosInstallerOnDosBoxX, ACtrlBreakDuringExtractionIsIgnored) {
 
 INSTANTIATE_TEST_SUITE_P(Emulators, DosInstaller,
                          testing::Values(DosEmulator::kDosBox, DosEmulator::kDosBoxXWasm),
-                         [](const testing::TestParamInfo<DosEmulator>& info) {
-                           return std::string(DosEmulatorName(info.param));
-                         });
+                         DosEmulatorTestName());
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "support/installer_reset.h"
 #include "support/program_exit.h"
 #include "support/screen_cells.h"
+#include "support/test_cases.h"
 
 namespace {
 
@@ -28,8 +29,7 @@ class ScreenPrimitives : public ::testing::TestWithParam<bool> {
   uint8_t bright() const { return mono() ? 15 : 14; }
 };
 
-INSTANTIATE_TEST_SUITE_P(Displays, ScreenPrimitives, ::testing::Values(false, true),
-                         [](const auto& info) { return info.param ? "Mono" : "Colour"; });
+INSTANTIATE_TEST_SUITE_P(Displays, ScreenPrimitives, ::testing::Bool(), DisplayName());
 
 TEST_P(ScreenPrimitives, MapAttr) {
   const struct {

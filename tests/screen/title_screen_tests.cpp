@@ -18,6 +18,7 @@
 #include "screen/key_code.h"
 #include "support/installer_reset.h"
 #include "support/screen_cells.h"
+#include "support/test_cases.h"
 
 namespace {
 
@@ -138,8 +139,7 @@ TEST_P(TitleScreen, ShowsTheBannerOverThePatternAndWaitsForOneKey) {
   EXPECT_EQ(ReadKeyCode(), 'x');
 }
 
-INSTANTIATE_TEST_SUITE_P(Displays, TitleScreen, ::testing::Bool(),
-                         [](const auto& info) { return info.param ? "Monochrome" : "Colour"; });
+INSTANTIATE_TEST_SUITE_P(Displays, TitleScreen, ::testing::Bool(), DisplayName());
 
 TEST(BannerTexts, HaveTheirLengthsAndRowsTwoAndFourAreOne) {
   const size_t lengths[] = {60, 58, 58, 58, 58, 58, 58};

@@ -66,6 +66,7 @@
 
 #include <cstdint>
 #include <initializer_list>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -80,6 +81,15 @@ enum class DosEmulator {
   kDosBoxXWasm,  // DOSBox-X in WebAssembly under Node (npm "emulators", installed in web/)
 };
 const char* DosEmulatorName(DosEmulator emulator);  // "DOSBox", "DOSBoxX"
+// The emulator by that name in failure messages, and as the name of a parameterised test's case.
+inline void PrintTo(DosEmulator emulator, std::ostream* out) {
+  *out << DosEmulatorName(emulator);
+}
+struct DosEmulatorTestName {
+  std::string operator()(const ::testing::TestParamInfo<DosEmulator>& info) const {
+    return DosEmulatorName(info.param);
+  }
+};
 // True when the emulator can be run here (dosbox on PATH; node on PATH and web/node_modules).
 bool DosEmulatorAvailable(DosEmulator emulator);
 
