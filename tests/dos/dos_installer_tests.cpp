@@ -91,6 +91,36 @@ void PutRelease(const DosBoxSession& dos, const DosRelease& r, const std::string
   if (withArchive) CopyInto(dos, r.archive, folder + "/VL2208SL.ZIP");
 }
 
+// KEYFEED in C:\ and its key script (ParseKeys's notation) in C:\KEYS.BIN.
+void PutKeys(const DosBoxSession& dos, const std::string& keys) {
+  dos.CopyProgram("KEYFEED.COM");
+  dos.WriteKeyScript("KEYS.BIN", keys);
+}
+
+// The batch of a run typed by KEYFEED (PutKeys): the lines given first, then KEYFEED, the release
+// started in C:\<folder>, its ERRORLEVEL into C:\EL.TXT, the screen into C:\SCREEN.BIN when
+// asked for (SCRDUMP.COM copied), and KEYFEED's trace into C:\TRACE.TXT.
+constexpr bool kDumpScreen = true;
+std::vector<std::string> KeyedBatch(const std::string& folder = "INSTALL",
+                                    const std::vector<std::string>& first = {},
+                                    bool dumpScreen = false) {
+  std::vector<std::string> batch = first;
+  batch.insert(batch.end(), {"C:\\KEYFEED C:\\KEYS.BIN", "cd \\" + folder, "VL2208SL",
+                             RecordErrorlevel("C:\\EL.TXT")});
+  if (dumpScreen) batch.push_back("C:\\SCRDUMP C:\\SCREEN.BIN");
+  batch.push_back("C:\\KEYFEED /DUMP C:\\TRACE.TXT");
+  return batch;
+}
+
+// Every product file in the folder of C:, each holding what the release's product does.
+void ExpectProductIn(const DosBoxSession& dos, const DosRelease& r, const std::string& folder) {
+  for (int entry = 1; entry <= kEntryCount; ++entry) {
+    const std::string name = folder + "/" + BuiltInFileName(entry);
+    ASSERT_TRUE(dos.Exists(name)) << name;
+    EXPECT_TRUE(dos.Read(name) == r.Expected(entry)) << name << " differs from the product";
+  }
+}
+
 // Row text of a screen, with trailing blanks cut, that begins with the text.
 bool HasRowStartingWith(const ScreenDump& screen, const std::string& text) {
   for (int row = 0; row < 25; ++row)
@@ -214,24 +244,16 @@ TEST_P(DosInstaller, FreshInstallFromTheKeyboard) {
   const DosRelease& r = Release();
   DosBoxSession dos;
   PutRelease(dos, r);
-  dos.CopyProgram("KEYFEED.COM");
   dos.CopyProgram("SCRDUMP.COM");
-  dos.WriteKeyScript("KEYS.BIN", "{Enter}agree{Enter}{F10}C:\\VELOMAR{F10}");
+  PutKeys(dos, "{Enter}agree{Enter}{F10}C:\\VELOMAR{F10}");
 
   DosBoxOptions options = Options();
   options.exitAfterBatch = false;  // COMMAND.COM reads "VL" and Enter; the stand-in types EXIT
-  const DosBoxRun run = dos.Run(
-      {"C:\\KEYFEED C:\\KEYS.BIN", "cd \\INSTALL", "VL2208SL", RecordErrorlevel("C:\\EL.TXT"),
-       "C:\\SCRDUMP C:\\SCREEN.BIN", "C:\\KEYFEED /DUMP C:\\TRACE.TXT"},
-      options);
+  const DosBoxRun run = dos.Run(KeyedBatch("INSTALL", {}, kDumpScreen), options);
   ASSERT_TRUE(run.endedInTime) << run.log;
   EXPECT_EQ(ReadErrorlevel(dos.Path("EL.TXT")), 0);
 
-  for (int entry = 1; entry <= kEntryCount; ++entry) {
-    const std::string name = std::string("VELOMAR/") + BuiltInFileName(entry);
-    ASSERT_TRUE(dos.Exists(name)) << name;
-    EXPECT_TRUE(dos.Read(name) == r.Expected(entry)) << name << " differs from the product";
-  }
+  ExpectProductIn(dos, r, "VELOMAR");
   EXPECT_EQ(dos.Read("VELOMAR/VELOMAR.INS"), "C:\\INSTALL\r\nC:\\VELOMAR\r\n");
   EXPECT_TRUE(dos.Exists("INSTALL/VL2208SL.EXE"));  // a release elsewhere stays
   // COMMAND.COM ran the product in the install directory once the installer had ended.
@@ -280,20 +302,13 @@ TEST_P(DosInstaller, CtrlBreakLeavesNoKeyAndIsHandled) {
   const DosRelease& r = Release();
   DosBoxSession dos;
   PutRelease(dos, r);
-  dos.CopyProgram("KEYFEED.COM");
-  dos.WriteKeyScript("KEYS.BIN",
-                     "{Enter}{0x0000}agree{Enter}{Esc}C:\\VELOMAR{0x0000}{0x0000}{F10}");
+  PutKeys(dos, "{Enter}{0x0000}agree{Enter}{Esc}C:\\VELOMAR{0x0000}{0x0000}{F10}");
 
-  const DosBoxRun run = dos.Run({"C:\\KEYFEED C:\\KEYS.BIN", "cd \\INSTALL", "VL2208SL",
-                                 RecordErrorlevel("C:\\EL.TXT"), "C:\\KEYFEED /DUMP C:\\TRACE.TXT"},
-                                Options());
+  const DosBoxRun run = dos.Run(KeyedBatch(), Options());
   ASSERT_TRUE(run.endedInTime) << run.log;
   EXPECT_EQ(ReadErrorlevel(dos.Path("EL.TXT")), 0);
   EXPECT_EQ(dos.Read("INSTALL/VELOMAR.INS"), "C:\\INSTALL\r\nC:\\VELOMAR\r\n");
-  for (int entry = 1; entry <= kEntryCount; ++entry) {
-    const std::string name = std::string("VELOMAR/") + BuiltInFileName(entry);
-    EXPECT_TRUE(dos.Read(name) == r.Expected(entry)) << name;
-  }
+  ExpectProductIn(dos, r, "VELOMAR");
   const DosTrace trace = ReadTrace(dos.Path("TRACE.TXT"));
   ASSERT_TRUE(trace.complete);
   EXPECT_EQ(trace.keysLeft, 0) << trace.Text();
@@ -318,12 +333,9 @@ TEST_P(DosInstaller, ChangedArchiveFailsTheIntegrityTest) {
   DosBoxSession dos;
   PutRelease(dos, r, "INSTALL", false);
   dos.Write("INSTALL/VL2208SL.ZIP", archive);
-  dos.CopyProgram("KEYFEED.COM");
-  dos.WriteKeyScript("KEYS.BIN", "{Enter}agree{Enter}{F10}C:\\X{F10}{Esc}");
+  PutKeys(dos, "{Enter}agree{Enter}{F10}C:\\X{F10}{Esc}");
 
-  const DosBoxRun run = dos.Run({"C:\\KEYFEED C:\\KEYS.BIN", "cd \\INSTALL", "VL2208SL",
-                                 RecordErrorlevel("C:\\EL.TXT"), "C:\\KEYFEED /DUMP C:\\TRACE.TXT"},
-                                Options());
+  const DosBoxRun run = dos.Run(KeyedBatch(), Options());
   ASSERT_TRUE(run.endedInTime) << run.log;
   EXPECT_EQ(ReadErrorlevel(dos.Path("EL.TXT")), 0);
   const DosTrace trace = ReadTrace(dos.Path("TRACE.TXT"));
@@ -350,15 +362,13 @@ TEST_P(DosInstaller, UpgradeExportsBacksUpAndRemovesTheRelease) {
   dos.Write("VELOMAR/OLD-CFG.ZIP", "an earlier backup");  // set aside while PKZIP runs
   dos.MakeDir("TOOLS");
   dos.CopyProgram("STANDIN.COM", "TOOLS/PKZIP.EXE");
-  dos.CopyProgram("KEYFEED.COM");
   dos.CopyProgram("SCRDUMP.COM");
   // Both prompts show the remembered directory: F10 takes it.
-  dos.WriteKeyScript("KEYS.BIN", "{Enter}agree{Enter}{F10}{F10}");
+  PutKeys(dos, "{Enter}agree{Enter}{F10}{F10}");
 
-  const DosBoxRun run = dos.Run({"set PATH=Z:\\;C:\\TOOLS", "C:\\KEYFEED C:\\KEYS.BIN",
-                                 "cd \\VELOMAR", "VL2208SL", RecordErrorlevel("C:\\EL.TXT"),
-                                 "C:\\SCRDUMP C:\\SCREEN.BIN", "C:\\KEYFEED /DUMP C:\\TRACE.TXT"},
-                                Options());
+  const DosBoxRun run = dos.Run(
+      KeyedBatch("VELOMAR", {"set PATH=Z:\\;C:\\TOOLS"}, kDumpScreen),
+      Options());
   ASSERT_TRUE(run.endedInTime) << run.log;
   EXPECT_EQ(ReadErrorlevel(dos.Path("EL.TXT")), 0);
 
@@ -371,10 +381,7 @@ TEST_P(DosInstaller, UpgradeExportsBacksUpAndRemovesTheRelease) {
   EXPECT_FALSE(dos.Exists("VELOMAR/DATABASE.DAT"));
   EXPECT_FALSE(dos.Exists("VELOMAR/VL2208SL.EXE"));
   EXPECT_TRUE(dos.Exists("VELOMAR/MODEM.DSI"));
-  for (int entry = 1; entry <= kEntryCount; ++entry) {
-    const std::string name = std::string("VELOMAR/") + BuiltInFileName(entry);
-    EXPECT_TRUE(dos.Read(name) == r.Expected(entry)) << name << " differs from the product";
-  }
+  ExpectProductIn(dos, r, "VELOMAR");
 
   ScreenDump screen;
   ASSERT_TRUE(ReadScreen(dos.Path("SCREEN.BIN"), screen));
@@ -422,12 +429,10 @@ TEST_P(DosInstaller, AComspecTooLongToHoldRunsNothing) {
   dos.Write("VELOMAR/OLD-CFG.ZIP", "an earlier backup");
   dos.MakeDir("TOOLS");
   dos.CopyProgram("STANDIN.COM", "TOOLS/PKZIP.EXE");
-  dos.CopyProgram("KEYFEED.COM");
-  dos.WriteKeyScript("KEYS.BIN", "{Enter}agree{Enter}{Esc}{F10}");
+  PutKeys(dos, "{Enter}agree{Enter}{Esc}{F10}");
   const DosBoxRun run = dos.Run(
-      {"set PATH=Z:\\;C:\\TOOLS", "set COMSPEC=Z:\\COMMAND.COM" + std::string(250, ' ') + "X",
-       "C:\\KEYFEED C:\\KEYS.BIN", "cd \\VELOMAR", "VL2208SL", RecordErrorlevel("C:\\EL.TXT"),
-       "C:\\KEYFEED /DUMP C:\\TRACE.TXT"},
+      KeyedBatch("VELOMAR", {"set PATH=Z:\\;C:\\TOOLS",
+                             "set COMSPEC=Z:\\COMMAND.COM" + std::string(250, ' ') + "X"}),
       Options());
   ASSERT_TRUE(run.endedInTime) << run.log;
   EXPECT_EQ(ReadErrorlevel(dos.Path("EL.TXT")), 0);
@@ -511,12 +516,9 @@ TEST(DosInstallerOnDosBoxX, ACtrlBreakDuringExtractionIsIgnored) {
   const DosRelease& r = Release();
   DosBoxSession dos;
   PutRelease(dos, r);
-  dos.CopyProgram("KEYFEED.COM");
   // Creations after the F10: the probe of the directory, VELOMAR.INS, then the product files.
-  dos.WriteKeyScript("KEYS.BIN", "{Enter}agree{Enter}{Esc}C:\\VELOMAR{BreakAtCreate:5}{F10}");
-  const DosBoxRun run = dos.Run({"break on", "C:\\KEYFEED C:\\KEYS.BIN", "cd \\INSTALL", "VL2208SL",
-                                 RecordErrorlevel("C:\\EL.TXT"), "C:\\KEYFEED /DUMP C:\\TRACE.TXT"},
-                                DosBoxXOptions());
+  PutKeys(dos, "{Enter}agree{Enter}{Esc}C:\\VELOMAR{BreakAtCreate:5}{F10}");
+  const DosBoxRun run = dos.Run(KeyedBatch("INSTALL", {"break on"}), DosBoxXOptions());
   ASSERT_TRUE(run.endedInTime) << run.log;
   const DosTrace trace = ReadTrace(dos.Path("TRACE.TXT"));
   ASSERT_TRUE(trace.complete);
@@ -531,10 +533,7 @@ TEST(DosInstallerOnDosBoxX, ACtrlBreakDuringExtractionIsIgnored) {
   EXPECT_GT(FindCreate(trace, BuiltInFileName(kEntryCount), static_cast<size_t>(breakAt)), breakAt)
       << trace.Text();
   EXPECT_EQ(ReadErrorlevel(dos.Path("EL.TXT")), 0);
-  for (int entry = 1; entry <= kEntryCount; ++entry) {
-    const std::string name = std::string("VELOMAR/") + BuiltInFileName(entry);
-    EXPECT_TRUE(dos.Read(name) == r.Expected(entry)) << name;
-  }
+  ExpectProductIn(dos, r, "VELOMAR");
   EXPECT_EQ(dos.Read("VELOMAR/VELOMAR.INS"), "C:\\INSTALL\r\nC:\\VELOMAR\r\n");
 }
 
