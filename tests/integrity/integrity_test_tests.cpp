@@ -7,9 +7,7 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -280,7 +278,7 @@ TEST_F(IntegrityTestOnDrive, PassReturnsWithoutAWordOrAKey) {
   PutArchive(ref::ArchiveWithRecord(50000, 49000));
   ASSERT_TRUE(HostScriptKeys("Esc"));
   HostCaptureScreens();
-  IntegrityTest(kArchive, 50000);
+  EXPECT_EQ(RunToEnd([] { IntegrityTest(kArchive, 50000); }), Returned());
   EXPECT_TRUE(BlankFromRow(0));
   EXPECT_EQ(HostCursorShape(), 0x0900);
   EXPECT_EQ(HostTakeScreenRecords(), "") << "no key was waited for";
@@ -300,7 +298,7 @@ TEST_F(IntegrityTestOnDrive, FailureScreenGoesOnWithF10Only) {
     ASSERT_TRUE(KeyboardStuff(kKeyEscWord));
     ASSERT_TRUE(HostScriptKeys("\"y\" Enter F1 F9 Down Ctrl-C\nF10\nEsc"));
     HostCaptureScreens();
-    IntegrityTest(kArchive, 50000);
+    EXPECT_EQ(RunToEnd([] { IntegrityTest(kArchive, 50000); }), Returned());
 
     const std::vector<std::string> waits = SplitRecords(HostTakeScreenRecords());
     ASSERT_EQ(waits.size(), 2u) << "one wait for the ignored keys, one for F10";
@@ -361,7 +359,7 @@ class StampedArchive : public IntegrityTestOnDrive {
 TEST_F(StampedArchive, PassesWithNoScreenLeft) {
   ASSERT_TRUE(HostScriptKeys("Esc"));
   HostCaptureScreens();
-  IntegrityTest(kArchive, Size());
+  EXPECT_EQ(RunToEnd([this] { IntegrityTest(kArchive, Size()); }), Returned());
   EXPECT_TRUE(BlankFromRow(0));
   EXPECT_EQ(HostTakeScreenRecords(), "");
 }
@@ -376,7 +374,7 @@ TEST_F(StampedArchive, OneChangedByteInTheCheckedRangeFails) {
     PutArchive(archive);
     ASSERT_TRUE(HostScriptKeys("F10"));
     HostCaptureScreens();
-    IntegrityTest(kArchive, Size());
+    EXPECT_EQ(RunToEnd([this] { IntegrityTest(kArchive, Size()); }), Returned());
     const std::vector<std::string> waits = SplitRecords(HostTakeScreenRecords());
     ASSERT_EQ(waits.size(), 1u);
     EXPECT_EQ(RecordBody(waits[0]), failure);

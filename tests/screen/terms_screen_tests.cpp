@@ -54,7 +54,7 @@ TEST_F(TermsScreen, AcceptsOnlyAgreeInAnyCaseAndEditsAgainOtherwise) {
     if (c.typedAhead) KeyboardStuff('q');
     Script(c.keys);
 
-    ShowTerms();
+    EXPECT_EQ(RunToEnd([] { ShowTerms(); }), Returned());
 
     EXPECT_EQ(RowText(21, 62, 5), c.field);
     for (int i = 0; i < 5; ++i) EXPECT_EQ(AttrAt(21, 62 + i), MapAttr(AttrBright));
@@ -65,7 +65,7 @@ TEST_F(TermsScreen, AcceptsOnlyAgreeInAnyCaseAndEditsAgainOtherwise) {
 
 TEST_F(TermsScreen, ShowsTheTermsAndTheHighlightedPrompt) {
   Script("\"agree\" Enter");
-  ShowTerms();
+  EXPECT_EQ(RunToEnd([] { ShowTerms(); }), Returned());
 
   EXPECT_EQ(RowText(0, 0, 22), "AGREEMENT: ESC-Cancel ");
   EXPECT_EQ(AttrAt(0, 0), 14);
