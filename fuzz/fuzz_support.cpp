@@ -25,8 +25,6 @@ namespace {
 
 struct Harness {
   std::string drive;
-  jmp_buf exitJump;
-  int exitCode = -1;
 };
 Harness harness;
 
@@ -53,11 +51,6 @@ std::string MakeDrive() {
 // which on MS-DOS would touch memory that is not the screen.
 void CheckCellAccess(uint16_t offset) {
   if (offset >= kVideoBytes) Fail("a cell access outside the screen", std::to_string(offset));
-}
-
-void OnExit(uint8_t code) {
-  harness.exitCode = code;
-  longjmp(harness.exitJump, 1);
 }
 
 const char* const kNamedKeys[32] = {
@@ -150,16 +143,6 @@ std::vector<uint8_t> KeyCodesOf(const uint8_t* data, size_t size) {
     codes.push_back(data[i] < 32 ? kNamedKeyCodes[data[i]] : data[i]);
   }
   return codes;
-}
-
-jmp_buf& ExitJump() {
-  return harness.exitJump;
-}
-int LastExitCode() {
-  return harness.exitCode;
-}
-void CatchExit() {
-  HostSetExitHook(OnExit);
 }
 
 std::string Cells() {

@@ -1,15 +1,16 @@
 // What the fuzz targets share: a scratch DOS drive C: in a memory-backed folder, the installer's
-// state put back before each input, DosExit caught so that a refusal or a cancellation ends only
-// the input and not the fuzzer, key streams made from bytes, and every access to the video cells
-// checked against the screen (through the host's HostSetVideoAccessCheck).
+// state put back before each input, DosExit caught (by the tests' RunToEnd,
+// tests/support/program_exit.h) so that a refusal or a cancellation ends only the input and not
+// the fuzzer, key streams made from bytes, and every access to the video cells checked against
+// the screen (through the host's HostSetVideoAccessCheck).
 #pragma once
-
-#include <setjmp.h>
 
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
+
+#include "support/program_exit.h"
 
 namespace fuzz {
 
@@ -38,19 +39,12 @@ std::string KeyScript(const uint8_t* data, size_t size);
 std::vector<uint8_t> KeyCodesOf(const uint8_t* data, size_t size);
 
 // Runs body; true when it returned, false when it ended the program through DosExit, with the
-// exit code in *code. The jump back skips no destructor of the core, which has none.
-jmp_buf& ExitJump();
-int LastExitCode();
-void CatchExit();
+// exit code in *code.
 template <typename Body>
 bool RunUntilExit(Body body, int* code) {
-  CatchExit();
-  if (setjmp(ExitJump()) == 0) {
-    body();
-    return true;
-  }
-  *code = LastExitCode();
-  return false;
+  const ProgramEnd end = RunToEnd(body);
+  if (!end.returned) *code = end.code;
+  return end.returned;
 }
 
 // The cell array as it stands: 4,000 bytes, character then attribute.

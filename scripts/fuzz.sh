@@ -30,6 +30,9 @@ scratch_base=/dev/shm
 scratch=$(mktemp -d "$scratch_base/velomar-fuzz-run-XXXXXX")
 trap 'rm -rf "$scratch"' EXIT
 export VELOMAR_FUZZ_SCRATCH=$scratch
+# Each target first takes its seeds once (CTest's fuzz label): a seed that fails is a fault of the
+# target or of the code, found before any fuzzing.
+ctest --test-dir "$build" -L fuzz --output-on-failure >"$out/seeds.log" 2>&1 || { cat "$out/seeds.log"; exit 1; }
 "$build/fuzz/make_fuzz_corpus" "$out/seeds" >/dev/null
 
 # The longest input of each target: a release in its compact form is 445 bytes and its entries;

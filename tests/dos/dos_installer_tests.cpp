@@ -23,23 +23,6 @@ const std::string kDosInstaller = kBin + "/dos/VLINSTAL.EXE";
 const std::string kStandIn = kBin + "/tests/dos/STANDIN.COM";
 const char kUpgradeDone[] = "Upgrade to 2208 is complete.  Type \"VL\" to run Velomar.";
 
-// Where the test script asks for it (scripts/test.sh), a missing DOSBox or MS-DOS build fails
-// instead of skipping, so that these tests cannot drop out of a full run unnoticed.
-bool Required() {
-  return std::getenv("VELOMAR_REQUIRE_DOSBOX") != nullptr;
-}
-
-#define SKIP_UNLESS_DOS_READY(emulator)                                                        \
-  do {                                                                                         \
-    const bool ready = DosEmulatorAvailable(emulator) && fs::exists(kDosInstaller);            \
-    if (!ready && Required())                                                                  \
-      FAIL() << DosEmulatorName(emulator) << " or " << kDosInstaller << " is missing";         \
-    if (!ready)                                                                                \
-      GTEST_SKIP() << DosEmulatorName(emulator)                                                \
-                   << " (dosbox, or node with scripts/setup-debian.sh's web/node_modules) or " \
-                      "the MS-DOS build is missing";                                           \
-  } while (false)
-
 // Each test runs under both emulators; what only one of them gets right shows as a failure of
 // that one.
 class DosInstaller : public testing::TestWithParam<DosEmulator> {
@@ -100,11 +83,42 @@ void CopyInto(const DosBoxSession& dos, const std::string& host, const std::stri
   dos.Write(relative, Text(ReadHostFile(host)));
 }
 
-// C:\INSTALL with the release and its stamped archive, where a user unpacked the distribution.
-void PutRelease(const DosBoxSession& dos, const DosRelease& r) {
-  dos.MakeDir("INSTALL");
-  CopyInto(dos, r.release, "INSTALL/VL2208SL.EXE");
-  CopyInto(dos, r.archive, "INSTALL/VL2208SL.ZIP");
+// The release and its stamped archive in a folder of C:, by default C:\INSTALL, where a user
+// unpacked the distribution.
+void PutRelease(const DosBoxSession& dos, const DosRelease& r, const std::string& folder = "INSTALL",
+                bool withArchive = true) {
+  CopyInto(dos, r.release, folder + "/VL2208SL.EXE");
+  if (withArchive) CopyInto(dos, r.archive, folder + "/VL2208SL.ZIP");
+}
+
+// KEYFEED in C:\ and its key script (ParseKeys's notation) in C:\KEYS.BIN.
+void PutKeys(const DosBoxSession& dos, const std::string& keys) {
+  dos.CopyProgram("KEYFEED.COM");
+  dos.WriteKeyScript("KEYS.BIN", keys);
+}
+
+// The batch of a run typed by KEYFEED (PutKeys): the lines given first, then KEYFEED, the release
+// started in C:\<folder>, its ERRORLEVEL into C:\EL.TXT, the screen into C:\SCREEN.BIN when
+// asked for (SCRDUMP.COM copied), and KEYFEED's trace into C:\TRACE.TXT.
+constexpr bool kDumpScreen = true;
+std::vector<std::string> KeyedBatch(const std::string& folder = "INSTALL",
+                                    const std::vector<std::string>& first = {},
+                                    bool dumpScreen = false) {
+  std::vector<std::string> batch = first;
+  batch.insert(batch.end(), {"C:\\KEYFEED C:\\KEYS.BIN", "cd \\" + folder, "VL2208SL",
+                             RecordErrorlevel("C:\\EL.TXT")});
+  if (dumpScreen) batch.push_back("C:\\SCRDUMP C:\\SCREEN.BIN");
+  batch.push_back("C:\\KEYFEED /DUMP C:\\TRACE.TXT");
+  return batch;
+}
+
+// Every product file in the folder of C:, each holding what the release's product does.
+void ExpectProductIn(const DosBoxSession& dos, const DosRelease& r, const std::string& folder) {
+  for (int entry = 1; entry <= kEntryCount; ++entry) {
+    const std::string name = folder + "/" + BuiltInFileName(entry);
+    ASSERT_TRUE(dos.Exists(name)) << name;
+    EXPECT_TRUE(dos.Read(name) == r.Expected(entry)) << name << " differs from the product";
+  }
 }
 
 // Row text of a screen, with trailing blanks cut, that begins with the text.
@@ -124,7 +138,7 @@ int FindCall(const DosTrace& trace, const std::string& function, const std::stri
 }
 
 TEST(DosInstallerFile, FitsTheReleaseLayout) {
-  SKIP_UNLESS_DOS_READY(DosEmulator::kDosBox);
+  SKIP_UNLESS_EMULATOR(DosEmulator::kDosBox, kDosInstaller);
   const std::vector<uint8_t> exe = ReadHostFile(kDosInstaller);
   ASSERT_GE(exe.size(), 32u);
   EXPECT_EQ(exe[0], 'M');
@@ -142,20 +156,16 @@ TEST(DosInstallerFile, FitsTheReleaseLayout) {
 
 // Every refusal of the start-up, in one DOSBox run: the line on the screen and exit code 200.
 TEST_P(DosInstaller, RefusalsShowTheirLineAndEndWith200) {
-  SKIP_UNLESS_DOS_READY(emulator());
+  SKIP_UNLESS_EMULATOR(emulator(), kDosInstaller);
   const DosRelease& r = Release();
   DosBoxSession dos;
-  dos.MakeDir("A");
-  CopyInto(dos, r.release, "A/VL2208SL.EXE");
+  PutRelease(dos, r, "A", false);
   // The installer alone is shorter than the header area.
-  dos.MakeDir("B");
   CopyInto(dos, kDosInstaller, "B/VL2208SL.EXE");
   // A release one byte longer than its table of contents says.
-  dos.MakeDir("C");
   dos.Write("C/VL2208SL.EXE", Text(ReadHostFile(r.release)) + "x");
   // A drive with 1 MB free cannot take the 2.1 MB of the product.
-  dos.MakeDir("SPACE");
-  CopyInto(dos, r.release, "SPACE/VL2208SL.EXE");
+  PutRelease(dos, r, "SPACE", false);
   dos.CopyProgram("SCRDUMP.COM");
 
   struct Case {
@@ -206,7 +216,7 @@ TEST_P(DosInstaller, RefusalsShowTheirLineAndEndWith200) {
 // The text goes to the video memory of the display the BIOS reports: B000h on a monochrome
 // adapter (video mode 7), B800h on the others; SCRDUMP reads the one of the current mode.
 TEST_P(DosInstaller, WritesToTheVideoMemoryOfEachDisplay) {
-  SKIP_UNLESS_DOS_READY(emulator());
+  SKIP_UNLESS_EMULATOR(emulator(), kDosInstaller);
   for (const char* machine : {"hercules", "cga", "ega", "svga_s3"}) {
     SCOPED_TRACE(machine);
     DosBoxSession dos;
@@ -230,28 +240,20 @@ TEST_P(DosInstaller, WritesToTheVideoMemoryOfEachDisplay) {
 // the install directory. The files come out whole, the directories are remembered, and the keys
 // the installer leaves in the keyboard buffer start the product from COMMAND.COM.
 TEST_P(DosInstaller, FreshInstallFromTheKeyboard) {
-  SKIP_UNLESS_DOS_READY(emulator());
+  SKIP_UNLESS_EMULATOR(emulator(), kDosInstaller);
   const DosRelease& r = Release();
   DosBoxSession dos;
   PutRelease(dos, r);
-  dos.CopyProgram("KEYFEED.COM");
   dos.CopyProgram("SCRDUMP.COM");
-  dos.WriteKeyScript("KEYS.BIN", "{Enter}agree{Enter}{F10}C:\\VELOMAR{F10}");
+  PutKeys(dos, "{Enter}agree{Enter}{F10}C:\\VELOMAR{F10}");
 
   DosBoxOptions options = Options();
   options.exitAfterBatch = false;  // COMMAND.COM reads "VL" and Enter; the stand-in types EXIT
-  const DosBoxRun run = dos.Run(
-      {"C:\\KEYFEED C:\\KEYS.BIN", "cd \\INSTALL", "VL2208SL", RecordErrorlevel("C:\\EL.TXT"),
-       "C:\\SCRDUMP C:\\SCREEN.BIN", "C:\\KEYFEED /DUMP C:\\TRACE.TXT"},
-      options);
+  const DosBoxRun run = dos.Run(KeyedBatch("INSTALL", {}, kDumpScreen), options);
   ASSERT_TRUE(run.endedInTime) << run.log;
   EXPECT_EQ(ReadErrorlevel(dos.Path("EL.TXT")), 0);
 
-  for (int entry = 1; entry <= kEntryCount; ++entry) {
-    const std::string name = std::string("VELOMAR/") + BuiltInFileName(entry);
-    ASSERT_TRUE(dos.Exists(name)) << name;
-    EXPECT_TRUE(dos.Read(name) == r.Expected(entry)) << name << " differs from the product";
-  }
+  ExpectProductIn(dos, r, "VELOMAR");
   EXPECT_EQ(dos.Read("VELOMAR/VELOMAR.INS"), "C:\\INSTALL\r\nC:\\VELOMAR\r\n");
   EXPECT_TRUE(dos.Exists("INSTALL/VL2208SL.EXE"));  // a release elsewhere stays
   // COMMAND.COM ran the product in the install directory once the installer had ended.
@@ -296,24 +298,17 @@ TEST_P(DosInstaller, FreshInstallFromTheKeyboard) {
 // extended key, and the next key's character its scan code: the "a" of "agree" lost, or F10
 // typed as "D". The installer drops such a word, so every key after one arrives whole.
 TEST_P(DosInstaller, CtrlBreakLeavesNoKeyAndIsHandled) {
-  SKIP_UNLESS_DOS_READY(emulator());
+  SKIP_UNLESS_EMULATOR(emulator(), kDosInstaller);
   const DosRelease& r = Release();
   DosBoxSession dos;
   PutRelease(dos, r);
-  dos.CopyProgram("KEYFEED.COM");
-  dos.WriteKeyScript("KEYS.BIN",
-                     "{Enter}{0x0000}agree{Enter}{Esc}C:\\VELOMAR{0x0000}{0x0000}{F10}");
+  PutKeys(dos, "{Enter}{0x0000}agree{Enter}{Esc}C:\\VELOMAR{0x0000}{0x0000}{F10}");
 
-  const DosBoxRun run = dos.Run({"C:\\KEYFEED C:\\KEYS.BIN", "cd \\INSTALL", "VL2208SL",
-                                 RecordErrorlevel("C:\\EL.TXT"), "C:\\KEYFEED /DUMP C:\\TRACE.TXT"},
-                                Options());
+  const DosBoxRun run = dos.Run(KeyedBatch(), Options());
   ASSERT_TRUE(run.endedInTime) << run.log;
   EXPECT_EQ(ReadErrorlevel(dos.Path("EL.TXT")), 0);
   EXPECT_EQ(dos.Read("INSTALL/VELOMAR.INS"), "C:\\INSTALL\r\nC:\\VELOMAR\r\n");
-  for (int entry = 1; entry <= kEntryCount; ++entry) {
-    const std::string name = std::string("VELOMAR/") + BuiltInFileName(entry);
-    EXPECT_TRUE(dos.Read(name) == r.Expected(entry)) << name;
-  }
+  ExpectProductIn(dos, r, "VELOMAR");
   const DosTrace trace = ReadTrace(dos.Path("TRACE.TXT"));
   ASSERT_TRUE(trace.complete);
   EXPECT_EQ(trace.keysLeft, 0) << trace.Text();
@@ -329,22 +324,18 @@ TEST_P(DosInstaller, CtrlBreakLeavesNoKeyAndIsHandled) {
 // at the install directory's prompt cancels, so nothing is probed, made or extracted. Had the
 // test passed, the typed directory would have been made and the release installed into it.
 TEST_P(DosInstaller, ChangedArchiveFailsTheIntegrityTest) {
-  SKIP_UNLESS_DOS_READY(emulator());
+  SKIP_UNLESS_EMULATOR(emulator(), kDosInstaller);
   const DosRelease& r = Release();
   std::string archive = Text(ReadHostFile(r.archive));
   const size_t changed = 2 * 16384 + 255;  // the last of 256 bytes, left out by one stream
   ASSERT_GT(archive.size(), changed + 70);
   archive[changed] = static_cast<char>(archive[changed] ^ 0x20);
   DosBoxSession dos;
-  dos.MakeDir("INSTALL");
-  CopyInto(dos, r.release, "INSTALL/VL2208SL.EXE");
+  PutRelease(dos, r, "INSTALL", false);
   dos.Write("INSTALL/VL2208SL.ZIP", archive);
-  dos.CopyProgram("KEYFEED.COM");
-  dos.WriteKeyScript("KEYS.BIN", "{Enter}agree{Enter}{F10}C:\\X{F10}{Esc}");
+  PutKeys(dos, "{Enter}agree{Enter}{F10}C:\\X{F10}{Esc}");
 
-  const DosBoxRun run = dos.Run({"C:\\KEYFEED C:\\KEYS.BIN", "cd \\INSTALL", "VL2208SL",
-                                 RecordErrorlevel("C:\\EL.TXT"), "C:\\KEYFEED /DUMP C:\\TRACE.TXT"},
-                                Options());
+  const DosBoxRun run = dos.Run(KeyedBatch(), Options());
   ASSERT_TRUE(run.endedInTime) << run.log;
   EXPECT_EQ(ReadErrorlevel(dos.Path("EL.TXT")), 0);
   const DosTrace trace = ReadTrace(dos.Path("TRACE.TXT"));
@@ -359,12 +350,10 @@ TEST_P(DosInstaller, ChangedArchiveFailsTheIntegrityTest) {
 // exported by the old VL and backed up by PKZIP, both started through COMSPEC; replaced and stale
 // files go; the release file is closed before its own name is deleted.
 TEST_P(DosInstaller, UpgradeExportsBacksUpAndRemovesTheRelease) {
-  SKIP_UNLESS_DOS_READY(emulator());
+  SKIP_UNLESS_EMULATOR(emulator(), kDosInstaller);
   const DosRelease& r = Release();
   DosBoxSession dos;
-  dos.MakeDir("VELOMAR");
-  CopyInto(dos, r.release, "VELOMAR/VL2208SL.EXE");
-  CopyInto(dos, r.archive, "VELOMAR/VL2208SL.ZIP");
+  PutRelease(dos, r, "VELOMAR");
   dos.CopyProgram("STANDIN.COM", "VELOMAR/VL.EXE");  // the old product
   dos.Write("VELOMAR/VELOMAR.INS", "C:\\VELOMAR\r\nC:\\VELOMAR\r\n");
   dos.Write("VELOMAR/VLMAILER.EXE", "old mailer");    // replaced by the upgrade
@@ -373,15 +362,13 @@ TEST_P(DosInstaller, UpgradeExportsBacksUpAndRemovesTheRelease) {
   dos.Write("VELOMAR/OLD-CFG.ZIP", "an earlier backup");  // set aside while PKZIP runs
   dos.MakeDir("TOOLS");
   dos.CopyProgram("STANDIN.COM", "TOOLS/PKZIP.EXE");
-  dos.CopyProgram("KEYFEED.COM");
   dos.CopyProgram("SCRDUMP.COM");
   // Both prompts show the remembered directory: F10 takes it.
-  dos.WriteKeyScript("KEYS.BIN", "{Enter}agree{Enter}{F10}{F10}");
+  PutKeys(dos, "{Enter}agree{Enter}{F10}{F10}");
 
-  const DosBoxRun run = dos.Run({"set PATH=Z:\\;C:\\TOOLS", "C:\\KEYFEED C:\\KEYS.BIN",
-                                 "cd \\VELOMAR", "VL2208SL", RecordErrorlevel("C:\\EL.TXT"),
-                                 "C:\\SCRDUMP C:\\SCREEN.BIN", "C:\\KEYFEED /DUMP C:\\TRACE.TXT"},
-                                Options());
+  const DosBoxRun run = dos.Run(
+      KeyedBatch("VELOMAR", {"set PATH=Z:\\;C:\\TOOLS"}, kDumpScreen),
+      Options());
   ASSERT_TRUE(run.endedInTime) << run.log;
   EXPECT_EQ(ReadErrorlevel(dos.Path("EL.TXT")), 0);
 
@@ -394,10 +381,7 @@ TEST_P(DosInstaller, UpgradeExportsBacksUpAndRemovesTheRelease) {
   EXPECT_FALSE(dos.Exists("VELOMAR/DATABASE.DAT"));
   EXPECT_FALSE(dos.Exists("VELOMAR/VL2208SL.EXE"));
   EXPECT_TRUE(dos.Exists("VELOMAR/MODEM.DSI"));
-  for (int entry = 1; entry <= kEntryCount; ++entry) {
-    const std::string name = std::string("VELOMAR/") + BuiltInFileName(entry);
-    EXPECT_TRUE(dos.Read(name) == r.Expected(entry)) << name << " differs from the product";
-  }
+  ExpectProductIn(dos, r, "VELOMAR");
 
   ScreenDump screen;
   ASSERT_TRUE(ReadScreen(dos.Path("SCREEN.BIN"), screen));
@@ -436,22 +420,19 @@ TEST_P(DosInstaller, UpgradeExportsBacksUpAndRemovesTheRelease) {
 // A COMSPEC too long for MS-DOS is not run cut short: its first 255 characters here name the
 // shell, with blanks after it, which MS-DOS would take as the name's end.
 TEST_P(DosInstaller, AComspecTooLongToHoldRunsNothing) {
-  SKIP_UNLESS_DOS_READY(emulator());
+  SKIP_UNLESS_EMULATOR(emulator(), kDosInstaller);
   const DosRelease& r = Release();
   DosBoxSession dos;
-  dos.MakeDir("VELOMAR");
-  CopyInto(dos, r.release, "VELOMAR/VL2208SL.EXE");
+  PutRelease(dos, r, "VELOMAR", false);
   dos.CopyProgram("STANDIN.COM", "VELOMAR/VL.EXE");
   dos.Write("VELOMAR/VELOMAR.INS", "C:\\VELOMAR\r\nC:\\VELOMAR\r\n");
   dos.Write("VELOMAR/OLD-CFG.ZIP", "an earlier backup");
   dos.MakeDir("TOOLS");
   dos.CopyProgram("STANDIN.COM", "TOOLS/PKZIP.EXE");
-  dos.CopyProgram("KEYFEED.COM");
-  dos.WriteKeyScript("KEYS.BIN", "{Enter}agree{Enter}{Esc}{F10}");
+  PutKeys(dos, "{Enter}agree{Enter}{Esc}{F10}");
   const DosBoxRun run = dos.Run(
-      {"set PATH=Z:\\;C:\\TOOLS", "set COMSPEC=Z:\\COMMAND.COM" + std::string(250, ' ') + "X",
-       "C:\\KEYFEED C:\\KEYS.BIN", "cd \\VELOMAR", "VL2208SL", RecordErrorlevel("C:\\EL.TXT"),
-       "C:\\KEYFEED /DUMP C:\\TRACE.TXT"},
+      KeyedBatch("VELOMAR", {"set PATH=Z:\\;C:\\TOOLS",
+                             "set COMSPEC=Z:\\COMMAND.COM" + std::string(250, ' ') + "X"}),
       Options());
   ASSERT_TRUE(run.endedInTime) << run.log;
   EXPECT_EQ(ReadErrorlevel(dos.Path("EL.TXT")), 0);
@@ -499,7 +480,7 @@ DosBoxOptions DosBoxXOptions(const std::string& settings = "") {
 // On an 8086 or an 80286, the release and the bare installer say so in one line and end with
 // exit code 200 before anything else; the batch goes on.
 TEST(DosInstallerOnDosBoxX, AnOlderProcessorIsToldAndTheBatchGoesOn) {
-  SKIP_UNLESS_DOS_READY(DosEmulator::kDosBoxXWasm);
+  SKIP_UNLESS_EMULATOR(DosEmulator::kDosBoxXWasm, kDosInstaller);
   const DosRelease& r = Release();
   for (const char* cpu : {"8086", "286"}) {
     SCOPED_TRACE(cpu);
@@ -531,16 +512,13 @@ TEST(DosInstallerOnDosBoxX, AnOlderProcessorIsToldAndTheBatchGoesOn) {
 // handles it: here one comes at the creation of the third product file, and the installation
 // still completes, every file whole.
 TEST(DosInstallerOnDosBoxX, ACtrlBreakDuringExtractionIsIgnored) {
-  SKIP_UNLESS_DOS_READY(DosEmulator::kDosBoxXWasm);
+  SKIP_UNLESS_EMULATOR(DosEmulator::kDosBoxXWasm, kDosInstaller);
   const DosRelease& r = Release();
   DosBoxSession dos;
   PutRelease(dos, r);
-  dos.CopyProgram("KEYFEED.COM");
   // Creations after the F10: the probe of the directory, VELOMAR.INS, then the product files.
-  dos.WriteKeyScript("KEYS.BIN", "{Enter}agree{Enter}{Esc}C:\\VELOMAR{BreakAtCreate:5}{F10}");
-  const DosBoxRun run = dos.Run({"break on", "C:\\KEYFEED C:\\KEYS.BIN", "cd \\INSTALL", "VL2208SL",
-                                 RecordErrorlevel("C:\\EL.TXT"), "C:\\KEYFEED /DUMP C:\\TRACE.TXT"},
-                                DosBoxXOptions());
+  PutKeys(dos, "{Enter}agree{Enter}{Esc}C:\\VELOMAR{BreakAtCreate:5}{F10}");
+  const DosBoxRun run = dos.Run(KeyedBatch("INSTALL", {"break on"}), DosBoxXOptions());
   ASSERT_TRUE(run.endedInTime) << run.log;
   const DosTrace trace = ReadTrace(dos.Path("TRACE.TXT"));
   ASSERT_TRUE(trace.complete);
@@ -555,17 +533,12 @@ TEST(DosInstallerOnDosBoxX, ACtrlBreakDuringExtractionIsIgnored) {
   EXPECT_GT(FindCreate(trace, BuiltInFileName(kEntryCount), static_cast<size_t>(breakAt)), breakAt)
       << trace.Text();
   EXPECT_EQ(ReadErrorlevel(dos.Path("EL.TXT")), 0);
-  for (int entry = 1; entry <= kEntryCount; ++entry) {
-    const std::string name = std::string("VELOMAR/") + BuiltInFileName(entry);
-    EXPECT_TRUE(dos.Read(name) == r.Expected(entry)) << name;
-  }
+  ExpectProductIn(dos, r, "VELOMAR");
   EXPECT_EQ(dos.Read("VELOMAR/VELOMAR.INS"), "C:\\INSTALL\r\nC:\\VELOMAR\r\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(Emulators, DosInstaller,
                          testing::Values(DosEmulator::kDosBox, DosEmulator::kDosBoxXWasm),
-                         [](const testing::TestParamInfo<DosEmulator>& info) {
-                           return std::string(DosEmulatorName(info.param));
-                         });
+                         DosEmulatorTestName());
 
 }  // namespace

@@ -15,17 +15,6 @@
 
 namespace {
 
-#define SKIP_WITHOUT_DOSBOX() \
-  if (!DosBoxAvailable()) GTEST_SKIP() << "dosbox is not on PATH (Debian package dosbox)"
-
-// The test script (VELOMAR_REQUIRE_DOSBOX) fails where DOSBox-X cannot run rather than skip.
-#define SKIP_WITHOUT_DOSBOX_X()                                                            \
-  do {                                                                                     \
-    if (DosEmulatorAvailable(DosEmulator::kDosBoxXWasm)) break;                            \
-    if (std::getenv("VELOMAR_REQUIRE_DOSBOX") != nullptr) FAIL() << "DOSBox-X is missing"; \
-    GTEST_SKIP() << "node or web/node_modules is missing (scripts/setup-debian.sh)";       \
-  } while (false)
-
 bool IsNumber(const std::string& text) {
   return !text.empty() && text.find_first_not_of("0123456789") == std::string::npos;
 }
@@ -83,7 +72,7 @@ TEST(DosToolsKeys, DescriptionsGiveUsKeyboardWords) {
 // interpreter starting the VL stand-in, exit code 200), the ERRORLEVEL record, two dumps with a
 // flood of calls between them that overfills the trace.
 TEST(DosTools, KeysTraceStandInScreenAndErrorlevel) {
-  SKIP_WITHOUT_DOSBOX();
+  SKIP_UNLESS_EMULATOR(DosEmulator::kDosBox);
   DosBoxSession dos;
   for (const char* program : {"KEYFEED.COM", "KEYPROBE.COM", "SCRDUMP.COM"}) {
     dos.CopyProgram(program);
@@ -197,7 +186,7 @@ TEST(DosTools, KeysTraceStandInScreenAndErrorlevel) {
 // Without "exit" after the batch the command interpreter reads the keyboard: the VL stand-in
 // started alone types EXIT there. The stand-ins append to a log that is already there.
 TEST(DosTools, StandInsLogAppendAndTypeExit) {
-  SKIP_WITHOUT_DOSBOX();
+  SKIP_UNLESS_EMULATOR(DosEmulator::kDosBox);
   DosBoxSession dos;
   dos.CopyProgram("STANDIN.COM", "VL.EXE");
   dos.CopyProgram("STANDIN.COM", "PKZIP.EXE");
@@ -217,7 +206,7 @@ TEST(DosTools, StandInsLogAppendAndTypeExit) {
 // text: a key that CHOICE takes, and a Ctrl-Break with BREAK ON, which DOS answers with "^C"
 // (and DOSBox-X's shell, unlike COMMAND.COM, does not offer to end the batch).
 TEST(DosToolsDosBoxX, SettingsAndKeySteps) {
-  SKIP_WITHOUT_DOSBOX_X();
+  SKIP_UNLESS_EMULATOR(DosEmulator::kDosBoxXWasm);
   const struct {
     const char* cputype;
     int errorlevel;

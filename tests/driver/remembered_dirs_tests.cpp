@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 
 #include "driver/disk_space.h"
 #include "driver/installer_state.h"
@@ -11,6 +12,18 @@
 namespace {
 
 std::string Str(const Text& t) { return std::string(t.Asciiz(), t.length); }
+
+// The release and install directories.
+using Dirs = std::pair<std::string, std::string>;
+
+// Loads VELOMAR.INS from C:\ over the directories given, as the start-up's defaults; the two
+// directories after it.
+Dirs LoadOver(const Dirs& defaults) {
+  Installer.ReleaseDir = defaults.first.c_str();
+  Installer.InstallDir = defaults.second.c_str();
+  LoadRememberedDirs();
+  return {Str(Installer.ReleaseDir), Str(Installer.InstallDir)};
+}
 
 struct LoadCase {
   const char* name;
@@ -37,35 +50,22 @@ TEST(RememberedDirs, LoadFollowsTheLineRules) {
   for (const auto& c : cases) {
     TempDrive drive;
     drive.Write("VELOMAR.INS", c.file);
-    Installer.ReleaseDir = "C:\\START";
-    Installer.InstallDir = Text();
-    LoadRememberedDirs();
-    EXPECT_EQ(Str(Installer.ReleaseDir), c.releaseDir) << c.name;
-    EXPECT_EQ(Str(Installer.InstallDir), c.installDir) << c.name;
+    EXPECT_EQ(LoadOver({"C:\\START", ""}), Dirs(c.releaseDir, c.installDir)) << c.name;
   }
 }
 
 TEST(RememberedDirs, MissingFileKeepsTheDefaults) {
   TempDrive drive;
-  Installer.ReleaseDir = "C:\\START";
-  Installer.InstallDir = "X";
-  LoadRememberedDirs();
-  EXPECT_EQ(Str(Installer.ReleaseDir), "C:\\START");
-  EXPECT_EQ(Str(Installer.InstallDir), "X");
+  EXPECT_EQ(LoadOver({"C:\\START", "X"}), Dirs("C:\\START", "X"));
 }
 
 TEST(RememberedDirs, SaveWritesTwoLinesWithCrLfAndReadsBack) {
   TempDrive drive;
   drive.Write("VELOMAR.INS", std::string(1000, 'x'));  // replaced, not overwritten in place
   Installer.ReleaseDir = "C:\\REL";
-  Installer.InstallDir = Text();
   SaveRememberedDirs();
   EXPECT_EQ(drive.Read("VELOMAR.INS"), "C:\\REL\r\n\r\n");
-  Installer.ReleaseDir = "other";
-  Installer.InstallDir = "other";
-  LoadRememberedDirs();
-  EXPECT_EQ(Str(Installer.ReleaseDir), "C:\\REL");
-  EXPECT_EQ(Str(Installer.InstallDir), "");
+  EXPECT_EQ(LoadOver({"other", "other"}), Dirs("C:\\REL", ""));
 }
 
 TEST(SpaceCredit, CountsTheListAndOnlyTheFirstMatchOfAWildcard) {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "support/built_programs.h"
 #include "support/release_fixture.h"
 
 namespace {
@@ -39,8 +40,7 @@ ReleaseRun RunRelease(const std::string& folder, const std::string& release,
 class StartUp : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!std::filesystem::exists(kBin + "/velomar-install"))
-      GTEST_SKIP() << "velomar-install is not built";
+    SKIP_UNLESS_BUILT({kInstallerProgram});
     release_ = BuildTestRelease(work_.path());
     ASSERT_FALSE(release_.empty());
   }

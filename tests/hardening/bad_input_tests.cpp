@@ -14,17 +14,13 @@
 #include <vector>
 
 #include "payload/release_layout.h"
+#include "support/built_programs.h"
 #include "support/scenario_setup.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-const std::string kBin = VELOMAR_BINARY_DIR;
-
-#define SKIP_UNLESS_BUILT()                                                                   \
-  if (!fs::exists(kBin + "/velomar-install") || !fs::exists(kBin + "/tools/velomar-release")) \
-  GTEST_SKIP() << "velomar-install or velomar-release is not built"
 
 void PutNumber(std::string& file, int32_t at, uint32_t value) {
   for (int i = 0; i < 4; ++i) file[at + i] = static_cast<char>(value >> (8 * i));

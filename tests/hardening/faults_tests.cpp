@@ -11,11 +11,13 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "hardening/damage.h"
 #include "payload/release_layout.h"
+#include "support/built_programs.h"
 #include "support/scenario_setup.h"
 
 namespace fs = std::filesystem;
@@ -27,11 +29,6 @@ using hardening::FinalScreen;
 using hardening::Inspect;
 using hardening::RecordDamage;
 
-const std::string kBin = VELOMAR_BINARY_DIR;
-
-#define SKIP_UNLESS_BUILT()                                                                   \
-  if (!fs::exists(kBin + "/velomar-install") || !fs::exists(kBin + "/tools/velomar-release")) \
-  GTEST_SKIP() << "velomar-install or velomar-release is not built"
 
 // A command shell stand-in of the test's own: a bash script run for "/c VL EXPORT ..." and
 // "/c PKZIP ...", with the body given.
@@ -51,21 +48,46 @@ void OldInstallation(const std::string& folder) {
   std::ofstream(folder + "/MYNOTES.TXT", std::ios::binary) << "the user's notes";
 }
 
+// A repeat of the installation over an older one (OldInstallation) in D:\VELOMAR, D: a tmpfs of
+// the size given; mounted() is false where this machine does not allow it (why() says why).
+class UpgradeOnTmpfs {
+ public:
+  explicit UpgradeOnTmpfs(int64_t bytes) : tmpfs_(bytes), folder_(tmpfs_.folder() + "/VELOMAR") {
+    if (!mounted()) return;
+    OldInstallation(folder_);
+    before_ = FilesOf(folder_);
+    scenario_.Write("INSTALL/VELOMAR.INS", "C:\\INSTALL\r\nD:\\VELOMAR\r\n");
+  }
+  bool mounted() const { return tmpfs_.mounted(); }
+  const std::string& why() const { return tmpfs_.why(); }
+  // The host folder of D:, and of D:\VELOMAR with its files before the first run.
+  const std::string& drive() const { return tmpfs_.folder(); }
+  const std::string& folder() const { return folder_; }
+  const std::map<std::string, std::string>& before() const { return before_; }
+  // The installation repeated with every field as remembered, COMSPEC naming comspec.
+  InstallerRun Run(const std::string& comspec) const {
+    return scenario_.Run(RepeatInstallKeys(), "INSTALL",
+                         {{"VELOMAR_DRIVE_D", drive()}, {"COMSPEC", comspec}});
+  }
+
+ private:
+  TinyTmpfs tmpfs_;
+  std::string folder_;
+  std::map<std::string, std::string> before_;
+  Scenario scenario_;
+};
+
 TEST(Faults, FullDiskDuringExtractionLeavesNoCutOffFile) {
   SKIP_UNLESS_BUILT();
-  TinyTmpfs d(320 * 1024);
+  FullInstallDrive d;
   if (!d.mounted()) GTEST_SKIP() << d.why();
-  // An old mailer counts as credit but is never removed: the free-space rule passes, and the
-  // files do not all fit.
-  const std::string folder = d.folder() + "/VELOMAR";
-  fs::create_directories(folder);
-  std::ofstream(folder + "/VLMAILER.EXE", std::ios::binary) << std::string(300 * 1024, 'm');
-  std::ofstream(folder + "/MYNOTES.TXT", std::ios::binary) << "the user's notes";
+  const std::string& folder = d.folder();
+  WriteHostText(folder + "/MYNOTES.TXT", "the user's notes");
   const auto before = FilesOf(folder);
   Scenario s;
+  ASSERT_GE(d.Room(), s.ReleaseLength() + 65536) << "the free-space rule must pass";
 
-  const InstallerRun run =
-      s.Run(FreshInstallKeys("D:\\VELOMAR"), "INSTALL", {{"VELOMAR_DRIVE_D", d.folder()}});
+  const InstallerRun run = d.Install(s);
   EXPECT_EQ(run.exitCode, 200) << run.err;
   int whole = 0;
   for (int entry = 1; entry <= kEntryCount; ++entry) {
@@ -89,33 +111,27 @@ TEST(Faults, FullDiskDuringExtractionLeavesNoCutOffFile) {
 
 TEST(Faults, FullDiskDuringTheBackupStopsBeforeAnythingIsRemovedAndCanBeRepeated) {
   SKIP_UNLESS_BUILT();
-  TinyTmpfs d(400 * 1024);
-  if (!d.mounted()) GTEST_SKIP() << d.why();
-  const std::string folder = d.folder() + "/VELOMAR";
-  OldInstallation(folder);
-  const auto before = FilesOf(folder);
-  Scenario s;
-  s.Write("INSTALL/VELOMAR.INS", "C:\\INSTALL\r\nD:\\VELOMAR\r\n");
+  UpgradeOnTmpfs u(400 * 1024);
+  if (!u.mounted()) GTEST_SKIP() << u.why();
+  const std::string& folder = u.folder();
   TempFolder shellFolder;
   // The archiver writes until the disk is full, then fails.
-  const std::string shell = Shell(shellFolder,
-                                  "case \"${words[1]}\" in\n"
-                                  "  VL) printf 'export\\r\\n' >\"${words[3]}\" ;;\n"
-                                  "  PKZIP) cat /dev/zero >\"${words[2]}\" 2>/dev/null; exit 1 ;;\n"
-                                  "esac");
   const InstallerRun run =
-      s.Run(RepeatInstallKeys(), "INSTALL", {{"VELOMAR_DRIVE_D", d.folder()}, {"COMSPEC", shell}});
+      u.Run(Shell(shellFolder,
+                  "case \"${words[1]}\" in\n"
+                  "  VL) printf 'export\\r\\n' >\"${words[3]}\" ;;\n"
+                  "  PKZIP) cat /dev/zero >\"${words[2]}\" 2>/dev/null; exit 1 ;;\n"
+                  "esac"));
   EXPECT_EQ(run.exitCode, 200) << run.err;
   EXPECT_NE(FinalScreen(run).find("Insufficient disk space"), std::string::npos)
       << FinalScreen(run);
-  RecordDamage(
-      Inspect(folder, before, {"OLD-CFG.ZIP", "VELOMAR.AUT", "VELOMAR.INS"}, FinalScreen(run)));
+  RecordDamage(Inspect(folder, u.before(), {"OLD-CFG.ZIP", "VELOMAR.AUT", "VELOMAR.INS"},
+                       FinalScreen(run)));
   EXPECT_EQ(FilesOf(folder)["VL.EXE"], "old program") << "nothing removed";
 
   // With the room given back the same installation goes through.
   fs::remove(folder + "/OLD-CFG.ZIP");
-  const InstallerRun again = s.Run(RepeatInstallKeys(), "INSTALL",
-                                   {{"VELOMAR_DRIVE_D", d.folder()}, {"COMSPEC", "/bin/true"}});
+  const InstallerRun again = u.Run("/bin/true");
   EXPECT_EQ(again.exitCode, 0) << again.err;
   ExpectProductInstalled(folder);
   EXPECT_EQ(FilesOf(folder)["MYNOTES.TXT"], "the user's notes");
@@ -123,28 +139,23 @@ TEST(Faults, FullDiskDuringTheBackupStopsBeforeAnythingIsRemovedAndCanBeRepeated
 
 TEST(Faults, AnInstallDriveTurnedReadOnlyLosesNothing) {
   SKIP_UNLESS_BUILT();
-  TinyTmpfs d(4 * 1024 * 1024);
-  if (!d.mounted()) GTEST_SKIP() << d.why();
-  const std::string folder = d.folder() + "/VELOMAR";
-  OldInstallation(folder);
-  const auto before = FilesOf(folder);
-  Scenario s;
-  s.Write("INSTALL/VELOMAR.INS", "C:\\INSTALL\r\nD:\\VELOMAR\r\n");
+  UpgradeOnTmpfs u(4 * 1024 * 1024);
+  if (!u.mounted()) GTEST_SKIP() << u.why();
+  const std::string& folder = u.folder();
+  const auto& before = u.before();
   TempFolder shellFolder;
   // The export's program turns the drive read-only, as a disk that fails would.
-  const std::string shell = Shell(
-      shellFolder, "[ \"${words[1]}\" = VL ] && mount -o remount,ro '" + d.folder() + "'\nexit 0");
-  const InstallerRun run =
-      s.Run(RepeatInstallKeys(), "INSTALL", {{"VELOMAR_DRIVE_D", d.folder()}, {"COMSPEC", shell}});
+  const InstallerRun run = u.Run(Shell(
+      shellFolder, "[ \"${words[1]}\" = VL ] && mount -o remount,ro '" + u.drive() + "'\nexit 0"));
   struct statvfs info = {};
-  ASSERT_EQ(statvfs(d.folder().c_str(), &info), 0);
+  ASSERT_EQ(statvfs(u.drive().c_str(), &info), 0);
   if ((info.f_flag & ST_RDONLY) == 0) GTEST_SKIP() << "the drive could not be made read-only";
   EXPECT_EQ(run.exitCode, 200) << run.err;
   const std::string screen = FinalScreen(run);
   EXPECT_NE(screen.find("NOT complete"), std::string::npos) << screen;
   RecordDamage(Inspect(folder, before, {}, screen));
   EXPECT_EQ(FilesOf(folder), before) << "nothing could be removed or written";
-  mount(nullptr, d.folder().c_str(), nullptr, MS_REMOUNT, nullptr);
+  mount(nullptr, u.drive().c_str(), nullptr, MS_REMOUNT, nullptr);
 }
 
 TEST(Faults, AReleaseThatLosesItsEndAfterStartUpIsNamedNotCompleted) {

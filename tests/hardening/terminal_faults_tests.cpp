@@ -14,10 +14,13 @@
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
+#include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "hardening/damage.h"
+#include "support/built_programs.h"
 #include "support/scenario_setup.h"
 
 namespace fs = std::filesystem;
@@ -26,10 +29,6 @@ namespace {
 
 const std::string kBin = VELOMAR_BINARY_DIR;
 const char kF10[] = "\x1b[21~";
-
-#define SKIP_UNLESS_BUILT()                                                                   \
-  if (!fs::exists(kBin + "/velomar-install") || !fs::exists(kBin + "/tools/velomar-release")) \
-  GTEST_SKIP() << "velomar-install or velomar-release is not built"
 
 // One run of the release file of a scenario on a pseudo-terminal of 80x25.
 class PtyRun {
@@ -197,6 +196,28 @@ void CorruptArchive(const Scenario& s) {
   s.Write("INSTALL/VL2208SL.ZIP", zip);
 }
 
+// The installation repeated over remembered directories, run on a pty once the drive has been
+// looked at: a run that is cut short at a screen must leave the drive as it was.
+struct PtyRepeat {
+  explicit PtyRepeat(const Screen& screen) {
+    scenario.Write("INSTALL/VELOMAR.INS", "C:\\INSTALL\r\nC:\\VELOMAR\r\n");
+    if (screen.corruptArchive) CorruptArchive(scenario);
+    tree = SnapshotTree(scenario.Drive());
+    run.emplace(scenario);
+  }
+  // Expects the drive as it was, and records it as the test's figures (hardening/damage.h).
+  void ExpectDriveUnchanged() const {
+    const bool unchanged = SnapshotTree(scenario.Drive()) == tree;
+    EXPECT_TRUE(unchanged) << "the drive changed";
+    ::testing::Test::RecordProperty("files_lost", unchanged ? 0 : 1);
+    ::testing::Test::RecordProperty("files_half_written", 0);
+  }
+
+  Scenario scenario;
+  std::map<std::string, TreeEntry> tree;
+  std::optional<PtyRun> run;
+};
+
 bool WalkTo(PtyRun& run, const Screen& screen) {
   for (const Step& step : screen.steps) {
     if (!(step.editing ? run.WaitForAll({step.text, kCursorOn}) : run.WaitFor(step.text)))
@@ -211,11 +232,8 @@ TEST(TerminalFaults, SigtermAndSighupAtEachScreenRestoreTheTerminalAndWriteNothi
   for (const int sig : {SIGTERM, SIGHUP}) {
     for (const Screen& screen : Screens()) {
       SCOPED_TRACE(std::string(screen.name) + (sig == SIGTERM ? ", SIGTERM" : ", SIGHUP"));
-      Scenario s;
-      s.Write("INSTALL/VELOMAR.INS", "C:\\INSTALL\r\nC:\\VELOMAR\r\n");
-      if (screen.corruptArchive) CorruptArchive(s);
-      const auto tree = SnapshotTree(s.Drive());
-      PtyRun run(s);
+      PtyRepeat repeat(screen);
+      PtyRun& run = *repeat.run;
       ASSERT_TRUE(run.started());
       ASSERT_TRUE(WalkTo(run, screen)) << run.output();
       const size_t before = run.Mark();
@@ -230,9 +248,7 @@ TEST(TerminalFaults, SigtermAndSighupAtEachScreenRestoreTheTerminalAndWriteNothi
           << "the terminal's modes are not given back";
       EXPECT_NE(run.output().find("\x1b[?25h", before), std::string::npos)
           << "the cursor is not shown again";
-      EXPECT_TRUE(SnapshotTree(s.Drive()) == tree) << "the drive changed";
-      ::testing::Test::RecordProperty("files_lost", SnapshotTree(s.Drive()) == tree ? 0 : 1);
-      ::testing::Test::RecordProperty("files_half_written", 0);
+      repeat.ExpectDriveUnchanged();
     }
   }
 }
@@ -241,11 +257,8 @@ TEST(TerminalFaults, ATerminalThatHangsUpWhileAScreenWaitsEndsTheRunAndWritesNot
   SKIP_UNLESS_BUILT();
   for (const Screen& screen : Screens()) {
     SCOPED_TRACE(screen.name);
-    Scenario s;
-    s.Write("INSTALL/VELOMAR.INS", "C:\\INSTALL\r\nC:\\VELOMAR\r\n");
-    if (screen.corruptArchive) CorruptArchive(s);
-    const auto tree = SnapshotTree(s.Drive());
-    PtyRun run(s);
+    PtyRepeat repeat(screen);
+    PtyRun& run = *repeat.run;
     ASSERT_TRUE(run.started());
     ASSERT_TRUE(WalkTo(run, screen)) << run.output();
     run.CloseTerminal();
@@ -255,9 +268,7 @@ TEST(TerminalFaults, ATerminalThatHangsUpWhileAScreenWaitsEndsTheRunAndWritesNot
     EXPECT_TRUE((WIFSIGNALED(status) && WTERMSIG(status) == SIGHUP) ||
                 (WIFEXITED(status) && WEXITSTATUS(status) == 0))
         << "status " << status;
-    EXPECT_TRUE(SnapshotTree(s.Drive()) == tree) << "the drive changed";
-    ::testing::Test::RecordProperty("files_lost", SnapshotTree(s.Drive()) == tree ? 0 : 1);
-    ::testing::Test::RecordProperty("files_half_written", 0);
+    repeat.ExpectDriveUnchanged();
   }
 }
 

@@ -7,9 +7,7 @@
 #include <unistd.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -20,7 +18,9 @@
 #include "platform/host/terminal/host_testing.h"
 #include "platform/keyboard.h"
 #include "platform/video.h"
+#include "support/program_exit.h"
 #include "support/release_fixture.h"
+#include "support/screen_cells.h"
 #include "support/temp_drive.h"
 
 namespace {
@@ -34,40 +34,6 @@ constexpr uint8_t kClearAttr = 0x0F;      // what the title banner leaves for cl
 
 // ---- A model of the screen, built here from the layouts, not from the code under test ----
 
-struct Model {
-  uint8_t c[kScreenRows][kScreenColumns];
-  uint8_t a[kScreenRows][kScreenColumns];
-  explicit Model(uint8_t attr) {
-    for (int r = 0; r < kScreenRows; ++r)
-      for (int col = 0; col < kScreenColumns; ++col) c[r][col] = ' ', a[r][col] = attr;
-  }
-  void Put(int row, int column, const std::string& text, uint8_t attr) {
-    for (size_t i = 0; i < text.size(); ++i) {
-      c[row][column + i] = static_cast<uint8_t>(text[i]);
-      a[row][column + i] = attr;
-    }
-  }
-  void Box(int row, int column, int height, int width, uint8_t attr) {
-    Put(row, column, "\xDA" + std::string(width, '\xC4') + "\xBF", attr);
-    for (int i = 1; i <= height; ++i)
-      Put(row + i, column, "\xB3" + std::string(width, ' ') + "\xB3", attr);
-    Put(row + height + 1, column, "\xC0" + std::string(width, '\xC4') + "\xD9", attr);
-  }
-  // ^A toggles between 3 and 14 and takes no cell; blanks in 7 up to column 67.
-  void Hint(const std::string& hint) {
-    uint8_t attr = 3;
-    int column = 0;
-    for (char ch : hint) {
-      if (ch == '\x01') {
-        attr = attr == 3 ? 14 : 3;
-        continue;
-      }
-      Put(0, column++, std::string(1, ch), attr);
-    }
-    for (; column < 68; ++column) Put(0, column, " ", 7);
-  }
-};
-
 uint8_t TextAttr(bool mono) {
   return mono ? 7 : 3;
 }
@@ -75,69 +41,42 @@ uint8_t BrightAttr(bool mono) {
   return mono ? 15 : 14;
 }
 
-Model StandardModel(bool mono, const std::string& hint) {
-  Model m(kClearAttr);
-  m.Put(0, 72, "Velomar", 7);
-  m.Put(1, 68, "2208/Install", 7);
-  m.Box(2, 0, 20, 78, TextAttr(mono));
-  m.Put(2, 1, "SOFTWARE INSTALLATION", TextAttr(mono));
-  m.Hint(hint);
-  return m;
+ScreenModel StandardModel(bool mono, const std::string& hint) {
+  return StandardScreenModel(kClearAttr, TextAttr(mono), "SOFTWARE INSTALLATION", hint);
 }
 
-Model TestScreenModel(bool mono, int filledCells) {
-  Model m = StandardModel(mono, "\x01INTEGRITY TEST: \x01Please wait!");
+ScreenModel TestScreenModel(bool mono, int filledCells) {
+  ScreenModel m = StandardModel(mono, "\x01INTEGRITY TEST: \x01Please wait!");
   const uint8_t t = TextAttr(mono);
-  m.Put(5, 5, "The release is now being tested for modifications.  Velomar should", t);
-  m.Put(6, 5, "always be distributed in its original form.  This test was designed", t);
-  m.Put(7, 5, "to discourage modifications or additions to VL2208SL.ZIP.", t);
-  m.Box(12, 10, 4, 59, t);
-  m.Put(14, 12, "0%           25%           50%           75%         100%", t);
-  std::string ticks;
-  for (int i = 0; i < 57; ++i) ticks += i % 14 == 0 ? '\xFE' : '\xF9';
-  m.Put(15, 12, ticks, BrightAttr(mono));
-  m.Put(12, 11, "INTEGRITY TEST", t);
-  for (int i = 0; i < filledCells; ++i) m.a[15][12 + i] = 112;
+  Put(m, 5, 5, "The release is now being tested for modifications.  Velomar should", t);
+  Put(m, 6, 5, "always be distributed in its original form.  This test was designed", t);
+  Put(m, 7, 5, "to discourage modifications or additions to VL2208SL.ZIP.", t);
+  PutProgressGauge(m, "INTEGRITY TEST", t, BrightAttr(mono));
+  for (int i = 0; i < filledCells; ++i) m[15][12 + i].a = 112;
   return m;
 }
 
-Model FailureModel(bool mono) {
-  Model m = StandardModel(mono,
-                          "\x01RELEASE FILE CORRUPT: F10\x01-Install anyway, \x01"
-                          "ESC\x01-Cancel");
+ScreenModel FailureModel(bool mono) {
+  ScreenModel m = StandardModel(mono,
+                                "\x01RELEASE FILE CORRUPT: F10\x01-Install anyway, \x01"
+                                "ESC\x01-Cancel");
   const uint8_t t = TextAttr(mono), b = BrightAttr(mono);
-  m.Put(5, 5, "WARNING!", b);
-  m.Put(7, 5, "The release has FAILED the integrity test.  This means that it has", t);
-  m.Put(8, 5, "been modified by someone and is not the original release that left", t);
-  m.Put(9, 5, "the author's system.  This could indicate any number of things,", t);
-  m.Put(10, 5, "including the possibility that a VIRUS has been introduced to this", t);
-  m.Put(11, 5, "copy.", t);
-  m.Put(7, 21, "FAILED", b);
-  m.Put(10, 38, "VIRUS", b);
+  Put(m, 5, 5, "WARNING!", b);
+  Put(m, 7, 5, "The release has FAILED the integrity test.  This means that it has", t);
+  Put(m, 8, 5, "been modified by someone and is not the original release that left", t);
+  Put(m, 9, 5, "the author's system.  This could indicate any number of things,", t);
+  Put(m, 10, 5, "including the possibility that a VIRUS has been introduced to this", t);
+  Put(m, 11, 5, "copy.", t);
+  Put(m, 7, 21, "FAILED", b);
+  Put(m, 10, 38, "VIRUS", b);
   const std::string question = "Do you wish to continue with the installation anyway?";
-  m.Box(16, 10, 1, static_cast<int>(question.size()) + 2, t);
-  m.Put(17, 12, question, b);
+  PutBox(m, 16, 10, 1, static_cast<int>(question.size()) + 2, t);
+  Put(m, 17, 12, question, b);
   return m;
 }
 
-::testing::AssertionResult ScreenIs(const Model& expected) {
-  for (int r = 0; r < kScreenRows; ++r)
-    for (int col = 0; col < kScreenColumns; ++col) {
-      const auto offset = static_cast<uint16_t>(r * 160 + col * 2);
-      const uint8_t ch = VideoRead(offset), attr = VideoRead(static_cast<uint16_t>(offset + 1));
-      if (ch != expected.c[r][col] || attr != expected.a[r][col])
-        return ::testing::AssertionFailure()
-               << "cell (" << r << ", " << col << ") is char " << int(ch) << " attr " << int(attr)
-               << ", expected char " << int(expected.c[r][col]) << " attr "
-               << int(expected.a[r][col]);
-    }
-  return ::testing::AssertionSuccess();
-}
-
-bool ScreenBlank() {
-  for (uint16_t offset = 0; offset < kVideoBytes; offset += 2)
-    if (VideoRead(offset) != ' ') return false;
-  return true;
+::testing::AssertionResult ScreenIs(const ScreenModel& expected) {
+  return SameScreen(expected, Snapshot());
 }
 
 // A screen record without its first line (number, reason, cursor).
@@ -159,68 +98,31 @@ std::vector<std::string> SplitRecords(const std::string& records) {
 }
 
 // The record the model would give, made by putting it into the cells; the cells are restored.
-std::string ModelRecordBody(const Model& m) {
-  std::vector<uint8_t> saved(kVideoBytes);
-  for (uint16_t i = 0; i < kVideoBytes; ++i) saved[i] = VideoRead(i);
-  for (int r = 0; r < kScreenRows; ++r)
-    for (int col = 0; col < kScreenColumns; ++col) {
-      const auto offset = static_cast<uint16_t>(r * 160 + col * 2);
-      VideoWrite(offset, m.c[r][col]);
-      VideoWrite(static_cast<uint16_t>(offset + 1), m.a[r][col]);
-    }
+std::string ModelRecordBody(const ScreenModel& m) {
+  const ScreenModel saved = Snapshot();
+  ShowModel(m);
   const std::string body = RecordBody(HostScreenRecord());
-  for (uint16_t i = 0; i < kVideoBytes; ++i) VideoWrite(i, saved[i]);
+  ShowModel(saved);
   return body;
-}
-
-std::vector<uint8_t> FileBytes(const std::string& path) {
-  return ReadHostFile(path);
-}
-
-void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()),
-            static_cast<std::streamsize>(bytes.size()));
-  ASSERT_TRUE(out.good()) << path;
-}
-
-// A test that expects the integrity test to return must not see the program end: CancelInstall
-// would end the test program with exit code 0, and a cut-off run could pass for a good one.
-bool ReturnExpected = false;
-
-void RefuseUnexpectedExit() {
-  if (!ReturnExpected) return;
-  std::fputs("the program ended in a test that expected the integrity test to return\n", stderr);
-  std::_Exit(1);
 }
 
 // ---- Fixture: drive C: with the archive in C:\REL ----
 
 class IntegrityTestOnDrive : public ::testing::Test {
  protected:
+  // drive_, made before SetUp, has reset everything (TempDrive).
   void SetUp() override {
-    static const bool guarded = std::atexit(RefuseUnexpectedExit) == 0;
-    ASSERT_TRUE(guarded);
-    ReturnExpected = true;
-    HostResetScreen();
-    HostSetMonochrome(false);
-    Installer.MonoDisplay = false;
     Crt.textAttr = kClearAttr;
     drive_.MakeDir("REL");
     Installer.ReleaseDir = "C:\\REL";
   }
-  void TearDown() override {
-    ReturnExpected = false;
-    HostResetScreen();
-    Installer.MonoDisplay = false;
-  }
   std::string ArchivePath() const { return drive_.Path("REL/VL2208SL.ZIP"); }
-  void PutArchive(const std::vector<uint8_t>& bytes) { WriteFile(ArchivePath(), bytes); }
+  void PutArchive(const std::vector<uint8_t>& bytes) { WriteHostFile(ArchivePath(), bytes); }
   bool Matches(int32_t size) { return ArchiveMatchesRecord(kArchiveDos, size); }
   // Filled cells of the gauge's tick row.
   static int GaugeFilled() {
     int n = 0;
-    while (n < 57 && VideoRead(static_cast<uint16_t>(15 * 160 + (12 + n) * 2 + 1)) == 112) ++n;
+    while (n < 57 && AttrAt(15, 12 + n) == 112) ++n;
     return n;
   }
 
@@ -346,7 +248,7 @@ TEST_F(IntegrityTestOnDrive, GaugeOfALargeArchiveFillsExactly) {
   ShowIntegrityTestScreen();
   EXPECT_FALSE(Matches(kSize));
   EXPECT_EQ(GaugeFilled(), 57);
-  EXPECT_EQ(VideoRead(15 * 160 + (12 + 57) * 2 + 1), TextAttr(false)) << "the frame stays";
+  EXPECT_EQ(AttrAt(15, 12 + 57), TextAttr(false)) << "the frame stays";
 }
 
 TEST_F(IntegrityTestOnDrive, ReadOnlyArchiveIsTested) {
@@ -376,8 +278,8 @@ TEST_F(IntegrityTestOnDrive, PassReturnsWithoutAWordOrAKey) {
   PutArchive(ref::ArchiveWithRecord(50000, 49000));
   ASSERT_TRUE(HostScriptKeys("Esc"));
   HostCaptureScreens();
-  IntegrityTest(kArchive, 50000);
-  EXPECT_TRUE(ScreenBlank());
+  EXPECT_EQ(RunToEnd([] { IntegrityTest(kArchive, 50000); }), Returned());
+  EXPECT_TRUE(BlankFromRow(0));
   EXPECT_EQ(HostCursorShape(), 0x0900);
   EXPECT_EQ(HostTakeScreenRecords(), "") << "no key was waited for";
   EXPECT_FALSE(HostEndOfInput());
@@ -396,63 +298,30 @@ TEST_F(IntegrityTestOnDrive, FailureScreenGoesOnWithF10Only) {
     ASSERT_TRUE(KeyboardStuff(kKeyEscWord));
     ASSERT_TRUE(HostScriptKeys("\"y\" Enter F1 F9 Down Ctrl-C\nF10\nEsc"));
     HostCaptureScreens();
-    IntegrityTest(kArchive, 50000);
+    EXPECT_EQ(RunToEnd([] { IntegrityTest(kArchive, 50000); }), Returned());
 
     const std::vector<std::string> waits = SplitRecords(HostTakeScreenRecords());
     ASSERT_EQ(waits.size(), 2u) << "one wait for the ignored keys, one for F10";
     const std::string failure = ModelRecordBody(FailureModel(mono));
     for (const std::string& wait : waits) EXPECT_EQ(RecordBody(wait), failure);
-    EXPECT_TRUE(ScreenBlank());
+    EXPECT_TRUE(BlankFromRow(0));
     EXPECT_EQ(HostCursorShape(), mono ? 0x1414 : 0x0900);
     EXPECT_FALSE(HostEndOfInput()) << "nothing read after F10";
     HostResetScreen();
   }
 }
 
-// The top row and the exit code of a run that ended, written to standard error at exit.
-void TellTopRowAtExit() {
-  std::string row;
-  for (int col = 0; col < kScreenColumns; ++col) row += static_cast<char>(VideoRead(col * 2));
-  while (!row.empty() && row.back() == ' ') row.pop_back();
-  bool restBlank = true;
-  for (uint16_t offset = 160; offset < kVideoBytes; offset += 2)
-    restBlank = restBlank && VideoRead(offset) == ' ';
-  std::fprintf(stderr, "[top:%s][rest blank:%d]\n", row.c_str(), restBlank ? 1 : 0);
-}
-
 TEST_F(IntegrityTestOnDrive, EscOnTheFailureScreenCancels) {
-  GTEST_FLAG_SET(death_test_style, "fast");
   std::vector<uint8_t> archive = ref::ArchiveWithRecord(50000, 49000);
   archive[30000] ^= 0x80;
   PutArchive(archive);
   ASSERT_TRUE(HostScriptKeys("\"n\" F2\nEsc\nF10"));
-  EXPECT_EXIT(
-      {
-        ReturnExpected = false;
-        std::atexit(TellTopRowAtExit);
-        IntegrityTest(kArchive, 50000);
-        std::fputs("[returned]\n", stderr);
-        std::_Exit(3);
-      },
-      ::testing::ExitedWithCode(0),
-      "\\[top:Velomar installation cancelled\\.\\]\\[rest blank:1\\]");
+  EXPECT_EQ(RunToEnd([] { IntegrityTest(kArchive, 50000); }), EndedWith(0));
+  EXPECT_EQ(TrimmedRowText(0), "Velomar installation cancelled.");
+  EXPECT_TRUE(BlankFromRow(1));
 }
 
 // ---- A real archive made with zip and stamped with velomar-release ----
-
-std::string FindOnPath(const char* program) {
-  const char* path = std::getenv("PATH");
-  std::string dirs = path != nullptr ? path : "";
-  size_t at = 0;
-  while (at <= dirs.size()) {
-    size_t end = dirs.find(':', at);
-    if (end == std::string::npos) end = dirs.size();
-    const std::string candidate = dirs.substr(at, end - at) + "/" + program;
-    if (access(candidate.c_str(), X_OK) == 0) return candidate;
-    at = end + 1;
-  }
-  return "";
-}
 
 class StampedArchive : public IntegrityTestOnDrive {
  protected:
@@ -467,14 +336,14 @@ class StampedArchive : public IntegrityTestOnDrive {
       std::vector<uint8_t> bytes = ref::Pattern(sizes[i], 10 + i);
       // Half of each file compresses, half does not.
       for (size_t k = 0; k < bytes.size() / 2; ++k) bytes[k] = static_cast<uint8_t>('a' + k % 7);
-      WriteFile(src + "/FILE" + std::to_string(i) + ".DAT", bytes);
+      WriteHostFile(src + "/FILE" + std::to_string(i) + ".DAT", bytes);
     }
     const ToolRun zipped = RunProgram(
         zip_, {"-q", "-X", ArchivePath(), "FILE0.DAT", "FILE1.DAT", "FILE2.DAT"}, {}, src);
     ASSERT_EQ(zipped.exitCode, 0) << zipped.err;
     const ToolRun stamped = RunReleaseTool({"stamp", ArchivePath()});
     ASSERT_EQ(stamped.exitCode, 0) << stamped.err;
-    stamped_ = FileBytes(ArchivePath());
+    stamped_ = ReadHostFile(ArchivePath());
     ASSERT_GT(stamped_.size(), 70000u / 2);
     // The comment is the stamp: 70 bytes, so the checked range ends 92 bytes before the end.
     checked_ = static_cast<int64_t>(stamped_.size()) - 70;
@@ -490,8 +359,8 @@ class StampedArchive : public IntegrityTestOnDrive {
 TEST_F(StampedArchive, PassesWithNoScreenLeft) {
   ASSERT_TRUE(HostScriptKeys("Esc"));
   HostCaptureScreens();
-  IntegrityTest(kArchive, Size());
-  EXPECT_TRUE(ScreenBlank());
+  EXPECT_EQ(RunToEnd([this] { IntegrityTest(kArchive, Size()); }), Returned());
+  EXPECT_TRUE(BlankFromRow(0));
   EXPECT_EQ(HostTakeScreenRecords(), "");
 }
 
@@ -505,11 +374,11 @@ TEST_F(StampedArchive, OneChangedByteInTheCheckedRangeFails) {
     PutArchive(archive);
     ASSERT_TRUE(HostScriptKeys("F10"));
     HostCaptureScreens();
-    IntegrityTest(kArchive, Size());
+    EXPECT_EQ(RunToEnd([this] { IntegrityTest(kArchive, Size()); }), Returned());
     const std::vector<std::string> waits = SplitRecords(HostTakeScreenRecords());
     ASSERT_EQ(waits.size(), 1u);
     EXPECT_EQ(RecordBody(waits[0]), failure);
-    EXPECT_TRUE(ScreenBlank());
+    EXPECT_TRUE(BlankFromRow(0));
   }
 }
 

@@ -22,15 +22,12 @@
 #include "platform/video.h"
 #include "screen/screen_primitives.h"
 #include "support/release_fixture.h"
+#include "support/screen_cells.h"
 #include "support/temp_drive.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-constexpr uint16_t AttrOffset(int row, int column) {
-  return static_cast<uint16_t>(row * kScreenColumns * 2 + column * 2 + 1);
-}
 
 class Extraction : public testing::Test {
  protected:
@@ -58,7 +55,7 @@ class Extraction : public testing::Test {
     Installer.BytesToExtract = Installer.TotalLength - EntryOffset(1);
     ASSERT_TRUE(HostSetCurrent("C:\\INSTALL"));
     for (int column = 0; column < kScreenColumns; ++column)
-      VideoWrite(AttrOffset(kGaugeRow, column), kUnpainted);
+      SetAttr(kGaugeRow, column, kUnpainted);
   }
 
   void TearDown() override {
@@ -71,11 +68,11 @@ class Extraction : public testing::Test {
   static int GaugeCells() {
     int cells = 0;
     while (cells < kGaugeCells &&
-           VideoRead(AttrOffset(kGaugeRow, kGaugeColumn + cells)) == MapAttr(AttrField))
+           AttrAt(kGaugeRow, kGaugeColumn + cells) == MapAttr(AttrField))
       ++cells;
     for (int column = 0; column < kScreenColumns; ++column) {
       const bool inRun = column >= kGaugeColumn && column < kGaugeColumn + cells;
-      if (!inRun && VideoRead(AttrOffset(kGaugeRow, column)) != kUnpainted) return -1;
+      if (!inRun && AttrAt(kGaugeRow, column) != kUnpainted) return -1;
     }
     return cells;
   }

@@ -8,27 +8,14 @@
 #include "platform/crt.h"
 #include "platform/host/terminal/host_testing.h"
 #include "platform/video.h"
+#include "support/installer_reset.h"
+#include "support/screen_cells.h"
 
 namespace {
 
-uint8_t CharAt(int row, int column) {  // 0-based
-  return VideoRead(static_cast<uint16_t>((row * 80 + column) * 2));
-}
-uint8_t AttrAt(int row, int column) {
-  return VideoRead(static_cast<uint16_t>((row * 80 + column) * 2 + 1));
-}
-void SetCell(int row, int column, uint8_t character, uint8_t attr) {
-  VideoWrite(static_cast<uint16_t>((row * 80 + column) * 2), character);
-  VideoWrite(static_cast<uint16_t>((row * 80 + column) * 2 + 1), attr);
-}
-std::string RowText(int row, int column, int count) {
-  std::string text;
-  for (int i = 0; i < count; ++i) text += static_cast<char>(CharAt(row, column + i));
-  return text;
-}
 // Every cell gets a character and attribute of its own position, so that moved and untouched
 // cells can be told apart.
-void FillScreen() {
+void FillWithPositions() {
   for (int row = 0; row < 25; ++row)
     for (int column = 0; column < 80; ++column)
       SetCell(row, column, static_cast<uint8_t>('A' + row), static_cast<uint8_t>(column % 8 + 1));
@@ -37,8 +24,7 @@ void FillScreen() {
 class CrtTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    HostResetScreen();
-    Crt = CrtState();
+    ResetInstallerForTest();
     CrtInit();
   }
 };
@@ -54,7 +40,7 @@ TEST_F(CrtTest, InitTakesTheAttributeUnderTheCursorAndTheAdapterFromTheBios) {
   EXPECT_EQ(Crt.windowLeft, 1);
   EXPECT_EQ(Crt.windowBottom, 25);
 
-  HostResetScreen();
+  ResetInstallerForTest();
   HostSetMonochrome(true);
   CrtInit();
   EXPECT_EQ(Crt.textAttr, 7) << "a fresh screen is blank in attribute 7";
@@ -64,7 +50,7 @@ TEST_F(CrtTest, InitTakesTheAttributeUnderTheCursorAndTheAdapterFromTheBios) {
 }
 
 TEST_F(CrtTest, ClearScreenBlanksOnlyTheWindowAndHomesTheCursor) {
-  FillScreen();
+  FillWithPositions();
   CrtWindow(5, 4, 75, 20);
   Crt.textAttr = 0x70;
   CrtClearScreen();
@@ -94,7 +80,7 @@ TEST_F(CrtTest, WindowTakesValidRectanglesAndIgnoresOthers) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.x1 << "," << c.y1 << "," << c.x2 << "," << c.y2);
-    Crt = CrtState();
+    ResetInstallerForTest();
     CrtWindow(2, 2, 70, 20);
     CrtGotoXY(3, 3);
     CrtWindow(c.x1, c.y1, c.x2, c.y2);
@@ -115,7 +101,7 @@ TEST_F(CrtTest, WindowTakesValidRectanglesAndIgnoresOthers) {
 }
 
 TEST_F(CrtTest, FramedWindowDrawsTheFrameAndCentresTheHeaderLeavingTheInsideAlone) {
-  FillScreen();
+  FillWithPositions();
   CrtWindow(5, 4, 75, 20);
   CrtFramedWindow(6, 4, 74, 20, 0x70, 0x1F, Text("AB"));
   // Corners ╒ ╕ ╘ ╛, ═ along top and bottom, │ down the sides (screen rows 3 and 19, columns 5
@@ -157,7 +143,7 @@ TEST_F(CrtTest, FramedWindowCutsTheHeaderToTheInnerWidth) {
       {"X", 10, 11, "<>"},
   };
   for (const Case& c : cases) {
-    HostResetScreen();
+    ResetInstallerForTest();
     CrtFramedWindow(c.x1, 2, c.x2, 4, 7, 7, Text(c.header));
     std::string top;
     for (int column = c.x1 - 1; column < c.x2; ++column) {
@@ -196,7 +182,7 @@ TEST_F(CrtTest, GotoXYIsWindowRelativeAndIgnoresPositionsOutsideIt) {
 }
 
 TEST_F(CrtTest, DelLineMovesTheLinesBelowUpAndBlanksTheBottomInTheTextAttribute) {
-  FillScreen();
+  FillWithPositions();
   Crt.textAttr = 0x1E;
   CrtGotoXYAbs(1, 19);
   for (int i = 0; i < 4; ++i) CrtDelLine();
@@ -209,7 +195,7 @@ TEST_F(CrtTest, DelLineMovesTheLinesBelowUpAndBlanksTheBottomInTheTextAttribute)
   EXPECT_EQ(Crt.cursorY, 19) << "the cursor stays";
 
   // On the bottom line of a window, only that line, and only inside the window.
-  FillScreen();
+  FillWithPositions();
   CrtWindow(5, 4, 75, 20);
   CrtGotoXY(1, 17);
   CrtDelLine();
@@ -258,7 +244,7 @@ TEST_F(CrtTest, FlexWriteTogglesAttributesWithoutTakingCells) {
       {"plain", "plain", "00000"},
   };
   for (const Case& c : cases) {
-    HostResetScreen();
+    ResetInstallerForTest();
     CrtFlexWrite(Text(c.text), 1, 1, attrs);
     const std::string cells = c.cells;
     EXPECT_EQ(RowText(0, 0, static_cast<int>(cells.size())), cells);
@@ -315,11 +301,11 @@ TEST_F(CrtTest, StuffKeyboardPutsUpTo16CharactersWithScanCode0AndDropsWhatDoesNo
   CrtStuffKeyboard(Text("VL\r"));
   EXPECT_EQ(HostStuffedKeys(), (std::vector<uint16_t>{'V', 'L', 13}));
 
-  HostResetScreen();
+  ResetInstallerForTest();
   CrtStuffKeyboard(Text("ABCDEFGHIJKLMNOPQRST"));
   EXPECT_EQ(HostStuffedText(), "ABCDEFGHIJKLMNO") << "15 fit in the buffer";
 
-  HostResetScreen();
+  ResetInstallerForTest();
   CrtStuffKeyboard(Text("0123456789ABC"));
   CrtStuffKeyboard(Text("VL\r"));
   EXPECT_EQ(HostStuffedText(), "0123456789ABCVL") << "a nearly full buffer loses the rest";
@@ -346,7 +332,7 @@ TEST_F(CrtTest, ConsoleWritesAtTheCursorInTheTextAttributeAndMovesTheBiosCursor)
 }
 
 TEST_F(CrtTest, ConsoleWrapsAtTheWindowEdgeAndScrollsTheWindowAtItsBottom) {
-  FillScreen();
+  FillWithPositions();
   CrtWindow(11, 6, 20, 8);
   Crt.textAttr = 0x2F;
   CrtClearScreen();
@@ -392,8 +378,7 @@ TEST_F(CrtTest, WriteNumberIsDecimalWithoutLeadingBlanks) {
   const Case cases[] = {
       {0, "0"}, {1221, "1221"}, {-5, "-5"}, {2147483647, "2147483647"}, {INT32_MIN, "-2147483648"}};
   for (const Case& c : cases) {
-    HostResetScreen();
-    Crt = CrtState();
+    ResetInstallerForTest();
     CrtWriteNumber(c.value);
     const std::string text = c.text;
     EXPECT_EQ(RowText(0, 0, static_cast<int>(text.size()) + 1), text + " ");

@@ -118,7 +118,7 @@ TEST_F(DosFiles, RenameWithinADrive) {
     Write("EXIST.TXT", "e");
     EXPECT_EQ(DosRename(c.from, c.to), c.result) << c.from << " -> " << c.to;
     EXPECT_TRUE(fs::exists(At(c.after))) << c.from << " -> " << c.to;
-    EXPECT_EQ(ReadFile(At("EXIST.TXT")), "e");
+    EXPECT_EQ(ReadHostText(At("EXIST.TXT")), "e");
   }
   EXPECT_FALSE(fs::exists(At("A.TXT")));  // the last case renamed it in place
 }

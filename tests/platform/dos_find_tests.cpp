@@ -127,9 +127,9 @@ TEST_F(DosFind, SearchAttributesSelectSpecialEntries) {
   ASSERT_EQ(setxattr(At("S/HIDDIR").c_str(), "user.DOSATTRIB", "0x12", 5, 0), 0);
   // Links are seen when they stay inside the drive.
   TempFolder outside;
-  WriteFile(outside.path() / "secret", "s");
+  WriteHostText(outside.Path("secret"), "s");
   fs::create_symlink("NORMAL.DAT", At("S/INLINK.DAT"));
-  fs::create_symlink(outside.path() / "secret", At("S/OUTLINK.DAT"));
+  fs::create_symlink(outside.Path("secret"), At("S/OUTLINK.DAT"));
   fs::create_symlink(outside.path(), At("S/OUTDIR"));
 
   const Names ordinary = {"ARCH.DAT", "INLINK.DAT", "NORMAL.DAT", "RO.DAT"};

@@ -40,7 +40,7 @@ TEST_F(DosHandles, ZeroByteWriteTruncatesAtThePosition) {
   EXPECT_EQ(DosSeek(handle, 40), 40);
   EXPECT_EQ(DosWrite(handle, 0, nullptr), 0);
   EXPECT_EQ(DosClose(handle), 0);
-  EXPECT_EQ(ReadFile(At("LOG.TXT")), std::string(40, 'x'));
+  EXPECT_EQ(ReadHostText(At("LOG.TXT")), std::string(40, 'x'));
 }
 
 TEST_F(DosHandles, CreateTruncatesTheFileItFinds) {
@@ -49,7 +49,7 @@ TEST_F(DosHandles, CreateTruncatesTheFileItFinds) {
   ASSERT_GE(handle, 5);
   EXPECT_EQ(DosWrite(handle, 3, "new"), 3);
   EXPECT_EQ(DosClose(handle), 0);
-  EXPECT_EQ(ReadFile(At("Old.Txt")), "new");
+  EXPECT_EQ(ReadHostText(At("Old.Txt")), "new");
   EXPECT_FALSE(fs::exists(At("OLD.TXT")));  // no second file beside it
 }
 
@@ -89,9 +89,9 @@ TEST_F(DosHandles, AccessCodesAndReadOnlyFiles) {
     EXPECT_EQ(DosWrite(handle, 1, "z"), writes ? 1 : -kDosAccessDenied) << int{c.access};
     EXPECT_EQ(DosClose(handle), 0);
   }
-  EXPECT_EQ(ReadFile(At("RO.DAT")), "ro");
+  EXPECT_EQ(ReadHostText(At("RO.DAT")), "ro");
   EXPECT_EQ(DosCreate("RO.DAT", kAttrArchive), -kDosAccessDenied);
-  EXPECT_EQ(ReadFile(At("RO.DAT")), "ro");
+  EXPECT_EQ(ReadHostText(At("RO.DAT")), "ro");
 }
 
 TEST_F(DosHandles, CreateWithReadOnlyKeepsTheHandleWritable) {
@@ -99,7 +99,7 @@ TEST_F(DosHandles, CreateWithReadOnlyKeepsTheHandleWritable) {
   ASSERT_GE(handle, 5);
   EXPECT_EQ(DosWrite(handle, 4, "data"), 4);
   EXPECT_EQ(DosClose(handle), 0);
-  EXPECT_EQ(ReadFile(At("LOCKED.DAT")), "data");
+  EXPECT_EQ(ReadHostText(At("LOCKED.DAT")), "data");
   EXPECT_EQ(fs::status(At("LOCKED.DAT")).permissions() & fs::perms::owner_write, fs::perms::none);
   EXPECT_EQ(DosOpen("LOCKED.DAT", kAccessReadWriteDenyNone), -kDosAccessDenied);
   EXPECT_EQ(DosCreate("DIR", kAttrDirectory), -kDosAccessDenied);

@@ -28,7 +28,7 @@ std::map<std::string, std::string> Digest(const fs::path& folder) {
     lstat(entry.path().c_str(), &info);
     std::string text = std::to_string(info.st_mode) + " " + std::to_string(info.st_mtim.tv_sec) +
                        "." + std::to_string(info.st_mtim.tv_nsec) + " " + DosAttrib(entry.path());
-    if (S_ISREG(info.st_mode)) text += " " + ReadFile(entry.path());
+    if (S_ISREG(info.st_mode)) text += " " + ReadHostText(entry.path());
     digest[fs::relative(entry.path(), folder).string()] = text;
   }
   return digest;
@@ -97,15 +97,15 @@ class DosLinks : public DosDriveTest {
     Folder("VELOMAR");
     Write("KEEP/TARGET.DAT", "old inside");
     MakeReadOnly(At("KEEP/TARGET.DAT"));
-    WriteFile(outside_.path() / "TARGET.DAT", "old outside");
+    WriteHostText(outside_.Path("TARGET.DAT"), "old outside");
   }
   void Place(InTheWay way) {
     const fs::path name = At("VELOMAR/THE.DAT");
     std::error_code ignored;
     fs::remove(name, ignored);
     fs::remove(At("VELOMAR/OTHER.DAT"), ignored);
-    if (way == InTheWay::kHardLinkOut) fs::create_hard_link(outside_.path() / "TARGET.DAT", name);
-    if (way == InTheWay::kLinkOut) fs::create_symlink(outside_.path() / "TARGET.DAT", name);
+    if (way == InTheWay::kHardLinkOut) fs::create_hard_link(outside_.Path("TARGET.DAT"), name);
+    if (way == InTheWay::kLinkOut) fs::create_symlink(outside_.Path("TARGET.DAT"), name);
     if (way == InTheWay::kLinkInside) fs::create_symlink("../KEEP/TARGET.DAT", name);
   }
   TempFolder outside_;
@@ -132,7 +132,7 @@ TEST_F(DosLinks, NothingButTheNamedFileChanges) {
       if (operation.nameRemains && operation.bytesAfter != nullptr) {
         EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(name)));
         EXPECT_EQ(fs::hard_link_count(name), 1u);
-        EXPECT_EQ(ReadFile(name), operation.bytesAfter);
+        EXPECT_EQ(ReadHostText(name), operation.bytesAfter);
       }
     }
   }
@@ -144,8 +144,8 @@ TEST_F(DosLinks, AWriteThroughAnOpenHandleGoesIntoAFileOfItsOwn) {
   for (const InTheWay way : {InTheWay::kHardLinkOut, InTheWay::kLinkInside}) {
     SCOPED_TRACE(NameOf(way));
     fs::permissions(At("KEEP/TARGET.DAT"), fs::perms::owner_write, fs::perm_options::add);
-    WriteFile(outside_.path() / "TARGET.DAT", "old");
-    WriteFile(At("KEEP/TARGET.DAT"), "old");
+    WriteHostText(outside_.Path("TARGET.DAT"), "old");
+    WriteHostText(At("KEEP/TARGET.DAT"), "old");
     const auto outsideBefore = Digest(outside_.path());
     const auto keepBefore = Digest(At("KEEP"));
     Place(way);
@@ -155,7 +155,7 @@ TEST_F(DosLinks, AWriteThroughAnOpenHandleGoesIntoAFileOfItsOwn) {
     const fs::path name = At("VELOMAR/THE.DAT");
     EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(name)));
     EXPECT_EQ(fs::hard_link_count(name), 1u);
-    EXPECT_EQ(ReadFile(name), "oNE");
+    EXPECT_EQ(ReadHostText(name), "oNE");
   }
 }
 
@@ -176,7 +176,7 @@ TEST_F(DosLinks, WhatDosShowsStaysTheSame) {
   EXPECT_TRUE(fs::is_symlink(At("VELOMAR/THE.DAT")));
   EXPECT_EQ(DosDelete("C:\\VELOMAR\\THE.DAT"), 0);
   EXPECT_FALSE(fs::exists(fs::symlink_status(At("VELOMAR/THE.DAT"))));
-  EXPECT_EQ(ReadFile(At("KEEP/TARGET.DAT")), "old inside");
+  EXPECT_EQ(ReadHostText(At("KEEP/TARGET.DAT")), "old inside");
 }
 
 // ---- A folder and a link to a folder outside the drive trade places ----
@@ -196,7 +196,7 @@ class DosFolderSwap : public DosDriveTest {
   void SetUp() override {
     DosDriveTest::SetUp();
     Write("VELOMAR/OLD.DAT", "old");
-    WriteFile(outside_.path() / "OLD.DAT", "outside");
+    WriteHostText(outside_.Path("OLD.DAT"), "outside");
     fs::create_directory_symlink(outside_.path(), At("SWAP"));
     swapA = At("VELOMAR");
     swapB = At("SWAP");
@@ -248,7 +248,7 @@ TEST_F(DosFolderSwap, BetweenResolutionAndUseNothingOutsideChanges) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     ASSERT_TRUE(HostSetCurrent("C:\\VELOMAR"));
-    if (!fs::exists(RealFolder() / "OLD.DAT")) WriteFile(RealFolder() / "OLD.DAT", "old");
+    if (!fs::exists(RealFolder() / "OLD.DAT")) WriteHostText(RealFolder() / "OLD.DAT", "old");
     swapArmed = true;
     HostSetResolvedHook(SwapOnce);
     const int16_t result = c.call();
@@ -302,7 +302,7 @@ TEST_F(DosFolderSwap, AgainstASwapInALoop) {
 
 TEST_F(DosDriveTest, TheWalkWithoutOpenat2KeepsToTheDrive) {
   TempFolder outside;
-  WriteFile(outside.path() / "secret", "s");
+  WriteHostText(outside.Path("secret"), "s");
   Write("Sub2/x.dat", "x");
   Folder("Sub/Deep");
   fs::create_symlink("../Sub2", At("Sub/in"));
@@ -341,11 +341,11 @@ TEST_F(DosDriveTest, TheWalkWithoutOpenat2KeepsToTheDrive) {
 TEST_F(DosDriveTest, OnTheHostsRootAnAbsoluteLinkMeansWhatItSays) {
   // C: is the host's root when no drive is mapped; an absolute link then leads where it says.
   TempFolder place;
-  WriteFile(place.path() / "target.dat", "t");
-  fs::create_symlink(place.path() / "target.dat", place.path() / "abs.dat");
+  WriteHostText(place.Path("target.dat"), "t");
+  fs::create_symlink(place.Path("target.dat"), place.Path("abs.dat"));
   ASSERT_TRUE(HostMapDrive('C', "/"));
   std::string dos = "C:";
-  for (const auto& name : place.path()) {
+  for (const auto& name : fs::path(place.path())) {
     if (name != "/") dos += "\\" + name.string();
   }
   dos += "\\ABS.DAT";

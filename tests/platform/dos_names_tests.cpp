@@ -31,7 +31,7 @@ TEST_F(DosNames, LongerNamesAreCutTo83Everywhere) {
   ASSERT_GE(made, 5);
   EXPECT_EQ(DosWrite(made, 2, "hi"), 2);
   EXPECT_EQ(DosClose(made), 0);
-  EXPECT_EQ(ReadFile(At("VERYLONG/README.TEX")), "hi");
+  EXPECT_EQ(ReadHostText(At("VERYLONG/README.TEX")), "hi");
   const int16_t opened = DosOpen("C:\\VERYLONGNAME\\README.TEXT", kAccessReadDenyNone);
   EXPECT_GE(opened, 5);
   EXPECT_EQ(DosClose(opened), 0);

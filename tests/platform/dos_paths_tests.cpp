@@ -16,9 +16,9 @@ class DosPaths : public DosDriveTest {
     Write("readme.txt", "lower");
     Write("Mixed.Ext");
     Write("Sub2/x.dat");
-    WriteFile(outside_.path() / "secret", "secret");
+    WriteHostText(outside_.Path("secret"), "secret");
     fs::create_symlink(outside_.path(), At("Sub/out"));
-    fs::create_symlink(outside_.path() / "secret", At("Sub/outfile"));
+    fs::create_symlink(outside_.Path("secret"), At("Sub/outfile"));
     fs::create_symlink("../Sub2", At("Sub/in"));
     fs::create_symlink("nowhere", At("Sub/dangle"));
   }
@@ -97,7 +97,7 @@ TEST_F(DosPaths, OpenReportsDosErrors) {
 TEST_F(DosPaths, EachDriveKeepsItsCurrentDirectory) {
   TempFolder d;
   ASSERT_TRUE(HostMapDrive('d', d.path().c_str()));
-  fs::create_directories(d.path() / "Work" / "Deep");
+  fs::create_directories(d.Path("Work/Deep"));
   char dir[64] = "?";
 
   EXPECT_EQ(DosChangeDir("sub"), 0);
@@ -113,14 +113,14 @@ TEST_F(DosPaths, EachDriveKeepsItsCurrentDirectory) {
   EXPECT_EQ(DosCurrentDir(4, dir), 0);
   EXPECT_STREQ(dir, "WORK\\DEEP");
   ASSERT_TRUE(HostPathOf("D:..\\X.TXT", host));
-  EXPECT_EQ(host, (d.path() / "Work" / "X.TXT").string());
+  EXPECT_EQ(host, d.Path("Work/X.TXT"));
   EXPECT_EQ(DosCurrentDir(0, dir), 0);
   EXPECT_STREQ(dir, "SUB");
 
   DosSelectDrive(3);
   EXPECT_EQ(DosCurrentDrive(), 3);
   ASSERT_TRUE(HostPathOf("Y", host));
-  EXPECT_EQ(host, (d.path() / "Work" / "Deep" / "Y").string());
+  EXPECT_EQ(host, d.Path("Work/Deep/Y"));
   DosSelectDrive(5);  // F: is not mapped: nothing changes
   EXPECT_EQ(DosCurrentDrive(), 3);
 
@@ -158,19 +158,19 @@ TEST_F(DosPaths, ChangeDirRefusesWhatIsNoDirectory) {
 TEST_F(DosPaths, HostPathsShowOnTheirDrive) {
   TempFolder d;
   ASSERT_TRUE(HostMapDrive('D', d.path().c_str()));
-  ASSERT_TRUE(HostMapDrive('E', (d.path() / ".").c_str()));
-  fs::create_directories(d.path() / "In");
+  ASSERT_TRUE(HostMapDrive('E', d.Path(".").c_str()));
+  fs::create_directories(d.Path("In"));
   std::string dos;
   EXPECT_EQ(HostDosPathOf((Root() / "Sub" / "file.txt").string(), dos), 0);
   EXPECT_EQ(dos, "C:\\Sub\\file.txt");
-  EXPECT_EQ(HostDosPathOf((d.path() / "In").string(), dos), 0);
+  EXPECT_EQ(HostDosPathOf(d.Path("In"), dos), 0);
   EXPECT_EQ(dos, "D:\\In");  // the lowest letter of equal folders
-  EXPECT_EQ(HostDosPathOf(d.path().string(), dos), 0);
+  EXPECT_EQ(HostDosPathOf(d.path(), dos), 0);
   EXPECT_EQ(dos, "D:\\");
   EXPECT_EQ(HostDosPathOf("/nowhere/else", dos), -kDosInvalidDrive);
   EXPECT_EQ(HostDosPathOf((Root() / "with blank").string(), dos), -kDosPathNotFound);
-  ASSERT_TRUE(HostMapDrive('F', (d.path() / "In").c_str()));
-  EXPECT_EQ(HostDosPathOf((d.path() / "In" / "X").string(), dos), 0);
+  ASSERT_TRUE(HostMapDrive('F', d.Path("In").c_str()));
+  EXPECT_EQ(HostDosPathOf(d.Path("In/X"), dos), 0);
   EXPECT_EQ(dos, "F:\\X");  // the folder that holds it most closely
 }
 

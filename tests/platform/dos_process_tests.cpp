@@ -1,7 +1,6 @@
 // Process and environment: running a program with the command tail's words, the environment,
 // the exit, and the host's start-up (drives, start directory, program path, command tail).
 #include <fcntl.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -9,10 +8,16 @@
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <utility>
 #include <vector>
 
 #include "platform/host/host_main.h"
+#include "platform/host/host_process.h"
+#include "support/built_programs.h"
+#include "support/program_exit.h"
+#include "support/scoped_env.h"
+#include "support/screen_dump.h"
 #include "tests/platform/dos_temp_drive.h"
 
 extern char** environ;
@@ -20,43 +25,47 @@ extern char** environ;
 namespace dostest {
 namespace {
 
-// Sets an environment variable for the length of a scope.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const std::string& value) : name_(name) {
-    const char* old = std::getenv(name);
-    had_ = old != nullptr;
-    if (had_) old_ = old;
-    setenv(name, value.c_str(), 1);
-  }
-  ~ScopedEnv() {
-    if (had_) {
-      setenv(name_.c_str(), old_.c_str(), 1);
-    } else {
-      unsetenv(name_.c_str());
-    }
-  }
-
- private:
-  std::string name_;
-  std::string old_;
-  bool had_ = false;
+// What a forked child did: how it ended (as waitpid tells it) and what it wrote to standard
+// output and standard error.
+struct ChildRun {
+  int status = -1;
+  std::string out, err;
+  int ExitCode() const { return WIFEXITED(status) ? WEXITSTATUS(status) : -1; }
 };
 
-std::string ReadAll(int fd) {
-  std::string text;
-  char buffer[512];
-  for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0;) text.append(buffer, n);
-  return text;
+// Runs body in a forked child, standard output and error going to files. A body that returns
+// ends the child with exit code 0, its standard output flushed, without the test program's exit
+// handlers.
+ChildRun InChild(const std::function<void()>& body) {
+  TempFolder files;
+  const std::string out = files.Path("out"), err = files.Path("err");
+  ChildRun run;
+  std::fflush(nullptr);
+  const pid_t child = fork();
+  if (child == 0) {
+    const int outFd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    const int errFd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (outFd < 0 || errFd < 0 || dup2(outFd, 1) < 0 || dup2(errFd, 2) < 0) _exit(127);
+    body();
+    std::fflush(stdout);
+    _exit(0);
+  }
+  if (child < 0 || waitpid(child, &run.status, 0) != child) {
+    ADD_FAILURE() << "cannot run the child";
+    return run;
+  }
+  run.out = ReadHostText(out);
+  run.err = ReadHostText(err);
+  return run;
 }
 
 using DosProcess = DosDriveTest;
 
 TEST_F(DosProcess, ExecRunsTheProgramInTheDosDirectoryWithTheTailsWords) {
   TempFolder tools;
-  const fs::path script = tools.path() / "record.sh";
-  const fs::path log = tools.path() / "log";
-  WriteFile(script,
+  const fs::path script = tools.Path("record.sh");
+  const fs::path log = tools.Path("log");
+  WriteHostText(script,
             "#!/bin/sh\n"
             "pwd -P > \"$VELOMAR_EXEC_LOG\"\n"
             "for word in \"$@\"; do printf '%s\\n' \"$word\" >> \"$VELOMAR_EXEC_LOG\"; done\n"
@@ -81,7 +90,7 @@ TEST_F(DosProcess, ExecRunsTheProgramInTheDosDirectoryWithTheTailsWords) {
   for (const auto& c : cases) {
     fs::remove(log);
     EXPECT_EQ(DosExec(script.c_str(), c.tail), 0) << c.tail;  // its exit code is not looked at
-    EXPECT_EQ(ReadFile(log), At("Work").string() + "\n" + c.words) << c.tail;
+    EXPECT_EQ(ReadHostText(log), At("Work").string() + "\n" + c.words) << c.tail;
   }
   EXPECT_FALSE(fs::exists(At("Work/NUL")));
   EXPECT_FALSE(fs::exists(At("Work/>NUL")));
@@ -89,10 +98,10 @@ TEST_F(DosProcess, ExecRunsTheProgramInTheDosDirectoryWithTheTailsWords) {
 
 TEST_F(DosProcess, ExecReportsWhatCannotRun) {
   TempFolder tools;
-  const fs::path plain = tools.path() / "plain.sh";
-  WriteFile(plain, "#!/bin/sh\n");
+  const fs::path plain = tools.Path("plain.sh");
+  WriteHostText(plain, "#!/bin/sh\n");
   fs::permissions(plain, fs::perms::owner_read | fs::perms::owner_write);
-  EXPECT_EQ(DosExec((tools.path() / "missing").c_str(), ""), -kDosFileNotFound);
+  EXPECT_EQ(DosExec(tools.Path("missing").c_str(), ""), -kDosFileNotFound);
   EXPECT_EQ(DosExec("", ""), -kDosFileNotFound);
   EXPECT_EQ(DosExec(plain.c_str(), ""), -kDosAccessDenied);  // no run permission, even for root
   // A tail MS-DOS could not pass is refused rather than run cut short.
@@ -111,25 +120,44 @@ TEST(DosEnvironment, GetEnvCutsToTheBuffer) {
   EXPECT_FALSE(DosGetEnv("VELOMAR_TEST_UNSET", buffer, sizeof buffer));
 }
 
+// The real exit, in a process of its own: the test program takes DosExit over outside RunToEnd
+// (support/program_exit.cpp), so the child puts the real one back first.
 TEST(DosExit, FlushesStandardOutputAndEndsWithTheCode) {
-  int out[2];
-  ASSERT_EQ(pipe(out), 0);
-  std::fflush(nullptr);
-  const pid_t child = fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    dup2(out[1], 1);
-    std::printf("unfinished line");  // a pipe is fully buffered: only the exit's flush sends it
+  const ChildRun run = InChild([] {
+    HostSetExitHook(nullptr);
+    std::printf("unfinished line");  // a file is fully buffered: only the exit's flush writes it
     DosExit(7);
+  });
+  EXPECT_EQ(run.ExitCode(), 7);
+  EXPECT_EQ(run.out, "unfinished line");
+}
+
+// RunToEnd (support/program_exit.h) takes DosExit over: the code comes back, and what the body
+// did before the end stays done; a body that returns says so.
+TEST(DosExit, RunToEndTellsTheCodeOrThatTheBodyReturned) {
+  for (const int code : {0, 7, 200, 255}) {
+    SCOPED_TRACE(code);
+    volatile int reached = 0;
+    EXPECT_EQ(RunToEnd([&reached, code] {
+                reached = 1;
+                DosExit(static_cast<uint8_t>(code));
+                reached = 2;
+              }),
+              EndedWith(code));
+    EXPECT_EQ(reached, 1);
   }
-  close(out[1]);
-  const std::string written = ReadAll(out[0]);
-  close(out[0]);
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 7);
-  EXPECT_EQ(written, "unfinished line");
+  EXPECT_EQ(RunToEnd([] {}), Returned());
+}
+
+// After RunToEnd the test program's guard is back: an end that no test asked for fails the test
+// program, where a cancellation's exit code 0 would pass for a test that passed.
+TEST(DosExit, AnEndOutsideRunToEndFailsTheTestProgram) {
+  const ChildRun run = InChild([] {
+    if (RunToEnd([] { DosExit(3); }) != EndedWith(3)) _exit(99);
+    DosExit(0);
+  });
+  EXPECT_EQ(run.ExitCode(), 1);
+  EXPECT_NE(run.err.find("outside RunToEnd"), std::string::npos) << run.err;
 }
 
 struct StartOutcome {
@@ -142,15 +170,7 @@ struct StartOutcome {
 StartOutcome RunHostStart(const std::vector<std::pair<std::string, std::string>>& drives,
                           const fs::path& directory, const char* release,
                           const std::vector<std::string>& args) {
-  int out[2];
-  int err[2];
-  if (pipe(out) != 0 || pipe(err) != 0) return {};
-  std::fflush(nullptr);
-  const pid_t child = fork();
-  if (child == 0) {
-    dup2(err[1], 2);
-    close(out[0]);
-    close(err[0]);
+  const ChildRun run = InChild([&] {
     for (char letter = 'A'; letter <= 'Z'; ++letter) {
       unsetenv((std::string("VELOMAR_DRIVE_") + letter).c_str());
     }
@@ -168,22 +188,12 @@ StartOutcome RunHostStart(const std::vector<std::pair<std::string, std::string>>
     if (DosCurrentDir(0, dir) != 0) _exit(98);
     DosProgramPath(path);
     DosCommandLine(tail);
-    const std::string seen = std::string(1, static_cast<char>('A' + DosCurrentDrive())) + ":\\" +
-                             dir + "|" + path + "|" + tail;
-    if (write(out[1], seen.data(), seen.size()) < 0) _exit(97);
-    _exit(0);
-  }
-  close(out[1]);
-  close(err[1]);
+    std::printf("%c:\\%s|%s|%s", static_cast<char>('A' + DosCurrentDrive()), dir, path, tail);
+  });
   StartOutcome outcome;
-  outcome.seen = ReadAll(out[0]);
-  outcome.refusal = ReadAll(err[0]);
-  close(out[0]);
-  close(err[0]);
-  int status = 0;
-  if (child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status)) {
-    outcome.exitCode = WEXITSTATUS(status);
-  }
+  outcome.exitCode = run.ExitCode();
+  outcome.seen = run.out;
+  outcome.refusal = run.err;
   return outcome;
 }
 
@@ -199,7 +209,7 @@ TEST(HostStart, MapsTheStartDirectoryAndTheRelease) {
   TempFolder folder;
   const fs::path root = folder.path();
   fs::create_directories(root / "Sub" / std::string(60, 'd'));
-  WriteFile(root / "VL2208SL.EXE", "release");
+  WriteHostText(root / "VL2208SL.EXE", "release");
   std::string rootHostDos = root.string().substr(1);
   std::replace(rootHostDos.begin(), rootHostDos.end(), '/', '\\');
   const std::string release = (root / "VL2208SL.EXE").string();
@@ -303,43 +313,27 @@ TEST(HostStart, MapsTheStartDirectoryAndTheRelease) {
 }
 
 TEST(HostStart, TheInstallerRefusesAStartOutsideEveryDrive) {
-  const std::string binary = std::string(VELOMAR_BINARY_DIR) + "/velomar-install";
-  if (access(binary.c_str(), X_OK) != 0) {
-    GTEST_SKIP() << binary << " is not built (the forked start-up cases still run)";
-  }
+  SKIP_UNLESS_BUILT({kInstallerProgram});  // the forked start-up cases run without it
   TempFolder drive;
   TempFolder elsewhere;
-  WriteFile(drive.path() / "VL2208SL.EXE", "release");
-  std::vector<std::string> env;
+  WriteHostText(drive.Path("VL2208SL.EXE"), "release");
+  InstallerOptions options;
+  options.program = BuiltProgram(kInstallerProgram);
+  options.directory = elsewhere.path();
+  // Only these of the installer's variables: every other one is unset.
   for (char** e = environ; *e != nullptr; ++e) {
-    if (std::string(*e).rfind("VELOMAR_", 0) != 0) env.emplace_back(*e);
+    const std::string variable = *e;
+    if (variable.rfind("VELOMAR_", 0) == 0)
+      options.environment.emplace_back(variable.substr(0, variable.find('=')), "");
   }
-  env.push_back("VELOMAR_DRIVE_D=" + drive.path().string());
-  env.push_back("VELOMAR_RELEASE=" + (drive.path() / "VL2208SL.EXE").string());
-  std::vector<char*> envp;
-  for (std::string& e : env) envp.push_back(e.data());
-  envp.push_back(nullptr);
-  int err[2];
-  ASSERT_EQ(pipe(err), 0);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addchdir_np(&actions, elsewhere.path().c_str());
-  posix_spawn_file_actions_adddup2(&actions, err[1], 2);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  std::string name = binary;
-  char* argv[] = {name.data(), nullptr};
-  pid_t child = 0;
-  ASSERT_EQ(posix_spawn(&child, binary.c_str(), &actions, nullptr, argv, envp.data()), 0);
-  posix_spawn_file_actions_destroy(&actions);
-  close(err[1]);
-  const std::string message = ReadAll(err[0]);
-  close(err[0]);
-  int status = 0;
-  ASSERT_EQ(waitpid(child, &status, 0), child);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 200);
-  EXPECT_EQ(message, "velomar-install: the current directory " + elsewhere.path().string() +
+  options.environment.insert(options.environment.end(),
+                             {{"VELOMAR_KEYS", ""},
+                              {"VELOMAR_SCREENS", ""},
+                              {"VELOMAR_DRIVE_D", drive.path()},
+                              {"VELOMAR_RELEASE", drive.Path("VL2208SL.EXE")}});
+  const InstallerRun run = RunInstaller(options);
+  EXPECT_EQ(run.exitCode, 200);
+  EXPECT_EQ(run.err, "velomar-install: the current directory " + elsewhere.path() +
                          " is not on a mapped DOS drive (set VELOMAR_DRIVE_C)\n");
 }
 

@@ -2,14 +2,11 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 
 #include <cerrno>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <memory>
 #include <string>
 
@@ -17,41 +14,12 @@
 #include "platform/host/files/dos_names.h"
 #include "platform/host/files/file_attributes.h"
 #include "platform/host/files/host_drives.h"
+#include "support/host_files.h"
 #include "support/temp_drive.h"
 
 namespace dostest {
 
 namespace fs = std::filesystem;
-
-// A fresh folder under the temporary directory, removed with everything in it; for folders
-// beside drive C: (other drives, places outside every drive).
-class TempFolder {
- public:
-  TempFolder() {
-    std::string name = (fs::temp_directory_path() / "velomar-dos-XXXXXX").string();
-    if (mkdtemp(name.data()) != nullptr) path_ = fs::canonical(name);
-  }
-  ~TempFolder() {
-    std::error_code ignored;
-    fs::remove_all(path_, ignored);
-  }
-  TempFolder(const TempFolder&) = delete;
-  TempFolder& operator=(const TempFolder&) = delete;
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
-
-inline void WriteFile(const fs::path& file, const std::string& bytes) {
-  std::ofstream out(file, std::ios::binary | std::ios::trunc);
-  out << bytes;
-}
-
-inline std::string ReadFile(const fs::path& file) {
-  std::ifstream in(file, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
 
 inline void MakeReadOnly(const fs::path& file) {
   fs::permissions(file, fs::perms::owner_write | fs::perms::group_write | fs::perms::others_write,
@@ -61,7 +29,7 @@ inline void MakeReadOnly(const fs::path& file) {
 // Whether the folder's file system keeps user extended attributes.
 inline bool XattrsWork(const fs::path& folder) {
   const fs::path probe = folder / ".xattr-probe";
-  WriteFile(probe, "");
+  WriteHostText(probe, "");
   const bool works = setxattr(probe.c_str(), "user.velomar.probe", "1", 1, 0) == 0;
   fs::remove(probe);
   return works;
@@ -89,7 +57,7 @@ class DosDriveTest : public ::testing::Test {
   fs::path At(const std::string& relative) const { return root_ / relative; }
   void Write(const std::string& relative, const std::string& bytes = "") {
     fs::create_directories(At(relative).parent_path());
-    WriteFile(At(relative), bytes);
+    WriteHostText(At(relative), bytes);
   }
   void Folder(const std::string& relative) { fs::create_directories(At(relative)); }
 

@@ -10,6 +10,7 @@
 #include "platform/host/terminal/keyboard_decode.h"
 #include "platform/keyboard.h"
 #include "platform/video.h"
+#include "support/installer_reset.h"
 #include "support/screen_dump.h"
 
 namespace {
@@ -161,7 +162,7 @@ TEST(KeyScript, WhatItDoesNotUnderstandIsRefusedWithTheLine) {
 
 class KeyboardTest : public ::testing::Test {
  protected:
-  void SetUp() override { HostResetScreen(); }
+  void SetUp() override { ResetInstallerForTest(); }
 };
 
 TEST_F(KeyboardTest, TheBufferHolds15KeysAndKeepsTheirOrder) {

@@ -26,17 +26,16 @@
 #include "platform/host/terminal/terminal_glyphs.h"
 #include "platform/keyboard.h"
 #include "platform/video.h"
+#include "support/built_programs.h"
+#include "support/installer_reset.h"
+#include "support/scoped_env.h"
 #include "support/screen_dump.h"
 #include "support/tmux.h"
 
 namespace {
 
-const std::string kProbe = std::string(VELOMAR_BINARY_DIR) + "/tools/terminal_probe";
-const std::string kInstaller = std::string(VELOMAR_BINARY_DIR) + "/velomar-install";
-
-bool ProbeBuilt() {
-  return std::filesystem::exists(kProbe);
-}
+const std::string kProbe = BuiltProgram(kTerminalProbe);
+const std::string kInstaller = BuiltProgram(kInstallerProgram);
 
 std::string Shell(const std::string& command) {
   std::string out;
@@ -70,7 +69,7 @@ TEST(Cp437Glyphs, EveryByteHasItsPcGlyphAndComesBack) {
 // ---- Without a terminal ----
 
 TEST(ConsoleText, ARefusalBeforeAnyScreenPrintsItsLineAsPlainText) {
-  if (!std::filesystem::exists(kInstaller)) GTEST_SKIP() << "velomar-install is not built";
+  SKIP_UNLESS_BUILT({kInstallerProgram});
   InstallerOptions options;
   options.program = kInstaller;
   options.arguments = {"X"};
@@ -84,7 +83,7 @@ TEST(ConsoleText, ARefusalBeforeAnyScreenPrintsItsLineAsPlainText) {
 }
 
 TEST(ConsoleText, WithoutATerminalOrScriptTheProgramSaysSo) {
-  if (!ProbeBuilt()) GTEST_SKIP() << "terminal_probe is not built";
+  SKIP_UNLESS_BUILT({kTerminalProbe});
   const std::string out =
       Shell("env -u VELOMAR_KEYS " + kProbe + " </dev/null 2>&1 >/dev/null; echo EXIT=$?");
   EXPECT_EQ(out, "velomar-install needs a terminal: standard input is not a terminal\nEXIT=200\n");
@@ -104,7 +103,7 @@ InstallerRun RunProbe(const std::string& keys, std::vector<std::string> argument
 }
 
 TEST(ScriptedRun, EveryWaitAndTheExitAreRecordedAndKeysComeBurstByBurst) {
-  if (!ProbeBuilt()) GTEST_SKIP() << "terminal_probe is not built";
+  SKIP_UNLESS_BUILT({kTerminalProbe});
   const InstallerRun run =
       RunProbe("# F1 and a typed letter at once\nF1 \"\xc3\xa9\"\nUp\nEnter\n");
   ASSERT_EQ(run.exitCode, 0) << run.err;
@@ -138,7 +137,7 @@ TEST(ScriptedRun, EveryWaitAndTheExitAreRecordedAndKeysComeBurstByBurst) {
 }
 
 TEST(ScriptedRun, NoColorMakesTheDisplayMonochrome) {
-  if (!ProbeBuilt()) GTEST_SKIP() << "terminal_probe is not built";
+  SKIP_UNLESS_BUILT({kTerminalProbe});
   const InstallerRun run = RunProbe("Enter", {}, {{"NO_COLOR", "1"}});
   ASSERT_EQ(run.exitCode, 0) << run.err;
   ASSERT_FALSE(run.screens.empty()) << run.screensError;
@@ -147,7 +146,7 @@ TEST(ScriptedRun, NoColorMakesTheDisplayMonochrome) {
 }
 
 TEST(ScriptedRun, AUsedUpScriptGivesEscAndABadOneIsRefused) {
-  if (!ProbeBuilt()) GTEST_SKIP() << "terminal_probe is not built";
+  SKIP_UNLESS_BUILT({kTerminalProbe});
   const InstallerRun ended = RunProbe("\"a\"\n", {"--end", "27"});
   EXPECT_EQ(ended.exitCode, 0);
   EXPECT_FALSE(ended.timedOut);
@@ -170,9 +169,6 @@ class PtyTerminal {
     size.ws_row = 25;
     size.ws_col = 80;
     if (openpty(&master_, &slave_, nullptr, nullptr, &size) != 0) return;
-    const char* term = std::getenv("TERM");
-    if (term != nullptr) oldTerm_ = term;
-    hadTerm_ = term != nullptr;
     setenv("TERM", "xterm-256color", 1);
     if (pipe(stop_) != 0) return;
     // The reader also watches a pipe: closing the master while a read of it is blocked would not
@@ -193,7 +189,7 @@ class PtyTerminal {
         bytes_ += static_cast<size_t>(n);
       }
     });
-    HostResetScreen();
+    ResetInstallerForTest();
     HostAttachTerminal(slave_, false);
     attached_ = true;
   }
@@ -201,10 +197,6 @@ class PtyTerminal {
     if (attached_) HostDetachTerminal();
     if (slave_ >= 0) close(slave_);
     HangUp();
-    if (hadTerm_)
-      setenv("TERM", oldTerm_.c_str(), 1);
-    else
-      unsetenv("TERM");
     HostResetScreen();
   }
   bool ready() const { return attached_; }
@@ -255,8 +247,7 @@ class PtyTerminal {
   int master_ = -1, slave_ = -1;
   int stop_[2] = {-1, -1};
   bool attached_ = false;
-  bool hadTerm_ = false;
-  std::string oldTerm_;
+  ScopedEnv term_{"TERM"};  // the front end's type while it is attached
   std::thread reader_;
   std::mutex mutex_;
   std::string output_;
@@ -315,7 +306,7 @@ class TerminalInTmux : public ::testing::Test {
  protected:
   void SetUp() override {
     if (!Tmux::Available()) GTEST_SKIP() << "tmux is not installed";
-    if (!ProbeBuilt()) GTEST_SKIP() << "terminal_probe is not built";
+    SKIP_UNLESS_BUILT({kTerminalProbe});
   }
   // Runs the probe from the shell of a fresh pane and waits for its screen.
   static void StartProbe(Tmux& tmux, const std::string& arguments = "") {

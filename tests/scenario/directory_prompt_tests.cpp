@@ -9,22 +9,15 @@
 #include <string>
 #include <vector>
 
+#include "support/built_programs.h"
 #include "support/scenario_setup.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-const std::string kBin = VELOMAR_BINARY_DIR;
 const char kReleaseLabel[] = "DIRECTORY CONTAINING RELEASE \"ZIP\" FILE";
 const char kInstallLabel[] = "DIRECTORY TO INSTALL VELOMAR";
-
-bool Built() {
-  return fs::exists(kBin + "/velomar-install") && fs::exists(kBin + "/tools/velomar-release");
-}
-
-#define SKIP_UNLESS_BUILT() \
-  if (!Built()) GTEST_SKIP() << "velomar-install or velomar-release is not built"
 
 // Title and terms: the next wait is the release prompt.
 std::string ToReleasePrompt() {

@@ -4,7 +4,6 @@
 // exit code is 200 and the release file stays so that the installation can be repeated.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <sys/statvfs.h>
 
 #include <filesystem>
 #include <fstream>
@@ -12,20 +11,13 @@
 #include <string>
 
 #include "payload/release_layout.h"
+#include "support/built_programs.h"
 #include "support/scenario_setup.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-const std::string kBin = VELOMAR_BINARY_DIR;
-
-bool Built() {
-  return fs::exists(kBin + "/velomar-install") && fs::exists(kBin + "/tools/velomar-release");
-}
-
-#define SKIP_UNLESS_BUILT() \
-  if (!Built()) GTEST_SKIP() << "velomar-install or velomar-release is not built"
 
 // The product names that the screen's last five rows hold, as whole words of a row: a name
 // broken at the end of a row does not count.
@@ -108,21 +100,13 @@ TEST(ExtractionFailure, AnUpgradeOverAReadOnlyProgramIsNotReportedComplete) {
 
 TEST(ExtractionFailure, AFullInstallDriveNamesEveryFileThatDidNotFit) {
   SKIP_UNLESS_BUILT();
-  TinyTmpfs d(320 * 1024);
+  FullInstallDrive d;
   if (!d.mounted()) GTEST_SKIP() << d.why();
-  // An old mailer counts as credit on a fresh install but is not removed, so the free-space rule
-  // passes while the files do not all fit.
-  const std::string folder = d.folder() + "/VELOMAR";
-  fs::create_directories(folder);
-  std::ofstream(folder + "/VLMAILER.EXE", std::ios::binary) << std::string(300 * 1024, 'm');
+  const std::string& folder = d.folder();
   Scenario s;
-  struct statvfs info = {};
-  ASSERT_EQ(statvfs(folder.c_str(), &info), 0);
-  ASSERT_GE(static_cast<int64_t>(info.f_bavail * info.f_frsize) + 300 * 1024,
-            s.ReleaseLength() + 65536);
+  ASSERT_GE(d.Room(), s.ReleaseLength() + 65536) << "the free-space rule must pass";
 
-  const InstallerRun run =
-      s.Run(FreshInstallKeys("D:\\VELOMAR"), "INSTALL", {{"VELOMAR_DRIVE_D", d.folder()}});
+  const InstallerRun run = d.Install(s);
   EXPECT_EQ(run.exitCode, 200) << run.err;
   const ScreenDump* last = ExitScreen(run.screens);
   ASSERT_NE(last, nullptr) << run.screensError;

@@ -12,22 +12,15 @@
 #include <vector>
 
 #include "payload/release_layout.h"
+#include "support/built_programs.h"
 #include "support/scenario_setup.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-const std::string kBin = VELOMAR_BINARY_DIR;
 const char kCancelled[] = "Velomar installation cancelled.";
 const char kUpgradeDone[] = "Upgrade to 2208 is complete.  Type \"VL\" to run Velomar.";
-
-bool Built() {
-  return fs::exists(kBin + "/velomar-install") && fs::exists(kBin + "/tools/velomar-release");
-}
-
-#define SKIP_UNLESS_BUILT() \
-  if (!Built()) GTEST_SKIP() << "velomar-install or velomar-release is not built"
 
 std::vector<std::string> ProductNames() {
   std::vector<std::string> names;

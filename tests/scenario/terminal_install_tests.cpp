@@ -6,6 +6,7 @@
 #include <regex>
 #include <string>
 
+#include "support/built_programs.h"
 #include "support/scenario_setup.h"
 #include "support/tmux.h"
 
@@ -45,7 +46,7 @@ void ExpectFinalScreenLeft(Tmux& tmux, const std::string& marker) {
 
 TEST(TerminalInstall, FreshInstallThenUpgradeWithTheRealReleaseFile) {
   if (!Tmux::Available()) GTEST_SKIP() << "tmux is not installed";
-  if (!fs::exists(kBin + "/velomar-install")) GTEST_SKIP() << "velomar-install is not built";
+  SKIP_UNLESS_BUILT({kInstallerProgram});
   Scenario s;
   // The release is started from where the archive was unpacked; the installer sits beside it.
   fs::create_symlink(kBin + "/velomar-install", s.Path("INSTALL/velomar-install"));
@@ -83,7 +84,7 @@ TEST(TerminalInstall, FreshInstallThenUpgradeWithTheRealReleaseFile) {
 // in "Release file invalid" instead.
 TEST(TerminalInstall, EachTerminalTypeRunsCleanlyOrIsRefusedAtOnce) {
   if (!Tmux::Available()) GTEST_SKIP() << "tmux is not installed";
-  if (!fs::exists(kBin + "/velomar-install")) GTEST_SKIP() << "velomar-install is not built";
+  SKIP_UNLESS_BUILT({kInstallerProgram});
   for (const char* term : {"vt100", "vt102", "linux", "screen", "xterm-256color"}) {
     SCOPED_TRACE(term);
     Scenario s;

@@ -10,6 +10,8 @@
 #include "platform/keyboard.h"
 #include "platform/video.h"
 #include "screen/text_helpers.h"
+#include "support/installer_reset.h"
+#include "support/screen_cells.h"
 
 namespace {
 
@@ -18,21 +20,8 @@ constexpr uint8_t kColumn = 20;
 constexpr uint8_t kBackground = '.';
 constexpr uint8_t kBackgroundAttr = 0x1E;
 
-struct Cell {
-  uint8_t c;
-  uint8_t a;
-};
-
-Cell At(int row, int column) {
-  const auto offset = static_cast<uint16_t>(row * 160 + column * 2);
-  return {VideoRead(offset), VideoRead(static_cast<uint16_t>(offset + 1))};
-}
-
 void Fill() {
-  for (uint16_t offset = 0; offset < kVideoBytes; offset += 2) {
-    VideoWrite(offset, kBackground);
-    VideoWrite(static_cast<uint16_t>(offset + 1), kBackgroundAttr);
-  }
+  FillScreen(kBackground, kBackgroundAttr);
 }
 
 std::string Str(const Text& t) {
@@ -69,7 +58,7 @@ Edit RunEdit(const std::string& start, uint8_t width, const std::string& keys,
 
 class FieldEditor : public ::testing::Test {
  protected:
-  void SetUp() override { Installer.MonoDisplay = false; }
+  void SetUp() override { ResetInstallerForTest(); }
 };
 
 TEST_F(FieldEditor, KeySequences) {
@@ -199,7 +188,7 @@ TEST_F(FieldEditor, LeavesTheFieldInItsAttributeAndTheCursorHidden) {
     EXPECT_EQ(e.bells, 1);
     for (int r = 0; r < kScreenRows; ++r)
       for (int c = 0; c < kScreenColumns; ++c) {
-        const Cell cell = At(r, c);
+        const Cell cell = CellAt(r, c);
         const bool inField = r == kRow && c >= kColumn && c < kColumn + 5;
         if (inField) {
           EXPECT_EQ(cell.c, e.text[c - kColumn]) << c;
@@ -212,7 +201,6 @@ TEST_F(FieldEditor, LeavesTheFieldInItsAttributeAndTheCursorHidden) {
       }
     EXPECT_EQ(HostCursorShape(), mono ? 0x1414 : 0x0900);
   }
-  Installer.MonoDisplay = false;
 }
 
 TEST_F(FieldEditor, CallerAttributeIsAppliedOnExit) {
@@ -230,8 +218,8 @@ TEST_F(FieldEditor, CallerAttributeIsAppliedOnExit) {
     EditField(text, 3, kRow, kColumn, c.attr, key);
     EXPECT_EQ(key, kKeyEsc);
     EXPECT_EQ(Str(text), "Q..");
-    for (int i = 0; i < 3; ++i) EXPECT_EQ(At(kRow, kColumn + i).a, c.real) << int(c.attr);
-    EXPECT_EQ(At(kRow, kColumn + 3).a, kBackgroundAttr);
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(AttrAt(kRow, kColumn + i), c.real) << int(c.attr);
+    EXPECT_EQ(AttrAt(kRow, kColumn + 3), kBackgroundAttr);
   }
 }
 

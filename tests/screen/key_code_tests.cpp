@@ -5,13 +5,14 @@
 #include "platform/crt.h"
 #include "platform/host/terminal/host_testing.h"
 #include "platform/keyboard.h"
+#include "support/installer_reset.h"
 
 namespace {
 
 class KeyCodes : public ::testing::Test {
  protected:
   void SetUp() override {
-    HostResetScreen();
+    ResetInstallerForTest();
     CrtInit();
   }
 };

@@ -2,96 +2,34 @@
 
 #include <gtest/gtest.h>
 
-#include <array>
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 
 #include "driver/installer_state.h"
 #include "platform/crt.h"
 #include "platform/host/terminal/host_testing.h"
 #include "platform/video.h"
+#include "support/installer_reset.h"
+#include "support/program_exit.h"
+#include "support/screen_cells.h"
+#include "support/test_cases.h"
 
 namespace {
-
-struct Cell {
-  uint8_t c = ' ';
-  uint8_t a = 7;
-  bool operator==(const Cell&) const = default;
-};
-using Screen = std::array<std::array<Cell, kScreenColumns>, kScreenRows>;
-
-Cell At(int row, int column) {
-  const auto offset = static_cast<uint16_t>(row * 160 + column * 2);
-  return {VideoRead(offset), VideoRead(static_cast<uint16_t>(offset + 1))};
-}
-
-Screen Snapshot() {
-  Screen s;
-  for (int r = 0; r < kScreenRows; ++r)
-    for (int c = 0; c < kScreenColumns; ++c) s[r][c] = At(r, c);
-  return s;
-}
-
-// Every cell in (c, a): a background that no primitive writes by chance.
-void Fill(uint8_t c, uint8_t a) {
-  for (int r = 0; r < kScreenRows; ++r)
-    for (int col = 0; col < kScreenColumns; ++col) {
-      const auto offset = static_cast<uint16_t>(r * 160 + col * 2);
-      VideoWrite(offset, c);
-      VideoWrite(static_cast<uint16_t>(offset + 1), a);
-    }
-}
-
-// Expected cells are written into a model screen the same way the primitives write the real one.
-void Put(Screen& s, int row, int column, const std::string& text, uint8_t attr) {
-  int cell = row * kScreenColumns + column;
-  for (unsigned char ch : text) {
-    s[cell / kScreenColumns][cell % kScreenColumns] = {ch, attr};
-    ++cell;
-  }
-}
-
-void PutBox(Screen& s, int row, int column, int height, int width, uint8_t attr) {
-  Put(s, row, column, "\xDA" + std::string(width, '\xC4') + "\xBF", attr);
-  for (int i = 1; i <= height; ++i)
-    Put(s, row + i, column, "\xB3" + std::string(width, ' ') + "\xB3", attr);
-  Put(s, row + (height > 0 ? height : 0) + 1, column, "\xC0" + std::string(width, '\xC4') + "\xD9",
-      attr);
-}
-
-// The first cell where two screens differ, for a readable failure.
-::testing::AssertionResult SameScreen(const Screen& expected, const Screen& actual) {
-  for (int r = 0; r < kScreenRows; ++r)
-    for (int c = 0; c < kScreenColumns; ++c)
-      if (!(expected[r][c] == actual[r][c]))
-        return ::testing::AssertionFailure()
-               << "cell (" << r << ", " << c << ") is char " << int(actual[r][c].c) << " attr "
-               << int(actual[r][c].a) << ", expected char " << int(expected[r][c].c) << " attr "
-               << int(expected[r][c].a);
-  return ::testing::AssertionSuccess();
-}
 
 class ScreenPrimitives : public ::testing::TestWithParam<bool> {
  protected:
   void SetUp() override {
-    HostResetScreen();
+    ResetInstallerForTest();
     CrtInit();
     Installer.MonoDisplay = mono();
     HostSetMonochrome(mono());
-    Fill('.', 0x1E);
-  }
-  void TearDown() override {
-    Installer.MonoDisplay = false;
-    HostSetMonochrome(false);
+    FillScreen('.', 0x1E);
   }
   bool mono() const { return GetParam(); }
   uint8_t text() const { return mono() ? 7 : 3; }
   uint8_t bright() const { return mono() ? 15 : 14; }
 };
 
-INSTANTIATE_TEST_SUITE_P(Displays, ScreenPrimitives, ::testing::Values(false, true),
-                         [](const auto& info) { return info.param ? "Mono" : "Colour"; });
+INSTANTIATE_TEST_SUITE_P(Displays, ScreenPrimitives, ::testing::Bool(), DisplayName());
 
 TEST_P(ScreenPrimitives, MapAttr) {
   const struct {
@@ -108,7 +46,7 @@ TEST_P(ScreenPrimitives, MapAttr) {
 }
 
 TEST_P(ScreenPrimitives, PutTextRunsOnIntoTheNextRow) {
-  Screen expected = Snapshot();
+  ScreenModel expected = Snapshot();
   PutText("ABCDEFGHIJ", 3, 75, AttrBright);
   Put(expected, 3, 75, "ABCDE", bright());
   Put(expected, 4, 0, "FGHIJ", bright());
@@ -116,7 +54,7 @@ TEST_P(ScreenPrimitives, PutTextRunsOnIntoTheNextRow) {
 }
 
 TEST_P(ScreenPrimitives, EmptyTextAndZeroCountChangeNothing) {
-  const Screen before = Snapshot();
+  const ScreenModel before = Snapshot();
   PutText("", 5, 5, AttrField);
   PaintAttr(0, 5, 5, AttrField);
   DrawTextBox("", 30, 0);  // off the screen: no cell outside the array is touched either
@@ -124,7 +62,7 @@ TEST_P(ScreenPrimitives, EmptyTextAndZeroCountChangeNothing) {
 }
 
 TEST_P(ScreenPrimitives, PutCharGetCellAndPaintAttr) {
-  Screen expected = Snapshot();
+  ScreenModel expected = Snapshot();
   PutChar('A', 7, 9, AttrText);
   EXPECT_EQ(GetCell(7, 9), 'A');
   PutChar(0xDB, 24, 79, 0x4F);  // a literal attribute, unchanged
@@ -141,7 +79,7 @@ TEST_P(ScreenPrimitives, PutCharGetCellAndPaintAttr) {
 }
 
 TEST_P(ScreenPrimitives, DrawBoxWithoutInteriorIsFourCorners) {
-  Screen expected = Snapshot();
+  ScreenModel expected = Snapshot();
   DrawBox(4, 6, 0, 0);
   Put(expected, 4, 6, "\xDA\xBF", text());
   Put(expected, 5, 6, "\xC0\xD9", text());
@@ -154,14 +92,14 @@ TEST_P(ScreenPrimitives, DrawBoxWithoutInteriorIsFourCorners) {
 }
 
 TEST_P(ScreenPrimitives, DrawBoxBlanksItsInterior) {
-  Screen expected = Snapshot();
+  ScreenModel expected = Snapshot();
   DrawBox(3, 5, 2, 4);
   PutBox(expected, 3, 5, 2, 4, text());
   EXPECT_TRUE(SameScreen(expected, Snapshot()));
 }
 
 TEST_P(ScreenPrimitives, DrawTextBox) {
-  Screen expected = Snapshot();
+  ScreenModel expected = Snapshot();
   DrawTextBox("", 2, 3);  // 4 columns wide, two blanks inside
   Put(expected, 2, 3, "\xDA\xC4\xC4\xBF", text());
   Put(expected, 3, 3, "\xB3  \xB3", text());
@@ -174,7 +112,7 @@ TEST_P(ScreenPrimitives, DrawTextBox) {
 
 TEST_P(ScreenPrimitives, ShowHintLineTogglesAndBlanksToColumn67) {
   // The hint's attributes are real ones on both displays.
-  Screen expected = Snapshot();
+  ScreenModel expected = Snapshot();
   ShowHintLine("\x01INSTALLATION: \x01Please wait!");
   Put(expected, 0, 0, "INSTALLATION: ", 14);
   Put(expected, 0, 14, "Please wait!", 3);
@@ -208,19 +146,11 @@ TEST_P(ScreenPrimitives, ShowHintLineTogglesAndBlanksToColumn67) {
   EXPECT_TRUE(SameScreen(expected, Snapshot()));
 }
 
-// The whole screen as StandardScreen leaves it: clear screen in the current text attribute, the
-// name and release at the top right, the frame over rows 2-23, the title and the hint.
-Screen ExpectedStandardScreen(uint8_t text, const std::string& title) {
-  Screen s;
-  for (auto& row : s) row.fill(Cell{' ', Crt.textAttr});
-  Put(s, 0, 72, "Velomar", 7);
-  Put(s, 1, 68, "2208/Install", 7);
-  PutBox(s, 2, 0, 20, 78, text);
-  Put(s, 2, 1, title, text);
-  Put(s, 0, 0, "ESC", 14);
-  Put(s, 0, 3, "-Cancel", 3);
-  Put(s, 0, 10, std::string(58, ' '), 7);
-  return s;
+// The whole screen as StandardScreen leaves it after this test's calls.
+ScreenModel ExpectedStandardScreen(uint8_t text) {
+  return StandardScreenModel(Crt.textAttr, text, "SOFTWARE INSTALLATION",
+                             "\x01"
+                             "ESC\x01-Cancel");
 }
 
 TEST_P(ScreenPrimitives, StandardScreen) {
@@ -228,7 +158,7 @@ TEST_P(ScreenPrimitives, StandardScreen) {
   StandardScreen("SOFTWARE INSTALLATION",
                  "\x01"
                  "ESC\x01-Cancel");
-  EXPECT_TRUE(SameScreen(ExpectedStandardScreen(text(), "SOFTWARE INSTALLATION"), Snapshot()));
+  EXPECT_TRUE(SameScreen(ExpectedStandardScreen(text()), Snapshot()));
   EXPECT_EQ(HostCursorShape(), mono() ? 0x1414 : 0x0900);  // hidden
   EXPECT_EQ(Crt.cursorX, 1);                               // the clear screen homed it
   EXPECT_EQ(Crt.cursorY, 1);
@@ -239,15 +169,9 @@ TEST_P(ScreenPrimitives, ProgressGaugeAndItsFilling) {
                  "\x01"
                  "ESC\x01-Cancel");
   ProgressGauge("INSTALLATION PROGRESS");
-  Screen expected = ExpectedStandardScreen(text(), "SOFTWARE INSTALLATION");
-  PutBox(expected, 12, 10, 4, 59, text());
-  const std::string scale = "0%           25%           50%           75%         100%";
-  ASSERT_EQ(scale.size(), 57u);
-  Put(expected, 14, 12, scale, text());
-  std::string ticks(57, '\xF9');
-  for (int mark : {0, 14, 28, 42, 56}) ticks[mark] = '\xFE';
-  Put(expected, 15, 12, ticks, bright());
-  Put(expected, 12, 11, "INSTALLATION PROGRESS", text());
+  ScreenModel expected = ExpectedStandardScreen(text());
+  ASSERT_EQ(std::string(kGaugeScale).size(), 57u);
+  PutProgressGauge(expected, "INSTALLATION PROGRESS", text(), bright());
   EXPECT_TRUE(SameScreen(expected, Snapshot()));
   // Each square stands under its scale mark.
   const struct {
@@ -318,36 +242,23 @@ TEST_P(ScreenPrimitives, CursorShapes) {
   EXPECT_EQ(HostCursorShape(), mono() ? 0x0B0D : 0x0607);
 }
 
-// In the child, at exit: what the screen and the cursor look like, on stderr for the matcher:
-// row 0, any other character, how many cells are not in attribute 0Fh, the cursor.
-void ReportScreenAtExit() {
-  std::string top;
-  for (int c = 0; c < kScreenColumns; ++c) top += static_cast<char>(GetCell(0, c));
-  std::string rest;
-  int otherAttrs = 0;
-  for (int r = 0; r < kScreenRows; ++r)
-    for (int c = 0; c < kScreenColumns; ++c) {
-      if (r > 0 && GetCell(r, c) != ' ') rest += static_cast<char>(GetCell(r, c));
-      if (At(r, c).a != 0x0F) ++otherAttrs;
-    }
-  std::fprintf(stderr, "top=[%s] rest=[%s] attrs=%d cursor=%04X at %d,%d\n", top.c_str(),
-               rest.c_str(), otherAttrs, HostCursorShape(), Crt.cursorX, Crt.cursorY);
-}
-
-TEST(ScreenPrimitivesDeathTest, CancelInstallClearsSaysSoAndEndsWithZero) {
-  GTEST_FLAG_SET(death_test_style, "threadsafe");
-  const std::string top = "Velomar installation cancelled\\." + std::string(49, ' ');
-  EXPECT_EXIT(
-      {
-        HostResetScreen();
-        CrtInit();
-        Fill('#', 0x1E);
-        CursorOff();
-        Crt.textAttr = 0x0F;  // as the title banner leaves it
-        std::atexit(ReportScreenAtExit);
-        CancelInstall();
-      },
-      ::testing::ExitedWithCode(0), "top=\\[" + top + "\\] rest=\\[\\] attrs=0 cursor=0607 at 1,2");
+// CancelInstall clears the screen in the attribute it finds (the title banner leaves 0Fh), says
+// so on the top row, shows the cursor below it and ends the program with exit code 0.
+TEST(CancelInstall, ClearsSaysSoAndEndsWithZero) {
+  ResetInstallerForTest();
+  CrtInit();
+  FillScreen('#', 0x1E);
+  CursorOff();
+  Crt.textAttr = 0x0F;  // as the title banner leaves it
+  EXPECT_EQ(RunToEnd([] { CancelInstall(); }), EndedWith(0));
+  EXPECT_EQ(TrimmedRowText(0), "Velomar installation cancelled.");
+  // Nothing else on the screen, every cell in 0Fh.
+  ScreenModel expected = BlankModel(0x0F);
+  Put(expected, 0, 0, "Velomar installation cancelled.", 0x0F);
+  EXPECT_TRUE(SameScreen(expected, Snapshot()));
+  EXPECT_EQ(HostCursorShape(), 0x0607);
+  EXPECT_EQ(Crt.cursorX, 1);
+  EXPECT_EQ(Crt.cursorY, 2);
 }
 
 }  // namespace

@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 
 #include "driver/installer_state.h"
@@ -13,41 +11,20 @@
 #include "platform/video.h"
 #include "screen/key_code.h"
 #include "screen/screen_primitives.h"
+#include "support/installer_reset.h"
+#include "support/program_exit.h"
+#include "support/screen_cells.h"
 
 namespace {
 
-std::string RowText(int row, int column, int count) {
-  std::string text;
-  for (int i = 0; i < count; ++i)
-    text += static_cast<char>(VideoRead(static_cast<uint16_t>(row * 160 + (column + i) * 2)));
-  return text;
-}
-
-uint8_t AttrAt(int row, int column) {
-  return VideoRead(static_cast<uint16_t>(row * 160 + column * 2 + 1));
-}
-
-// CancelInstall ends the program with exit code 0, which would pass for success: outside the
-// death tests an exit is turned into a failure.
-bool exitIsFailure = false;
-
 class TermsScreen : public ::testing::Test {
  protected:
-  void SetUp() override {
-    static const bool guarded =
-        std::atexit([] {
-          if (exitIsFailure) {
-            std::fprintf(stderr, "the program ended inside a terms screen test\n");
-            std::_Exit(1);
-          }
-        }) == 0;
-    ASSERT_TRUE(guarded);
-    exitIsFailure = true;
-    HostResetScreen();
-    Installer.MonoDisplay = false;
+  void SetUp() override { Start(); }
+  // A fresh start of the crt unit on a fresh screen, as the program makes it.
+  static void Start() {
+    ResetInstallerForTest();
     CrtInit();
   }
-  void TearDown() override { exitIsFailure = false; }
   // The keys, then a last burst that ShowTerms must leave for whatever comes next.
   static void Script(const std::string& keys) {
     ASSERT_TRUE(HostScriptKeys((keys + "\n\"z\"\n").c_str()));
@@ -73,13 +50,13 @@ TEST_F(TermsScreen, AcceptsOnlyAgreeInAnyCaseAndEditsAgainOtherwise) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    HostResetScreen();
+    Start();
     if (c.typedAhead) {
       ASSERT_TRUE(KeyboardStuff('q'));
     }
     Script(c.keys);
 
-    ShowTerms();
+    EXPECT_EQ(RunToEnd([] { ShowTerms(); }), Returned());
 
     EXPECT_EQ(RowText(21, 62, 5), c.field);
     for (int i = 0; i < 5; ++i) EXPECT_EQ(AttrAt(21, 62 + i), MapAttr(AttrBright));
@@ -90,7 +67,7 @@ TEST_F(TermsScreen, AcceptsOnlyAgreeInAnyCaseAndEditsAgainOtherwise) {
 
 TEST_F(TermsScreen, ShowsTheTermsAndTheHighlightedPrompt) {
   Script("\"agree\" Enter");
-  ShowTerms();
+  EXPECT_EQ(RunToEnd([] { ShowTerms(); }), Returned());
 
   EXPECT_EQ(RowText(0, 0, 22), "AGREEMENT: ESC-Cancel ");
   EXPECT_EQ(AttrAt(0, 0), 14);
@@ -131,11 +108,6 @@ TEST_F(TermsScreen, ShowsTheTermsAndTheHighlightedPrompt) {
   }
 }
 
-// On the way out, the top row of the screen goes to standard error, for the death test to see.
-void ReportTopRowAtExit() {
-  std::atexit([] { std::fprintf(stderr, "[%s]\n", RowText(0, 0, 31).c_str()); });
-}
-
 TEST_F(TermsScreen, EscCancelsTheInstallationWhateverTheFieldHolds) {
   struct Case {
     const char* name;
@@ -148,14 +120,11 @@ TEST_F(TermsScreen, EscCancelsTheInstallationWhateverTheFieldHolds) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    EXPECT_EXIT(
-        {
-          exitIsFailure = false;
-          Script(c.keys);
-          ReportTopRowAtExit();
-          ShowTerms();
-        },
-        ::testing::ExitedWithCode(0), "\\[Velomar installation cancelled\\.\\]");
+    Start();
+    Script(c.keys);
+    EXPECT_EQ(RunToEnd([] { ShowTerms(); }), EndedWith(0));
+    EXPECT_EQ(RowText(0, 0, 31), "Velomar installation cancelled.");
+    EXPECT_TRUE(BlankFromRow(1));
   }
 }
 

@@ -16,30 +16,11 @@
 #include "platform/video.h"
 #include "screen/banner_texts.h"
 #include "screen/key_code.h"
+#include "support/installer_reset.h"
+#include "support/screen_cells.h"
+#include "support/test_cases.h"
 
 namespace {
-
-struct Cell {
-  uint8_t c = ' ';
-  uint8_t a = 7;
-  bool operator==(const Cell&) const = default;
-};
-using Screen = std::array<std::array<Cell, kScreenColumns>, kScreenRows>;
-
-Screen Snapshot() {
-  Screen s;
-  for (int r = 0; r < kScreenRows; ++r)
-    for (int c = 0; c < kScreenColumns; ++c) {
-      const auto offset = static_cast<uint16_t>(r * 160 + c * 2);
-      s[r][c] = {VideoRead(offset), VideoRead(static_cast<uint16_t>(offset + 1))};
-    }
-  return s;
-}
-
-void Put(Screen& s, int row, int column, const std::string& text, uint8_t attr) {
-  for (size_t i = 0; i < text.size(); ++i)
-    s[row][column + i] = {static_cast<uint8_t>(text[i]), attr};
-}
 
 std::string Str(const Text& t) {
   return std::string(t.Asciiz(), t.length);
@@ -70,28 +51,14 @@ std::string Where(int row, int column) {
   return "row " + std::to_string(row) + ", column " + std::to_string(column);
 }
 
-void ExpectScreen(const Screen& expected) {
-  const Screen actual = Snapshot();
-  for (int r = 0; r < kScreenRows; ++r)
-    for (int c = 0; c < kScreenColumns; ++c) {
-      ASSERT_EQ(actual[r][c].c, expected[r][c].c) << Where(r, c);
-      ASSERT_EQ(actual[r][c].a, expected[r][c].a) << Where(r, c);
-    }
-}
-
 class TitleScreen : public ::testing::TestWithParam<bool> {
  protected:
   bool mono() const { return GetParam(); }
   void SetUp() override {
-    HostResetScreen();
+    ResetInstallerForTest();
     HostSetMonochrome(mono());
     Installer.MonoDisplay = mono();
     CrtInit();
-  }
-  void TearDown() override {
-    HostSetMonochrome(false);
-    Installer.MonoDisplay = false;
-    HostResetScreen();
   }
 };
 
@@ -103,7 +70,7 @@ TEST_P(TitleScreen, ThePatternIs139WordsInTheGeneratorsColours) {
   const std::vector<uint8_t> colours = PatternColours();
   EXPECT_EQ((std::vector<uint8_t>(colours.begin(), colours.begin() + 3)),
             (std::vector<uint8_t>{13, 12, 14}));
-  const Screen s = Snapshot();
+  const ScreenModel s = Snapshot();
   for (int cell = 0; cell < kScreenRows * kScreenColumns; ++cell) {
     const int r = cell / kScreenColumns;
     const int c = cell % kScreenColumns;
@@ -132,7 +99,7 @@ TEST_P(TitleScreen, ShowsTheBannerOverThePatternAndWaitsForOneKey) {
 
   ShowTitleScreen();
 
-  Screen expected;
+  ScreenModel expected;
   const std::vector<uint8_t> colours = PatternColours();
   for (int cell = 0; cell < 24 * kScreenColumns; ++cell)
     expected[cell / kScreenColumns][cell % kScreenColumns] = {
@@ -159,7 +126,7 @@ TEST_P(TitleScreen, ShowsTheBannerOverThePatternAndWaitsForOneKey) {
   Put(expected, 15, 24, ProductNotice, noticeAttr);
   Put(expected, 16, 18, SerialDriverNotice, noticeAttr);
   Put(expected, 17, 31, Str(UnscrambleText(StoredSecondExtraLine(), BannerKey2)), noticeAttr);
-  ExpectScreen(expected);
+  EXPECT_TRUE(SameScreen(expected, Snapshot()));
 
   EXPECT_EQ(Crt.textAttr, CrtMapColor(0x0F));
   EXPECT_EQ(CrtMapColor(0x0F), 0x0F);
@@ -172,8 +139,7 @@ TEST_P(TitleScreen, ShowsTheBannerOverThePatternAndWaitsForOneKey) {
   EXPECT_EQ(ReadKeyCode(), 'x');
 }
 
-INSTANTIATE_TEST_SUITE_P(Displays, TitleScreen, ::testing::Bool(),
-                         [](const auto& info) { return info.param ? "Monochrome" : "Colour"; });
+INSTANTIATE_TEST_SUITE_P(Displays, TitleScreen, ::testing::Bool(), DisplayName());
 
 TEST(BannerTexts, HaveTheirLengthsAndRowsTwoAndFourAreOne) {
   const size_t lengths[] = {60, 58, 58, 58, 58, 58, 58};

@@ -26,17 +26,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-std::string ReadWhole(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-void WriteWhole(const std::string& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out << bytes;
-  if (!out) ADD_FAILURE() << "cannot write " << path;
-}
-
 // DOSBox runs with these whatever the user's own configuration says.
 const char kConfig[] =
     "[sdl]\n"
@@ -127,7 +116,7 @@ DosBoxRun RunWithTimeLimit(std::vector<std::string> args, std::vector<std::strin
     kill(pid, SIGKILL);
     waitpid(pid, &status, 0);
   }
-  run.log = ReadWhole(logFile);
+  run.log = ReadHostText(logFile);
   if (!run.started) run.log += "cannot run " + args[0] + ": " + std::strerror(execError);
   if (!run.endedInTime && run.started) {
     run.log += "\n(killed after " + std::to_string(timeoutSeconds) + " seconds)";
@@ -135,22 +124,10 @@ DosBoxRun RunWithTimeLimit(std::vector<std::string> args, std::vector<std::strin
   return run;
 }
 
-bool OnPath(const char* program) {
-  const char* path = std::getenv("PATH");
-  if (path == nullptr) return false;
-  std::stringstream folders(path);
-  std::string folder;
-  while (std::getline(folders, folder, ':')) {
-    if (folder.empty()) folder = ".";
-    if (access((folder + "/" + program).c_str(), X_OK) == 0) return true;
-  }
-  return false;
-}
-
 }  // namespace
 
 bool DosBoxAvailable() {
-  return OnPath("dosbox");
+  return !FindOnPath("dosbox").empty();
 }
 
 const char* DosEmulatorName(DosEmulator emulator) {
@@ -159,31 +136,33 @@ const char* DosEmulatorName(DosEmulator emulator) {
 
 bool DosEmulatorAvailable(DosEmulator emulator) {
   if (emulator == DosEmulator::kDosBox) return DosBoxAvailable();
-  return OnPath("node") &&
+  return !FindOnPath("node").empty() &&
          fs::exists(VELOMAR_SOURCE_DIR "/web/node_modules/emulators/package.json");
+}
+
+bool DosTestsRequired() {
+  return std::getenv("VELOMAR_REQUIRE_DOSBOX") != nullptr;
+}
+
+std::string MissingForDosTest(DosEmulator emulator, std::initializer_list<std::string> files) {
+  if (!DosEmulatorAvailable(emulator))
+    return emulator == DosEmulator::kDosBox
+               ? "DOSBox (dosbox on PATH, Debian package dosbox)"
+               : "DOSBox-X (node on PATH and web/node_modules, scripts/setup-debian.sh)";
+  for (const std::string& file : files)
+    if (!fs::exists(file)) return file;
+  return "";
 }
 
 // ---------------------------------------------------------------- session
 
 DosBoxSession::DosBoxSession() {
-  std::string name = (fs::temp_directory_path() / "velomar-dosbox-XXXXXX").string();
-  if (mkdtemp(name.data()) == nullptr) {
-    ADD_FAILURE() << "cannot make a temporary folder: " << std::strerror(errno);
-    return;
-  }
-  root_ = fs::canonical(name).string();
-  owner_ = getpid();
-  drive_ = root_ + "/c";
+  drive_ = root_.Path("c");
   fs::create_directory(drive_);
-  fs::create_directory(root_ + "/home");
+  fs::create_directory(root_.Path("home"));
 }
 
-DosBoxSession::~DosBoxSession() {
-  // Only the process that made the folder removes it (a forked child leaves it to its parent).
-  if (root_.empty() || getpid() != owner_) return;
-  std::error_code ignored;
-  fs::remove_all(root_, ignored);
-}
+DosBoxSession::~DosBoxSession() = default;
 
 std::string DosBoxSession::Path(const std::string& relative) const {
   fs::path path = drive_;
@@ -207,11 +186,14 @@ std::string DosBoxSession::Path(const std::string& relative) const {
 }
 
 void DosBoxSession::Write(const std::string& relative, const std::string& bytes) const {
-  WriteWhole(Path(relative), bytes);
+  const std::string path = Path(relative);
+  std::error_code error;
+  fs::create_directories(fs::path(path).parent_path(), error);
+  WriteHostText(path, bytes);
 }
 
 std::string DosBoxSession::Read(const std::string& relative) const {
-  return ReadWhole(Path(relative));
+  return ReadHostText(Path(relative));
 }
 
 bool DosBoxSession::Exists(const std::string& relative) const {
@@ -259,13 +241,13 @@ DosBoxRun DosBoxSession::Run(const std::vector<std::string>& batchLines,
     }
   }
   Write("RUN.BAT", batch);
-  const std::string config = root_ + "/dosbox.conf";
+  const std::string config = root_.Path("dosbox.conf");
   std::string settings = kConfig;
   const std::string defaultMachine = "machine=svga_s3";
   settings.replace(settings.find(defaultMachine), defaultMachine.size(),
                    "machine=" + options.machine);
   settings.insert(settings.find("[autoexec]"), options.settings + "\n");
-  WriteWhole(config, settings);
+  WriteHostText(config, settings);
 
   std::vector<std::string> env;
   for (char** variable = environ; *variable != nullptr; ++variable) {
@@ -275,7 +257,7 @@ DosBoxRun DosBoxSession::Run(const std::vector<std::string>& batchLines,
       env.push_back(text);
     }
   }
-  env.push_back("HOME=" + root_ + "/home");  // DOSBox writes its default configuration there
+  env.push_back("HOME=" + root_.Path("home"));  // DOSBox writes its default configuration there
   env.push_back("SDL_VIDEODRIVER=dummy");
   env.push_back("SDL_AUDIODRIVER=dummy");
 
@@ -285,18 +267,18 @@ DosBoxRun DosBoxSession::Run(const std::vector<std::string>& batchLines,
     std::string session = "emulator dosbox-x\ntimeout " + std::to_string(options.timeoutSeconds) +
                           "\nshell " + (options.exitAfterBatch ? "0" : "1") + "\nscrdump " +
                           VELOMAR_BINARY_DIR "/tests/dos/SCRDUMP.COM\n";
-    WriteWhole(root_ + "/session.txt", session);
+    WriteHostText(root_.Path("session.txt"), session);
     std::string steps;
     for (const DosKeyStep& step : options.keySteps)
       steps += step.waitForText + "\t" + step.keys + "\n";
-    WriteWhole(root_ + "/keys.txt", steps);
-    fs::remove(root_ + "/screen.txt");
+    WriteHostText(root_.Path("keys.txt"), steps);
+    fs::remove(root_.Path("screen.txt"));
     DosBoxRun run =
-        RunWithTimeLimit({"node", VELOMAR_SOURCE_DIR "/tests/web/run_dos_session.js", root_}, env,
-                         root_ + "/runner.log", options.timeoutSeconds + 60);
+        RunWithTimeLimit({"node", VELOMAR_SOURCE_DIR "/tests/web/run_dos_session.js", root_.path()}, env,
+                         root_.Path("runner.log"), options.timeoutSeconds + 60);
     // The runner ends by itself in any case; 0 says that the batch ended in time.
     run.endedInTime = run.endedInTime && run.exitStatus == 0;
-    run.screenText = ReadWhole(root_ + "/screen.txt");
+    run.screenText = ReadHostText(root_.Path("screen.txt"));
     return run;
   }
   if (!options.keySteps.empty()) ADD_FAILURE() << "key steps need DOSBox-X";
@@ -307,7 +289,7 @@ DosBoxRun DosBoxSession::Run(const std::vector<std::string>& batchLines,
     args.push_back("-c");
     args.push_back("exit");
   }
-  return RunWithTimeLimit(args, env, root_ + "/dosbox.log", options.timeoutSeconds);
+  return RunWithTimeLimit(args, env, root_.Path("dosbox.log"), options.timeoutSeconds);
 }
 
 // ---------------------------------------------------------------- ERRORLEVEL
@@ -478,7 +460,7 @@ DosTrace ReadTrace(const std::string& hostPath) {
 }
 
 bool ReadScreen(const std::string& hostPath, ScreenDump& screen, std::string* error) {
-  const std::string bytes = ReadWhole(hostPath);
+  const std::string bytes = ReadHostText(hostPath);
   if (bytes.size() != 4002) {
     if (error != nullptr) {
       *error = hostPath + ": " + std::to_string(bytes.size()) + " bytes, not 4002";

@@ -62,10 +62,15 @@
 // reads go through int 16h (so keys left in the script reach the shell's prompt).
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <cstdint>
+#include <initializer_list>
+#include <ostream>
 #include <string>
 #include <vector>
 
+#include "support/host_files.h"
 #include "support/screen_dump.h"
 
 // True when a dosbox program is on PATH.
@@ -76,8 +81,33 @@ enum class DosEmulator {
   kDosBoxXWasm,  // DOSBox-X in WebAssembly under Node (npm "emulators", installed in web/)
 };
 const char* DosEmulatorName(DosEmulator emulator);  // "DOSBox", "DOSBoxX"
+// The emulator by that name in failure messages, and as the name of a parameterised test's case.
+inline void PrintTo(DosEmulator emulator, std::ostream* out) {
+  *out << DosEmulatorName(emulator);
+}
+struct DosEmulatorTestName {
+  std::string operator()(const ::testing::TestParamInfo<DosEmulator>& info) const {
+    return DosEmulatorName(info.param);
+  }
+};
 // True when the emulator can be run here (dosbox on PATH; node on PATH and web/node_modules).
 bool DosEmulatorAvailable(DosEmulator emulator);
+
+// True where the test script asks for every DOS test to run (VELOMAR_REQUIRE_DOSBOX).
+bool DosTestsRequired();
+// What a DOS test lacks here: the emulator, or the first of the files (the MS-DOS build, say)
+// that is not there; empty when nothing is missing.
+std::string MissingForDosTest(DosEmulator emulator, std::initializer_list<std::string> files = {});
+// Skips the test unless the emulator runs here and the files named are there; where the test
+// script asks for every DOS test it fails instead, so that none drops out of a full run
+// unnoticed.
+#define SKIP_UNLESS_EMULATOR(emulator, ...)                                          \
+  do {                                                                               \
+    const std::string missing_for_dos_ = MissingForDosTest(emulator, {__VA_ARGS__}); \
+    if (missing_for_dos_.empty()) break;                                             \
+    if (DosTestsRequired()) FAIL() << missing_for_dos_ << " is missing";             \
+    GTEST_SKIP() << missing_for_dos_ << " is missing";                               \
+  } while (false)
 
 // A key step of a DOSBox-X run: once a row of the text screen holds the text, the keys are
 // typed as the emulator's own key events, in ParseKeys's notation and also {Pause} and
@@ -130,6 +160,7 @@ class DosBoxSession {
   // Host path of a path relative to C:\ ("SUB/FILE.TXT"). DOS programs create names in upper
   // case: a name that is not there as written is looked up without regard to case.
   std::string Path(const std::string& relative) const;
+  // Writes the file, making the folders on its way that are not there yet.
   void Write(const std::string& relative, const std::string& bytes) const;
   std::string Read(const std::string& relative) const;  // empty when missing
   bool Exists(const std::string& relative) const;
@@ -150,9 +181,8 @@ class DosBoxSession {
   DosBoxRun Run(const std::vector<std::string>& batchLines, const DosBoxOptions& options = {});
 
  private:
-  std::string root_;   // the temporary folder
+  TempFolder root_;
   std::string drive_;  // root_ + "/c"
-  int owner_ = 0;      // the process that made the folder
 };
 
 // Batch lines that write the current ERRORLEVEL as a decimal number into the DOS file. Each

@@ -8,7 +8,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 
 #include "payload/release_layout.h"
 
@@ -43,15 +42,6 @@ void WriteProductFiles(const std::string& dir, const std::vector<int32_t>& sizes
   }
 }
 
-namespace {
-
-std::string ReadText(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-}  // namespace
-
 ToolRun RunProgram(const std::string& program, const std::vector<std::string>& args,
                    const std::vector<std::string>& env, const std::string& cwd) {
   TempFolder capture;
@@ -78,8 +68,8 @@ ToolRun RunProgram(const std::string& program, const std::vector<std::string>& a
     return run;
   }
   if (WIFEXITED(status)) run.exitCode = WEXITSTATUS(status);
-  run.out = ReadText(outPath);
-  run.err = ReadText(errPath);
+  run.out = ReadHostText(outPath);
+  run.err = ReadHostText(errPath);
   return run;
 }
 
@@ -101,25 +91,4 @@ std::string BuildTestRelease(const std::string& dir, const std::vector<int32_t>&
     return "";
   }
   return release;
-}
-
-TempFolder::TempFolder() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "velomar-test-XXXXXX").string();
-  if (mkdtemp(pattern.data()) == nullptr) ADD_FAILURE() << "cannot make a temporary folder";
-  path_ = pattern;
-  owner_ = getpid();
-}
-
-TempFolder::~TempFolder() {
-  if (getpid() != owner_) return;
-  std::error_code ignored;
-  for (const auto& entry : std::filesystem::recursive_directory_iterator(path_, ignored))
-    std::filesystem::permissions(entry.path(), std::filesystem::perms::owner_all,
-                                 std::filesystem::perm_options::add, ignored);
-  std::filesystem::remove_all(path_, ignored);
-}
-
-std::vector<uint8_t> ReadHostFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "support/host_files.h"
+
 // The sizes of the 20 files of release 2208, in the order of the BuiltInFileTable; built from
 // them, a release is 2,184,980 bytes long.
 const std::vector<int32_t>& Release2208Sizes();
@@ -44,22 +46,3 @@ ToolRun RunReleaseTool(const std::vector<std::string>& args);
 std::string BuildTestRelease(const std::string& dir,
                              const std::vector<int32_t>& sizes = Release2208Sizes(),
                              const std::string& exe = "");
-
-// A fresh temporary folder, removed with everything in it when the object goes; only by the
-// process that made it, so that a forked child ending normally (a death test, an in-process run)
-// leaves the folder of a cached fixture to its parent.
-class TempFolder {
- public:
-  TempFolder();
-  ~TempFolder();
-  TempFolder(const TempFolder&) = delete;
-  TempFolder& operator=(const TempFolder&) = delete;
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-  int owner_ = 0;  // the process that made the folder
-};
-
-// The whole contents of a host file (empty when it cannot be read).
-std::vector<uint8_t> ReadHostFile(const std::string& path);

@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -21,19 +22,14 @@
 #include "payload/release_layout.h"
 #include "platform/host/host_main.h"
 #include "platform/host/terminal/host_testing.h"
+#include "support/installer_reset.h"
+#include "support/program_exit.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
 const std::string kBin = VELOMAR_BINARY_DIR;
-
-std::string ReadWhole(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 // The release and its archive, built once per test program and copied into each drive.
 struct BuiltRelease {
@@ -138,7 +134,7 @@ std::map<std::string, TreeEntry> SnapshotTree(const std::string& folder) {
     entry.folder = S_ISDIR(info.st_mode);
     entry.mode = info.st_mode;
     if (!entry.folder) {
-      entry.bytes = ReadWhole(item.path());
+      entry.bytes = ReadHostText(item.path());
       entry.modified = info.st_mtime;
     }
     tree[fs::relative(item.path(), folder).string()] = entry;
@@ -174,7 +170,7 @@ void Scenario::Write(const std::string& relative, const std::string& bytes) cons
 }
 
 std::string Scenario::Read(const std::string& relative) const {
-  return ReadWhole(Path(relative));
+  return ReadHostText(Path(relative));
 }
 
 bool Scenario::Exists(const std::string& relative) const {
@@ -204,7 +200,7 @@ int64_t Scenario::ReleaseLength() const {
 }
 
 std::string Scenario::ComspecLog() const {
-  return ReadWhole(root_.path() + "/comspec.log");
+  return ReadHostText(root_.path() + "/comspec.log");
 }
 
 InstallerRun Scenario::Run(
@@ -258,7 +254,7 @@ void ExpectProductInstalled(const std::string& folder) {
     SCOPED_TRACE(path);
     struct stat info = {};
     ASSERT_EQ(stat(path.c_str(), &info), 0) << "not installed";
-    EXPECT_TRUE(ReadWhole(path) == ExpectedProductFile(entry)) << "contents differ";
+    EXPECT_TRUE(ReadHostText(path) == ExpectedProductFile(entry)) << "contents differ";
     EXPECT_EQ(info.st_mtime, ReleaseTime());
   }
 }
@@ -267,21 +263,17 @@ void ExpectProductInstalled(const std::string& folder) {
 
 namespace {
 
-std::string ResultPath;
-
-// Runs at exit() in the child: the exit code, the keyboard buffer and the screens go to the
-// result file, and the child ends without running the test program's own exit handlers.
-void WriteResult(int status, void*) {
-  std::ofstream out(ResultPath, std::ios::binary);
-  out << "exit " << (status & 0xFF) << "\nkeys";
+// In the child, once the run has ended: how it ended, the keyboard buffer and the screens go to
+// the result file.
+void WriteResult(const std::string& path, const ProgramEnd& end) {
+  std::ofstream out(path, std::ios::binary);
+  out << "exit " << (end.returned ? -1 : end.code) << "\nkeys";
   char hex[8];
   for (uint16_t key : HostStuffedKeys()) {
     std::snprintf(hex, sizeof hex, " %04X", key);
     out << hex;
   }
   out << "\n" << HostTakeScreenRecords() << HostScreenRecord();
-  out.close();
-  _exit(0);
 }
 
 }  // namespace
@@ -294,6 +286,7 @@ InProcessRun RunInProcess(const std::string& release, const std::string& start,
   const std::string resultPath = capture.path() + "/result";
   const pid_t child = fork();
   if (child == 0) {
+    unsetenv("NO_COLOR");
     for (const auto& [name, value] : environment) {
       if (value.empty())
         unsetenv(name.c_str());
@@ -301,15 +294,18 @@ InProcessRun RunInProcess(const std::string& release, const std::string& start,
         setenv(name.c_str(), value.c_str(), 1);
     }
     if (chdir(start.c_str()) != 0) _exit(127);
-    ResultPath = resultPath;
-    HostResetScreen();
+    ResetInstallerForTest();
     if (!HostScriptKeys(keys.c_str())) _exit(126);
     HostCaptureScreens();
-    on_exit(WriteResult, nullptr);
-    char name[] = "velomar-install";
-    char* argv[] = {name, nullptr};
-    HostStart(1, argv, release.c_str());
-    InstallerMain();
+    const ProgramEnd end = RunToEnd([&release] {
+      char name[] = "velomar-install";
+      char* argv[] = {name, nullptr};
+      HostStart(1, argv, release.c_str());
+      InstallerMain();
+    });
+    WriteResult(resultPath, end);
+    // The child ends here, without the test program's own exit handlers.
+    _exit(0);
   }
   if (child < 0) {
     run.failure = "cannot fork";
@@ -327,11 +323,15 @@ InProcessRun RunInProcess(const std::string& release, const std::string& start,
     }
     usleep(2000);
   }
-  std::istringstream result(ReadWhole(resultPath));
+  std::istringstream result(ReadHostText(resultPath));
   std::string word, line;
   if (!(result >> word >> run.exitCode) || word != "exit") {
     run.failure = "the run left no result (status " + std::to_string(status) + ")";
     run.exitCode = -1;
+    return run;
+  }
+  if (run.exitCode < 0) {
+    run.failure = "the installer returned instead of ending";
     return run;
   }
   std::getline(result, line);
@@ -365,4 +365,29 @@ TinyTmpfs::TinyTmpfs(int64_t bytes) {
 
 TinyTmpfs::~TinyTmpfs() {
   if (mounted_) umount2(folder_.c_str(), MNT_DETACH);
+}
+
+// ---- A drive that fills up ----
+
+namespace {
+
+constexpr int64_t kMailerBytes = 300 * 1024;
+
+}  // namespace
+
+FullInstallDrive::FullInstallDrive() : tmpfs_(320 * 1024) {
+  folder_ = tmpfs_.folder() + "/VELOMAR";
+  if (!mounted()) return;
+  fs::create_directories(folder_);
+  WriteHostText(folder_ + "/VLMAILER.EXE", std::string(kMailerBytes, 'm'));
+}
+
+int64_t FullInstallDrive::Room() const {
+  struct statvfs info = {};
+  if (statvfs(folder_.c_str(), &info) != 0) return -1;
+  return static_cast<int64_t>(info.f_bavail * info.f_frsize) + kMailerBytes;
+}
+
+InstallerRun FullInstallDrive::Install(const Scenario& s) const {
+  return s.Run(FreshInstallKeys("D:\\VELOMAR"), "INSTALL", {{"VELOMAR_DRIVE_D", tmpfs_.folder()}});
 }

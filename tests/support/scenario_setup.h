@@ -84,16 +84,17 @@ class Scenario {
   std::string comspec_;
 };
 
-// A whole run inside a child of the test program, so that what the process holds when it ends
-// can be looked at: the BIOS keyboard buffer, above all.
+// A whole run inside a child of the test program (RunToEnd catches its end), so that what the
+// process holds when it ends can be looked at: the BIOS keyboard buffer, above all.
 struct InProcessRun {
-  int exitCode = -1;                // the code given to exit(); -1 when it did not end so
+  int exitCode = -1;                // the code given to DosExit; -1 when it did not end so
   std::vector<uint16_t> keyboard;   // the keyboard buffer at exit, oldest first
   std::vector<ScreenDump> screens;  // the screen at every wait, then at exit
   std::string failure;              // why the run could not be looked at, if it could not
 };
 // Runs the installer on the release file (a host path) with the key script, starting in the host
-// folder start, with the variables given set.
+// folder start, with the variables given set (or, with an empty value, unset); NO_COLOR is unset
+// unless given.
 InProcessRun RunInProcess(const std::string& release, const std::string& start,
                           const std::string& keys,
                           const std::vector<std::pair<std::string, std::string>>& environment);
@@ -128,4 +129,25 @@ class TinyTmpfs {
   std::string folder_;
   bool mounted_ = false;
   std::string why_;
+};
+
+// A drive D: that fills up during a fresh install into D:\VELOMAR: a tmpfs of 320 KB with an old
+// mailer of 300 KB in that folder, which counts as credit on a fresh install but is never
+// removed, so that the free-space rule passes while the product files do not all fit. mounted()
+// is false where this machine does not allow the tmpfs (why() says why).
+class FullInstallDrive {
+ public:
+  FullInstallDrive();
+  bool mounted() const { return tmpfs_.mounted(); }
+  const std::string& why() const { return tmpfs_.why(); }
+  // The host folder of D:\VELOMAR.
+  const std::string& folder() const { return folder_; }
+  // What the free-space rule counts: the drive's free space and the mailer's credit.
+  int64_t Room() const;
+  // The fresh install of the scenario's release into D:\VELOMAR.
+  InstallerRun Install(const Scenario& s) const;
+
+ private:
+  TinyTmpfs tmpfs_;
+  std::string folder_;
 };

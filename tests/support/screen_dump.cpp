@@ -14,6 +14,7 @@
 #include <sstream>
 
 #include "platform/host/terminal/terminal_glyphs.h"
+#include "support/host_files.h"
 
 std::string ScreenDump::TrimmedRow(int row) const {
   std::string text = rows[row];
@@ -118,23 +119,11 @@ const ScreenDump* FindScreen(const std::vector<ScreenDump>& dumps, const std::st
   return nullptr;
 }
 
-namespace {
-
-std::string ReadWhole(const std::string& path) {
-  std::ifstream file(path, std::ios::binary);
-  std::ostringstream text;
-  text << file.rdbuf();
-  return text.str();
-}
-
-}  // namespace
-
 InstallerRun RunInstaller(const InstallerOptions& options) {
   InstallerRun run;
-  char pattern[] = "/tmp/velomar-run-XXXXXX";
-  const char* made = mkdtemp(pattern);
-  if (made == nullptr) return run;
-  const std::string folder = made;
+  const TempFolder records;
+  if (records.path().empty()) return run;
+  const std::string& folder = records.path();
   const std::string keysPath = folder + "/keys.txt";
   const std::string screensPath = folder + "/screens.txt";
   const std::string outPath = folder + "/stdout.txt";
@@ -185,11 +174,9 @@ InstallerRun RunInstaller(const InstallerOptions& options) {
     if (WIFEXITED(status)) run.exitCode = WEXITSTATUS(status);
     if (WIFSIGNALED(status)) run.signal = WTERMSIG(status);
   }
-  run.out = ReadWhole(outPath);
-  run.err = ReadWhole(errPath);
-  if (!ParseScreenDumps(ReadWhole(screensPath), run.screens, &run.screensError))
+  run.out = ReadHostText(outPath);
+  run.err = ReadHostText(errPath);
+  if (!ParseScreenDumps(ReadHostText(screensPath), run.screens, &run.screensError))
     run.screens.clear();
-  std::error_code ignored;
-  std::filesystem::remove_all(folder, ignored);
   return run;
 }

@@ -21,22 +21,6 @@ namespace {
 namespace ref = integrity_reference;
 namespace fs = std::filesystem;
 
-std::string FindOnPath(const char* program) {
-  const char* path = std::getenv("PATH");
-  std::stringstream dirs(path != nullptr ? path : "");
-  std::string dir;
-  while (std::getline(dirs, dir, ':'))
-    if (access((dir + "/" + program).c_str(), X_OK) == 0) return dir + "/" + program;
-  return "";
-}
-
-void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
-  std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()),
-            static_cast<std::streamsize>(bytes.size()));
-  ASSERT_TRUE(out.good()) << path;
-}
-
 uint16_t Get16(const std::vector<uint8_t>& b, size_t at) {
   return static_cast<uint16_t>(b[at] | b[at + 1] << 8);
 }
@@ -109,7 +93,7 @@ class ArchiveStamp : public ::testing::Test {
       std::vector<uint8_t> bytes = ref::Pattern(static_cast<size_t>(20000 + 15000 * i), 20 + i);
       for (size_t k = 0; k < bytes.size() / 3; ++k) bytes[k] = static_cast<uint8_t>('0' + k % 10);
       files_.push_back(bytes);
-      WriteFile(src_ + "/" + Name(i), bytes);
+      WriteHostFile(src_ + "/" + Name(i), bytes);
     }
     archive_ = work_.path() + "/VL2208SL.ZIP";
     Zip(archive_, {"-X"});
@@ -188,15 +172,15 @@ TEST_F(ArchiveStamp, RestampingGivesTheSameArchive) {
 // stamping again replaces the old record instead of adding a second.
 TEST_F(ArchiveStamp, CommentKeptAndOldRecordReplaced) {
   const std::string comment = "Velomar 2208, single line.\r\nDistribute unchanged.\r\n";
-  WriteFile(archive_, WithComment(ReadHostFile(archive_), comment));
+  WriteHostFile(archive_, WithComment(ReadHostFile(archive_), comment));
   ASSERT_EQ(Tool("stamp", archive_).exitCode, 0);
   EXPECT_EQ(CommentOf(ReadHostFile(archive_)).substr(0, comment.size()), comment);
   EXPECT_EQ(CommentOf(ReadHostFile(archive_)).size(), comment.size() + 70);
 
   files_[1][100] ^= 0x20;
-  WriteFile(src_ + "/" + Name(1), files_[1]);
+  WriteHostFile(src_ + "/" + Name(1), files_[1]);
   files_.push_back(ref::Pattern(5000, 99));
-  WriteFile(src_ + "/" + Name(3), files_[3]);
+  WriteHostFile(src_ + "/" + Name(3), files_[3]);
   Zip(archive_, {"-X"});
   EXPECT_NE(Tool("check", archive_).exitCode, 0) << "the update changed the checked bytes";
   const ToolRun restamp = Tool("stamp", archive_);
@@ -209,7 +193,7 @@ TEST_F(ArchiveStamp, CommentKeptAndOldRecordReplaced) {
 }
 
 TEST_F(ArchiveStamp, LongestCommentThatLeavesRoom) {
-  WriteFile(archive_, WithComment(ReadHostFile(archive_), std::string(8192 - 70, 'c')));
+  WriteHostFile(archive_, WithComment(ReadHostFile(archive_), std::string(8192 - 70, 'c')));
   const ToolRun stamp = Tool("stamp", archive_);
   ASSERT_EQ(stamp.exitCode, 0) << stamp.err;
   const std::vector<uint8_t> stamped = ReadHostFile(archive_);
@@ -226,7 +210,7 @@ TEST_F(ArchiveStamp, RefusalsLeaveTheFileAlone) {
   const std::vector<uint8_t> zip = ReadHostFile(archive_);
   std::vector<uint8_t> big(1100000);
   for (size_t i = 0; i < big.size(); ++i) big[i] = static_cast<uint8_t>(i * 2654435761u >> 24);
-  WriteFile(src_ + "/BIG.DAT", big);
+  WriteHostFile(src_ + "/BIG.DAT", big);
   const std::string bigZip = work_.path() + "/BIG.ZIP";
   ASSERT_EQ(RunProgram(zip_, {"-q", "-0", "-X", bigZip, "BIG.DAT"}, {}, src_).exitCode, 0);
   const struct {
@@ -251,7 +235,7 @@ TEST_F(ArchiveStamp, RefusalsLeaveTheFileAlone) {
     const std::string path = work_.path() + "/refused/CASE.ZIP";
     fs::remove_all(work_.path() + "/refused");
     fs::create_directories(work_.path() + "/refused");
-    WriteFile(path, c.bytes);
+    WriteHostFile(path, c.bytes);
     struct stat before = {};
     ASSERT_EQ(stat(path.c_str(), &before), 0);
     const ToolRun stamp = Tool("stamp", path);
@@ -301,7 +285,7 @@ TEST_F(ArchiveStamp, CheckFails) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    WriteFile(path, c.bytes);
+    WriteHostFile(path, c.bytes);
     const ToolRun check = Tool("check", path);
     EXPECT_EQ(check.exitCode, 1);
     EXPECT_EQ(ParseCheck(check.out).verdict, "fail") << check.out;
@@ -344,7 +328,7 @@ class LargeArchiveStamp : public ArchiveStamp {
     files_.clear();
     for (size_t i = 0; i < sizes.size(); ++i) {
       files_.push_back(ref::Pattern(sizes[i], 40 + static_cast<uint32_t>(i)));
-      WriteFile(src_ + "/" + Name(static_cast<int>(i)), files_[i]);
+      WriteHostFile(src_ + "/" + Name(static_cast<int>(i)), files_[i]);
     }
     fs::remove(archive_);
     Zip(archive_, {"-0", "-X"});
@@ -359,7 +343,7 @@ class LargeArchiveStamp : public ArchiveStamp {
   // The installer's own verdict on the archive, found on a drive of its own.
   static bool InstallerPasses(const std::vector<uint8_t>& archive) {
     TempDrive drive('C');
-    WriteFile(drive.Path("VL2208SL.ZIP"), archive);
+    WriteHostFile(drive.Path("VL2208SL.ZIP"), archive);
     return ArchiveMatchesRecord("C:\\VL2208SL.ZIP", static_cast<int32_t>(archive.size()));
   }
 };
@@ -387,7 +371,7 @@ TEST_F(LargeArchiveStamp, CheckedWholeWithTheRecordSealed) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    WriteFile(archive_, WithComment(original, c.comment));
+    WriteHostFile(archive_, WithComment(original, c.comment));
     const ToolRun stamp = Tool("stamp", archive_);
     ASSERT_EQ(stamp.exitCode, 0) << stamp.err;
     const std::vector<uint8_t> stamped = ReadHostFile(archive_);
@@ -467,7 +451,7 @@ TEST_F(LargeArchiveStamp, RestampedAfterZipUpdates) {
 
   for (const size_t added : {1100000, 1200000}) {
     files_.push_back(ref::Pattern(added, static_cast<uint32_t>(added)));
-    WriteFile(src_ + "/" + Name(static_cast<int>(files_.size() - 1)), files_.back());
+    WriteHostFile(src_ + "/" + Name(static_cast<int>(files_.size() - 1)), files_.back());
     Zip(archive_, {"-0", "-X"});
     EXPECT_NE(Tool("check", archive_).exitCode, 0) << "the update changed the checked bytes";
     const ToolRun restamp = Tool("stamp", archive_);

@@ -9,10 +9,12 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <ostream>
 #include <sstream>
 
 #include "payload/release_layout.h"
 #include "support/release_fixture.h"
+#include "support/test_cases.h"
 
 namespace {
 
@@ -181,6 +183,7 @@ struct Refusal {
   std::function<std::vector<std::string>(const std::string& work, const std::string& product)>
       setUp;
   const char* message;  // part of the one line on standard error
+  friend void PrintTo(const Refusal& c, std::ostream* out) { *out << c.name; }
 };
 
 const Refusal kRefusals[] = {
@@ -253,8 +256,7 @@ TEST_P(ReleaseBuildRefusal, OneLineExitOneAndNothingWritten) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, ReleaseBuildRefusal, testing::ValuesIn(kRefusals),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, ReleaseBuildRefusal, testing::ValuesIn(kRefusals), CaseName());
 
 // A failed build leaves an earlier release under the same name as it was.
 TEST(ReleaseBuild, FailedBuildKeepsEarlierRelease) {
@@ -274,6 +276,7 @@ struct ListCase {
   std::function<std::string(const std::string& work, const std::string& release)> make;
   bool listed;          // a release whose entries are shown, with the reason it is refused
   const char* message;  // in the one line on standard error
+  friend void PrintTo(const ListCase& c, std::ostream* out) { *out << c.name; }
 };
 
 void Patch(const std::string& path, size_t at, uint32_t value) {
@@ -339,8 +342,7 @@ TEST_P(ReleaseListRefusal, ReasonAndExitOne) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, ReleaseListRefusal, testing::ValuesIn(kListCases),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Table, ReleaseListRefusal, testing::ValuesIn(kListCases), CaseName());
 
 // The launcher runs velomar-install on the release file itself. A stand-in installer (a shell
 // script) shows what it was given.

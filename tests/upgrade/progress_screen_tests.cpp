@@ -15,64 +15,28 @@
 #include "platform/host/terminal/host_testing.h"
 #include "platform/video.h"
 #include "screen/screen_primitives.h"
+#include "support/host_files.h"
+#include "support/scoped_env.h"
+#include "support/screen_cells.h"
 #include "support/temp_drive.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string RowText(int row, int column, int count) {
-  std::string text;
-  for (int i = 0; i < count; ++i)
-    text += static_cast<char>(VideoRead(static_cast<uint16_t>(row * 160 + (column + i) * 2)));
-  return text;
-}
-
-uint8_t AttrAt(int row, int column) {
-  return VideoRead(static_cast<uint16_t>(row * 160 + column * 2 + 1));
-}
-
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream content;
-  content << in.rdbuf();
-  return content.str();
-}
-
-bool HostHasProgram(const char* name) {
-  const std::string command = std::string("command -v ") + name + " >/dev/null 2>&1";
-  return std::system(command.c_str()) == 0;
-}
-
 // An upgrade's install directory C:\VL, made current as the install-directory prompt leaves it,
 // and a folder outside the drive for the command-shell stand-in and its log.
 class ProgressScreen : public ::testing::Test {
  protected:
   void SetUp() override {
-    HostResetScreen();
     drive_.MakeDir("VL");
     ASSERT_TRUE(HostSetCurrent("C:\\VL"));
-    char pattern[] = "/tmp/velomar-shell-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    tools_ = pattern;
     installDir_ = fs::canonical(drive_.Path("VL")).string();
-    const char* old = std::getenv("COMSPEC");
-    hadComspec_ = old != nullptr;
-    if (hadComspec_) oldComspec_ = old;
-  }
-  void TearDown() override {
-    if (hadComspec_) {
-      setenv("COMSPEC", oldComspec_.c_str(), 1);
-    } else {
-      unsetenv("COMSPEC");
-    }
-    fs::remove_all(tools_);
-    SetInstallKind(0);
   }
 
   // A shell script named by COMSPEC.
   void UseShell(const std::string& body) {
-    const fs::path script = tools_ / "comspec.sh";
+    const fs::path script = tools_.Path("comspec.sh");
     std::ofstream(script) << "#!/bin/sh\n" << body;
     fs::permissions(script, fs::perms::owner_all);
     setenv("COMSPEC", script.c_str(), 1);
@@ -81,7 +45,7 @@ class ProgressScreen : public ::testing::Test {
   void UseRecordingShell() {
     UseShell("printf '%s|%s\\n' \"$(pwd -P)\" \"$*\" >> '" + Log().string() + "'\n");
   }
-  fs::path Log() const { return tools_ / "log"; }
+  fs::path Log() const { return tools_.Path("log"); }
   std::set<std::string> InstallFiles() const {
     std::set<std::string> names;
     for (const auto& entry : fs::directory_iterator(installDir_))
@@ -99,10 +63,9 @@ class ProgressScreen : public ::testing::Test {
   }
 
   TempDrive drive_;
-  fs::path tools_;
+  TempFolder tools_;
   std::string installDir_;
-  bool hadComspec_ = false;
-  std::string oldComspec_;
+  ScopedEnv comspec_{"COMSPEC"};  // the tests set their own
 };
 
 TEST_F(ProgressScreen, TheInstallKindDecidesTheLineAndTheChildPrograms) {
@@ -136,14 +99,14 @@ TEST_F(ProgressScreen, TheInstallKindDecidesTheLineAndTheChildPrograms) {
                                                     installDir_ +
                                                     "|/c PKZIP OLD-CFG.ZIP *.AUT *.DSI >NUL\n"
                                               : "";
-    EXPECT_EQ(ReadFile(Log()), expectedLog);
+    EXPECT_EQ(ReadHostText(Log()), expectedLog);
   }
 }
 
 // COMSPEC is the shell's whole host path, however long. A program at the path's first 255
 // characters must not run in its place.
 TEST_F(ProgressScreen, ALongComspecRunsWhole) {
-  const fs::path folder = tools_ / std::string(200, 'd');
+  const fs::path folder = tools_.Path(std::string(200, 'd'));
   fs::create_directories(folder);
   const fs::path shell = folder / std::string(120, 's');
   ASSERT_GT(shell.string().size(), 300u);
@@ -158,7 +121,7 @@ TEST_F(ProgressScreen, ALongComspecRunsWhole) {
 
   ShowProgressScreen();
 
-  EXPECT_EQ(ReadFile(Log()), "whole VL\nwhole PKZIP\n");
+  EXPECT_EQ(ReadHostText(Log()), "whole VL\nwhole PKZIP\n");
   ExpectUpgradeScreen();
 }
 
@@ -190,7 +153,7 @@ std::set<std::string> ArchiveNames(const std::string& archive) {
 }
 
 TEST_F(ProgressScreen, TheBackupReplacesAnOldArchiveWithTheCurrentConfiguration) {
-  if (!HostHasProgram("zip") || !HostHasProgram("unzip"))
+  if (FindOnPath("zip").empty() || FindOnPath("unzip").empty())
     GTEST_SKIP() << "the host has no zip and unzip to stand in for PKZIP";
   drive_.Write("VL/GONE.AUT", "from an earlier upgrade");
   ASSERT_EQ(std::system(("cd '" + installDir_ + "' && zip -q OLD-CFG.ZIP GONE.AUT").c_str()), 0);
@@ -243,7 +206,7 @@ TEST_F(ProgressScreen, WithoutAWorkingArchiverTheEarlierArchiveStays) {
     if (c.shell == nullptr) {
       unsetenv("COMSPEC");
     } else if (*c.shell == '\0') {
-      setenv("COMSPEC", (tools_ / "missing-shell").c_str(), 1);
+      setenv("COMSPEC", tools_.Path("missing-shell").c_str(), 1);
     } else {
       UseShell(c.shell);
     }

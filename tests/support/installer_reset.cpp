@@ -1,0 +1,19 @@
+#include "support/installer_reset.h"
+
+#include "driver/installer_state.h"
+#include "payload/release_layout.h"
+#include "platform/crt.h"
+#include "platform/host/files/host_drives.h"
+#include "platform/host/host_process.h"
+#include "platform/host/terminal/host_testing.h"
+
+void ResetInstallerForTest() {
+  HostCloseAllFiles();
+  HostResetDrives();
+  HostResetProcess();
+  HostResetScreen();
+  HostSetMonochrome(false);
+  Installer = InstallerState{};
+  Crt = CrtState{};
+  SetInstallKind(0);
+}
