@@ -6,11 +6,11 @@
 
 #include <cstddef>
 
-#include "bench/pty_terminal.h"
 #include "platform/crt.h"
 #include "platform/host/terminal/host_testing.h"
 #include "platform/video.h"
 #include "screen/text.h"
+#include "tests/support/pty_terminal.h"
 
 namespace {
 

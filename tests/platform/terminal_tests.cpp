@@ -2,24 +2,17 @@
 // scripted runs with screen records, the real front end on a pty (input ending, what is sent),
 // and in tmux: glyphs, colours, keys, the screen left after exit, restore after signals and the
 // size check.
-#include <fcntl.h>
-#include <poll.h>
-#include <pty.h>
 #include <signal.h>
-#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <mutex>
+#include <optional>
 #include <regex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "platform/host/terminal/host_testing.h"
@@ -28,6 +21,7 @@
 #include "platform/video.h"
 #include "support/built_programs.h"
 #include "support/installer_reset.h"
+#include "support/pty_terminal.h"
 #include "support/scoped_env.h"
 #include "support/screen_dump.h"
 #include "support/tmux.h"
@@ -160,115 +154,33 @@ TEST(ScriptedRun, AUsedUpScriptGivesEscAndABadOneIsRefused) {
 
 // ---- The real front end on a pty ----
 
-// A pty of 80x25 with the front end attached to its terminal side; the other side is read all
-// the time so that the front end never blocks.
-class PtyTerminal {
- public:
-  PtyTerminal() {
-    winsize size = {};
-    size.ws_row = 25;
-    size.ws_col = 80;
-    if (openpty(&master_, &slave_, nullptr, nullptr, &size) != 0) return;
-    setenv("TERM", "xterm-256color", 1);
-    if (pipe(stop_) != 0) return;
-    // The reader also watches a pipe: closing the master while a read of it is blocked would not
-    // end that read, and the terminal side would never see the hang-up.
-    reader_ = std::thread([this] {
-      char buffer[4096];
-      for (;;) {
-        pollfd fds[2] = {{master_, POLLIN, 0}, {stop_[0], POLLIN, 0}};
-        if (poll(fds, 2, -1) < 0) {
-          if (errno == EINTR) continue;
-          break;
-        }
-        if (fds[1].revents != 0) break;
-        const ssize_t n = read(master_, buffer, sizeof buffer);
-        if (n <= 0) break;
-        std::lock_guard<std::mutex> lock(mutex_);
-        output_.append(buffer, static_cast<size_t>(n));
-        bytes_ += static_cast<size_t>(n);
-      }
-    });
+// The front end attached to a pty (support/pty_terminal.h), from the state of a fresh start.
+class PtyFrontEnd : public ::testing::Test {
+ protected:
+  void SetUp() override {
     ResetInstallerForTest();
-    HostAttachTerminal(slave_, false);
-    attached_ = true;
+    pty.emplace();
+    ASSERT_TRUE(pty->ready());
   }
-  ~PtyTerminal() {
-    if (attached_) HostDetachTerminal();
-    if (slave_ >= 0) close(slave_);
-    HangUp();
-    HostResetScreen();
+  // The bytes the front end sends for step and the show after it.
+  template <typename Step>
+  size_t BytesOf(Step step) {
+    return pty->BytesOf(step, 10000, 5);
   }
-  bool ready() const { return attached_; }
-  void Type(const std::string& bytes) {
-    [[maybe_unused]] const ssize_t n = write(master_, bytes.data(), bytes.size());
-  }
-  // Stops the reader first, then closes the master, so the terminal side sees the hang-up.
-  void HangUp() {
-    if (reader_.joinable()) {
-      [[maybe_unused]] const ssize_t n = write(stop_[1], "x", 1);
-      reader_.join();
-    }
-    if (master_ >= 0) close(master_);
-    master_ = -1;
-    for (int& fd : stop_) {
-      if (fd >= 0) close(fd);
-      fd = -1;
-    }
-  }
-  // Bytes sent by the front end from now until it has been quiet for a while.
-  size_t BytesOf(void (*step)()) {
-    Settle();
-    const size_t before = Bytes();
-    step();
-    HostShowTerminal();
-    Settle();
-    return Bytes() - before;
-  }
-  std::string Output() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return output_;
-  }
-
- private:
-  size_t Bytes() {
-    std::lock_guard<std::mutex> lock(mutex_);
-    return bytes_;
-  }
-  void Settle() {
-    size_t seen = Bytes();
-    for (int quiet = 0; quiet < 5;) {
-      usleep(10000);
-      const size_t now = Bytes();
-      quiet = now == seen ? quiet + 1 : 0;
-      seen = now;
-    }
-  }
-  int master_ = -1, slave_ = -1;
-  int stop_[2] = {-1, -1};
-  bool attached_ = false;
-  ScopedEnv term_{"TERM"};  // the front end's type while it is attached
-  std::thread reader_;
-  std::mutex mutex_;
-  std::string output_;
-  size_t bytes_ = 0;
+  std::optional<PtyTerminal> pty;
 };
 
-TEST(PtyFrontEnd, KeysTypedOnTheTerminalArriveAsPcKeys) {
-  PtyTerminal pty;
-  ASSERT_TRUE(pty.ready());
-  pty.Type("\x1bOP\x1b[21~\xc3\xa9\x7f\x03\r");
+TEST_F(PtyFrontEnd, KeysTypedOnTheTerminalArriveAsPcKeys) {
+  pty->Type("\x1bOP\x1b[21~\xc3\xa9\x7f\x03\r");
   const uint8_t expected[] = {0, 59, 0, 68, 130, 8, 3, 13};
   for (uint8_t want : expected) EXPECT_EQ(ConsoleReadKey(), want);
-  pty.Type("\x1b");  // Esc alone: the key once no sequence follows
+  pty->Type("\x1b");  // Esc alone: the key once no sequence follows
   EXPECT_EQ(ConsoleReadKey(), 27);
   EXPECT_FALSE(HostEndOfInput());
 }
 
-TEST(PtyFrontEnd, AHangUpWhileWaitingGivesEscFromThenOn) {
-  PtyTerminal pty;
-  ASSERT_TRUE(pty.ready());
-  pty.HangUp();
+TEST_F(PtyFrontEnd, AHangUpWhileWaitingGivesEscFromThenOn) {
+  pty->HangUp();
   EXPECT_EQ(ConsoleReadKey(), 27);
   EXPECT_TRUE(HostEndOfInput());
   EXPECT_EQ(ConsoleReadKey(), 27);
@@ -276,24 +188,22 @@ TEST(PtyFrontEnd, AHangUpWhileWaitingGivesEscFromThenOn) {
   EXPECT_TRUE(KeyboardKeyWaiting());
 }
 
-TEST(PtyFrontEnd, OnlyChangedCellsAreSent) {
-  PtyTerminal pty;
-  ASSERT_TRUE(pty.ready());
-  const size_t screen = pty.BytesOf([] {
+TEST_F(PtyFrontEnd, OnlyChangedCellsAreSent) {
+  const size_t screen = BytesOf([] {
     for (uint16_t offset = 0; offset < kVideoBytes; offset += 2) {
       VideoWrite(offset, static_cast<uint8_t>('A' + offset / 2 % 26));
       VideoWrite(offset + 1, static_cast<uint8_t>(offset / 160 % 7 + 1));
     }
   });
-  const size_t gaugeStep = pty.BytesOf([] { VideoWrite((15 * 80 + 20) * 2 + 1, 0x70); });
-  const size_t nothing = pty.BytesOf([] { VideoWrite(0, 'A'); });
+  const size_t gaugeStep = BytesOf([] { VideoWrite((15 * 80 + 20) * 2 + 1, 0x70); });
+  const size_t nothing = BytesOf([] { VideoWrite(0, 'A'); });
   EXPECT_GT(screen, 2000u);
   EXPECT_GT(gaugeStep, 0u);
   EXPECT_LT(gaugeStep, 64u) << "one cell's attribute, not a redraw";
   EXPECT_EQ(nothing, 0u);
   // ncurses asks for the alternate screen as it starts; the front end leaves it again before
   // drawing anything.
-  const std::string output = pty.Output();
+  const std::string output = pty->Output();
   const size_t leave = output.rfind("\x1b[?1049l");
   ASSERT_NE(leave, std::string::npos);
   EXPECT_GT(leave, output.rfind("\x1b[?1049h"));

@@ -1,7 +1,7 @@
 // The terminal front end attached to the terminal side of an 80x25 pty whose other side is read
 // all the time, so that the front end never blocks; what arrives there is counted and kept.
-// TERM is xterm-256color while it lives. The terminal benchmark's, and made so that the front
-// end's tests can use it as well: header only, over platform/host/terminal/host_testing.h.
+// TERM is xterm-256color while it lives. Header only, over platform/host/terminal/host_testing.h,
+// so that the terminal benchmark uses it as the front end's tests do.
 #pragma once
 
 #include <poll.h>
@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "platform/host/terminal/host_testing.h"
+#include "tests/support/scoped_env.h"
 
 class PtyTerminal {
  public:
@@ -25,9 +26,6 @@ class PtyTerminal {
     size.ws_row = 25;
     size.ws_col = 80;
     if (openpty(&master_, &slave_, nullptr, nullptr, &size) != 0) return;
-    const char* term = std::getenv("TERM");
-    if (term != nullptr) oldTerm_ = term;
-    hadTerm_ = term != nullptr;
     setenv("TERM", "xterm-256color", 1);
     if (pipe(stop_) != 0) return;
     // The reader also watches a pipe: closing the master while a read of it is blocked would not
@@ -41,10 +39,6 @@ class PtyTerminal {
     if (attached_) HostDetachTerminal();
     if (slave_ >= 0) close(slave_);
     HangUp();
-    if (hadTerm_)
-      setenv("TERM", oldTerm_.c_str(), 1);
-    else
-      unsetenv("TERM");
     HostResetScreen();
   }
   PtyTerminal(const PtyTerminal&) = delete;
@@ -123,8 +117,7 @@ class PtyTerminal {
   int master_ = -1, slave_ = -1;
   int stop_[2] = {-1, -1};
   bool attached_ = false;
-  bool hadTerm_ = false;
-  std::string oldTerm_;
+  ScopedEnv term_{"TERM"};  // put back once the front end has let go of the pty
   std::thread reader_;
   std::mutex mutex_;
   std::string output_;
