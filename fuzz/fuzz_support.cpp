@@ -8,14 +8,12 @@
 #include <fstream>
 #include <iterator>
 
-#include "driver/installer_state.h"
-#include "payload/release_layout.h"
-#include "platform/crt.h"
 #include "platform/host/files/host_drives.h"
 #include "platform/host/host_process.h"
 #include "platform/host/terminal/host_testing.h"
 #include "platform/host/terminal/terminal.h"
 #include "platform/video.h"
+#include "support/installer_reset.h"
 
 namespace fs = std::filesystem;
 
@@ -80,8 +78,6 @@ const std::string& Drive() {
   if (harness.drive.empty()) {
     harness.drive = MakeDrive();
     atexit(RemoveDrive);
-    HostResetDrives();
-    if (!HostMapDrive('C', harness.drive.c_str())) Fail("cannot map C:", harness.drive);
   }
   return harness.drive;
 }
@@ -102,18 +98,12 @@ std::string ReadHostFile(const std::string& hostPath) {
 }
 
 void Reset(const std::string& script) {
-  Drive();
-  HostCloseAllFiles();
-  HostResetScreen();
+  ResetInstallerForTest();
   HostSetVideoAccessCheck(CheckCellAccess);
+  if (!HostMapDrive('C', Drive().c_str())) Fail("cannot map C:", Drive());
   std::string error;
   if (!HostScriptKeys(script.c_str(), &error)) Fail("the key script does not parse", error);
-  HostSetCommandTail(0, nullptr);
-  HostSetProgramPath("");
   if (!HostSetCurrent("C:\\")) Fail("cannot enter C:\\");
-  Crt = CrtState{};
-  Installer = InstallerState{};
-  SetInstallKind(0);
 }
 
 std::string KeyScript(const uint8_t* data, size_t size) {

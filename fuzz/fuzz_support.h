@@ -19,17 +19,17 @@ namespace fuzz {
 #define FUZZ_CHECK(condition, detail) \
   ((condition) ? static_cast<void>(0) : ::fuzz::Fail(#condition, (detail)))
 
-// The host folder of the scratch drive C:, made on first use and removed at exit; C:\ is the
-// current directory after Reset.
+// The host folder of the scratch drive, made on first use and removed at exit; Reset maps it as
+// C: with C:\ current.
 const std::string& Drive();
 // A host path inside the drive ("INSTALL/VL2208SL.ZIP").
 std::string DrivePath(const std::string& relative);
 void WriteHostFile(const std::string& hostPath, const uint8_t* data, size_t size);
 std::string ReadHostFile(const std::string& hostPath);
 
-// Before each input: the screen, keyboard, crt unit and installer state as at start-up, every
-// file handle closed, C:\ current, the keys of script (key script format) queued, and every
-// access to the video cells checked from now on.
+// Before each input: everything as at start-up (the tests' one reset, ResetInstallerForTest in
+// tests/support/installer_reset.h), the scratch drive as C: with C:\ current, the keys of script
+// (key script format) queued, and every access to the video cells checked from now on.
 void Reset(const std::string& script = std::string());
 
 // A key script from bytes: each byte below 32 names a key (Esc, Enter, the cursor and function
