@@ -38,15 +38,6 @@ std::string KeyScript(const uint8_t* data, size_t size);
 // The key codes that ReadKeyCode gives for the same bytes, in order (a new burst gives none).
 std::vector<uint8_t> KeyCodesOf(const uint8_t* data, size_t size);
 
-// Runs body; true when it returned, false when it ended the program through DosExit, with the
-// exit code in *code.
-template <typename Body>
-bool RunUntilExit(Body body, int* code) {
-  const ProgramEnd end = RunToEnd(body);
-  if (!end.returned) *code = end.code;
-  return end.returned;
-}
-
 // The cell array as it stands: 4,000 bytes, character then attribute.
 std::string Cells();
 // The text of cells (row, column) to (row, column + count - 1).

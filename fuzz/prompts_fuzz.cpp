@@ -20,8 +20,8 @@
 #include "integrity/integrity_reference.h"
 #include "payload/release_layout.h"
 #include "platform/host/files/host_drives.h"
-#include "platform/host/terminal/host_testing.h"
 #include "platform/host/host_process.h"
+#include "platform/host/terminal/host_testing.h"
 #include "screen/directory_prompts.h"
 #include "screen/terms_screen.h"
 #include "screen/title_screen.h"
@@ -140,29 +140,27 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Installer.ReleaseDir = flags & 8 ? "C:\\BAD" : "C:\\INSTALL";
   Installer.InstallDir = kRememberedInstallDirs[flags >> 5];
 
-  int code = -1;
-  const bool returned = fuzz::RunUntilExit(
-      [screen] {
-        switch (screen) {
-          case 0:
-            ShowTitleScreen();
-            break;
-          case 1:
-            ShowTerms();
-            break;
-          case 2:
-            AskReleaseDir();
-            break;
-          case 3:
-            AskInstallDir();
-            break;
-          default:
-            StartUp();
-            RunInstallation();
-        }
-      },
-      &code);
-  if (!returned) {
+  const ProgramEnd end = RunToEnd([screen] {
+    switch (screen) {
+      case 0:
+        ShowTitleScreen();
+        break;
+      case 1:
+        ShowTerms();
+        break;
+      case 2:
+        AskReleaseDir();
+        break;
+      case 3:
+        AskInstallDir();
+        break;
+      default:
+        StartUp();
+        RunInstallation();
+    }
+  });
+  if (!end.returned) {
+    const int code = end.code;
     FUZZ_CHECK(code == 0 || code == 200, std::to_string(code));
     FUZZ_CHECK(screen != 0, "the title screen ended the program");
     // The release prompt ends the program only from the integrity test's failure screen.

@@ -134,10 +134,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   HostSetProgramPath("C:\\VL2208SL.EXE");
 
   const Expected expected = Model(file, freeBytes);
-  int code = -1;
-  const bool passed = fuzz::RunUntilExit([] { StartUp(); }, &code);
-  if (!passed) {
-    FUZZ_CHECK(code == kRefusalExitCode, std::to_string(code));
+  const ProgramEnd end = RunToEnd([] { StartUp(); });
+  if (!end.returned) {
+    FUZZ_CHECK(end.code == kRefusalExitCode, std::to_string(end.code));
     std::string line = fuzz::CellText(0, 0, 80);
     line.erase(line.find_last_not_of(' ') + 1);
     FUZZ_CHECK(line == expected.line, "shown \"" + line + "\", expected \"" + expected.line + "\"");

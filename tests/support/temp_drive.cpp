@@ -1,4 +1,3 @@
-#include "support/installer_reset.h"
 #include "support/temp_drive.h"
 
 #include <gtest/gtest.h>
@@ -7,6 +6,7 @@
 
 #include "platform/host/files/host_drives.h"
 #include "platform/host/host_process.h"
+#include "support/installer_reset.h"
 
 TempDrive::TempDrive(char letter) {
   ResetInstallerForTest();
