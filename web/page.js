@@ -49,6 +49,12 @@
   // js-dos takes every key that reaches the window (but those of text fields). Only keys typed
   // on the DOS screen (or with the focus nowhere) go on to it; Tab always moves through the
   // page (the installer ignores it) and Esc on the page gives the focus back to the DOS screen.
+  // Typing goes to DOS, with its screen in sight.
+  function showDosScreen() {
+    dosScreen.focus({ preventScroll: true });
+    dosScreen.scrollIntoView({ block: "nearest", inline: "nearest" });
+  }
+
   function typingGoesToDos(target) {
     return target === document.body || target === document.documentElement ||
            dosScreen.contains(target);
@@ -60,7 +66,7 @@
       event.stopPropagation();
       if (!toDos && type === "keydown" && event.key === "Escape") {
         event.preventDefault();
-        dosScreen.focus();
+        showDosScreen();
       }
     });
   }
@@ -105,13 +111,19 @@
   });
 
   // A mouse gives the DOS screen the focus; a tap gives it to the keyboard field, which brings
-  // up the on-screen keyboard.
+  // up the on-screen keyboard, and the mouse events that follow a tap leave it there. (Caught on
+  // their way down: js-dos stops them at its canvas.)
+  let pointer = "mouse";
   dosScreen.addEventListener("pointerdown", function (event) {
-    if (event.pointerType === "mouse") dosScreen.focus();
-  });
+    pointer = event.pointerType;
+    if (pointer === "mouse") showDosScreen();
+  }, true);
+  dosScreen.addEventListener("mousedown", function (event) {
+    if (pointer !== "mouse") event.preventDefault();
+  }, true);
   dosScreen.addEventListener("pointerup", function (event) {
     if (event.pointerType !== "mouse") keyboard.focus();
-  });
+  }, true);
 
   // --- The emulator, its state and Restart -----------------------------------------------------
   let bundle = null;
@@ -182,7 +194,7 @@
 
   restart.addEventListener("click", async function () {
     restart.hidden = true;
-    dosScreen.focus();
+    showDosScreen();
     ++run;
     window.ci = undefined;
     say("Stopping DOSBox\u2026");
