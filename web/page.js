@@ -8,26 +8,28 @@
   const keyboard = document.getElementById("keyboard");
   const restart = document.getElementById("restart");
   const controls = document.getElementById("controls");
+  const keys = document.getElementById("keys");
 
   // --- Layout: the DOS screen 4:3 and as large as the window allows ---------------------------
   // Its frame is 640 pixels wide (80 columns of 8): a whole multiple of that in device pixels
   // keeps every column equally wide, taken where it leaves at least kLeastShare of the largest
   // 4:3 screen. The panel goes beside the screen when that still leaves the screen its share,
-  // below it otherwise, its keys and state first, right under the screen.
+  // below it otherwise, with room for its row of keys right under the screen where that fits.
   const kLeastShare = 0.85;
   const kFrameWidth = 640;
   const kPanelLeastEm = 16;
+  const kFocusFrame = 3;  // the border of #dos, on each side
 
   function screenWidth(largest, least) {
     const pixels = window.devicePixelRatio || 1;
     const whole = Math.floor((largest * pixels) / kFrameWidth) * kFrameWidth / pixels;
-    return whole >= least ? whole : Math.floor(largest);
+    return whole >= least ? whole : Math.floor(largest / 4) * 4;  // a height of whole pixels
   }
 
   function layOut() {
     const root = document.documentElement;
-    const width = root.clientWidth;
-    const height = window.innerHeight;
+    const width = root.clientWidth - 2 * kFocusFrame;
+    const height = window.innerHeight - 2 * kFocusFrame;
     const full = Math.min(width, (height * 4) / 3);
     const least = kLeastShare * full;
     const panelLeast = kPanelLeastEm * parseFloat(getComputedStyle(root).fontSize);
@@ -35,7 +37,8 @@
     let largest = beside;
     document.body.classList.toggle("panel-below", beside < least);
     if (beside < least) {
-      largest = Math.min(width, ((height - controls.offsetHeight) * 4) / 3);
+      const row = keys.getBoundingClientRect().bottom - controls.getBoundingClientRect().top;
+      largest = Math.min(width, ((height - row) * 4) / 3);
       if (largest < least) largest = full;
     }
     const screen = screenWidth(largest, least);

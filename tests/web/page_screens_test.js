@@ -34,14 +34,15 @@ const kOrderEnded = ["#dos", "#keyboard", "F10", "Esc", "Enter", "#restart", "VL
                      "VL2208SL.ZIP"];
 
 // The focused element (its id, else its text) and whether its focus shows: an outline or a
-// frame drawn over it (::after) at least 2 pixels wide, inside the window.
+// border in a colour that is not transparent, at least 2 pixels wide, inside the window.
 function focusState() {
   const element = document.activeElement;
   const own = getComputedStyle(element);
-  const after = getComputedStyle(element, "::after");
-  const outline = own.outlineStyle !== "none" && parseFloat(own.outlineWidth) >= 2;
-  const frame = after.content !== "none" && after.borderTopStyle !== "none" &&
-                parseFloat(after.borderTopWidth) >= 2;
+  const visible = (colour) => !/^rgba\(.*, 0\)$|^transparent$/.test(colour);
+  const outline = own.outlineStyle !== "none" && parseFloat(own.outlineWidth) >= 2 &&
+                  visible(own.outlineColor);
+  const frame = own.borderTopStyle !== "none" && parseFloat(own.borderTopWidth) >= 2 &&
+                visible(own.borderTopColor);
   const box = element.getBoundingClientRect();
   const inside = box.width > 0 && box.top >= 0 && box.bottom <= window.innerHeight &&
                  box.left >= 0 && box.right <= document.documentElement.clientWidth;
