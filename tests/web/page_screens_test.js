@@ -16,12 +16,12 @@ const webRequire = createRequire(path.join(__dirname, "../../web/package.json"))
 const kAxe = webRequire.resolve("axe-core/axe.min.js");
 
 // A phone in portrait, with a phone's browser and a touch screen; the others with a touch
-// screen too, as laptops have, so that the tap is tried everywhere.
+// screen too, as laptops have, so that the tap is tried everywhere. panel: where the panel goes.
 const kScreens = [
-  { name: "desktop-1920x1080", viewport: { width: 1920, height: 1080, hasTouch: true } },
-  { name: "laptop-1024x640", viewport: { width: 1024, height: 640, hasTouch: true } },
-  { name: "small-800x600", viewport: { width: 800, height: 600, hasTouch: true } },
-  { name: "phone-390x844",
+  { name: "desktop-1920x1080", panel: "beside", viewport: { width: 1920, height: 1080, hasTouch: true } },
+  { name: "laptop-1024x640", panel: "beside", viewport: { width: 1024, height: 640, hasTouch: true } },
+  { name: "small-800x600", panel: "below", viewport: { width: 800, height: 600, hasTouch: true } },
+  { name: "phone-390x844", panel: "below",
     viewport: { width: 390, height: 844, deviceScaleFactor: 3, isMobile: true, hasTouch: true },
     userAgent: "Mozilla/5.0 (Linux; Android 14; Pixel 8) AppleWebKit/537.36 (KHTML, like Gecko) " +
                "Chrome/131.0.0.0 Mobile Safari/537.36" },
@@ -78,16 +78,18 @@ async function checkScreen(browser, address, glyphs, guard, screen, report, out)
     const checkLayout = async (when) => {
       const shape = await page.evaluate(() => {
         const box = document.querySelector("#dos canvas").getBoundingClientRect();
+        const panel = document.getElementById("panel").getBoundingClientRect();
         const root = document.documentElement;
         return { left: box.left + window.scrollX, top: box.top + window.scrollY,
                  width: box.width, height: box.height,
+                 panel: panel.left >= box.right ? "beside" : panel.top >= box.bottom ? "below" : "over",
                  windowWidth: root.clientWidth, windowHeight: window.innerHeight,
                  pageWidth: root.scrollWidth };
       });
       const largest = Math.min(shape.windowWidth, (shape.windowHeight * 4) / 3);
       log(`${screen.name}, ${when}: DOS screen ${shape.width}x${shape.height} at ` +
           `${shape.left},${shape.top}, ${Math.round((100 * shape.width) / largest)}% of the ` +
-          `largest 4:3 screen; page ${shape.pageWidth} wide`);
+          `largest 4:3 screen, the panel ${shape.panel} it; page ${shape.pageWidth} wide`);
       if (Math.abs(shape.width / shape.height - 4 / 3) > 0.01) {
         failAt(`${when}: the DOS screen is ${shape.width}x${shape.height}, not 4:3`);
       }
@@ -98,6 +100,7 @@ async function checkScreen(browser, address, glyphs, guard, screen, report, out)
           shape.top + shape.height > shape.windowHeight + 0.5) {
         failAt(`${when}: the DOS screen is not wholly in the window at the top of the page`);
       }
+      if (shape.panel !== screen.panel) failAt(`${when}: the panel is ${shape.panel} the DOS screen`);
       if (shape.pageWidth > shape.windowWidth) {
         failAt(`${when}: the page scrolls sideways (${shape.pageWidth} > ${shape.windowWidth})`);
       }
