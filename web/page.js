@@ -51,8 +51,8 @@
   // --- Keys to DOS ------------------------------------------------------------------------------
   // js-dos takes every key that reaches the window (but those of text fields). Only keys typed
   // on the DOS screen (or with the focus nowhere) go on to it; Tab always moves through the
-  // page (the installer ignores it) and Esc on the page gives the focus back to the DOS screen.
-  // Typing goes to DOS, with its screen in sight.
+  // page (the installer ignores it) and Esc on the page gives the focus back to the DOS screen,
+  // bringing it into sight.
   function showDosScreen() {
     dosScreen.focus({ preventScroll: true });
     dosScreen.scrollIntoView({ block: "nearest", inline: "nearest" });
@@ -108,10 +108,15 @@
     event.preventDefault();
     pressKeys([[named]]);
   });
-  keyboard.addEventListener("input", function () {
+  // A word being composed (an input method) goes once it is complete.
+  function sendTyped() {
     pressKeys([...keyboard.value].map(characterKeys).filter((chord) => chord !== null));
     keyboard.value = "";
+  }
+  keyboard.addEventListener("input", function (event) {
+    if (!event.isComposing) sendTyped();
   });
+  keyboard.addEventListener("compositionend", sendTyped);
 
   // A mouse gives the DOS screen the focus; a tap gives it to the keyboard field, which brings
   // up the on-screen keyboard, and the mouse events that follow a tap leave it there. (Caught on
@@ -144,11 +149,12 @@
       const tree = await ci.fsTree().catch(() => null);
       const folder = tree && (tree.nodes || []).find((node) => node.name === "PAGE");
       if (folder && (folder.nodes || []).some((node) => node.name === "ENDED.TXT")) {
-        const how = new TextDecoder().decode(await ci.fsReadFile("PAGE/ENDED.TXT"));
+        const how = await ci.fsReadFile("PAGE/ENDED.TXT").catch(() => new Uint8Array(0));
         if (thisRun !== run) return;
-        say(how.startsWith("refused")
+        say(new TextDecoder().decode(how).startsWith("refused")
             ? "The installer refused to run (exit code 200). Restart runs it again."
-            : "The installer has ended and DOS waits at its prompt. Restart runs the installer again from the start.");
+            : "The installer has ended and DOS waits at its prompt. " +
+              "Restart runs the installer again from the start.");
         restart.hidden = false;
         return;
       }
