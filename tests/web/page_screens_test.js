@@ -10,17 +10,22 @@
 //   OUT_FOLDER gets test.log and, for each screen, NAME.png of the page once the installer ended.
 const path = require("path");
 const { createRequire } = require("module");
-const { kScreenTimeoutMs, runTest, screenReader, testLog, withBrowser } = require("./browser_page.js");
+const { kScreenTimeoutMs, runTest, screenReader, testLog, withBrowser } =
+    require("./browser_page.js");
 
 const webRequire = createRequire(path.join(__dirname, "../../web/package.json"));
 const kAxe = webRequire.resolve("axe-core/axe.min.js");
 
 // A phone in portrait, with a phone's browser and a touch screen; the others with a touch
-// screen too, as laptops have, so that the tap is tried everywhere. panel: where the panel goes.
+// screen too, as laptops have, so that the tap is tried everywhere. panel: where the panel goes;
+// scale: the whole number of pixels a column of the DOS screen's frame gets, where one fits.
 const kScreens = [
-  { name: "desktop-1920x1080", panel: "beside", viewport: { width: 1920, height: 1080, hasTouch: true } },
-  { name: "laptop-1024x640", panel: "beside", viewport: { width: 1024, height: 640, hasTouch: true } },
-  { name: "small-800x600", panel: "below", viewport: { width: 800, height: 600, hasTouch: true } },
+  { name: "desktop-1920x1080", panel: "beside", scale: 2,
+    viewport: { width: 1920, height: 1080, hasTouch: true } },
+  { name: "laptop-1024x640", panel: "beside",
+    viewport: { width: 1024, height: 640, hasTouch: true } },
+  { name: "small-800x600", panel: "below",
+    viewport: { width: 800, height: 600, hasTouch: true } },
   { name: "phone-390x844", panel: "below",
     viewport: { width: 390, height: 844, deviceScaleFactor: 3, isMobile: true, hasTouch: true },
     userAgent: "Mozilla/5.0 (Linux; Android 14; Pixel 8) AppleWebKit/537.36 (KHTML, like Gecko) " +
@@ -34,22 +39,31 @@ const kOrderEnded = ["#dos", "#keyboard", "F10", "Esc", "Enter", "#restart", "VL
                      "VL2208SL.ZIP"];
 
 // The focused element (its id, else its text) and whether its focus shows: an outline or a
-// border in a colour that is not transparent, at least 2 pixels wide, inside the window.
+// border, at least 2 pixels wide and not transparent, that goes when the focus goes, with the
+// element inside the window.
 function focusState() {
   const element = document.activeElement;
-  const own = getComputedStyle(element);
-  const visible = (colour) => !/^rgba\(.*, 0\)$|^transparent$/.test(colour);
-  const outline = own.outlineStyle !== "none" && parseFloat(own.outlineWidth) >= 2 &&
-                  visible(own.outlineColor);
-  const frame = own.borderTopStyle !== "none" && parseFloat(own.borderTopWidth) >= 2 &&
-                visible(own.borderTopColor);
+  const mark = () => {
+    const style = getComputedStyle(element);
+    const visible = (colour) => !/^rgba\(.*, 0\)$|^transparent$/.test(colour);
+    const outline = style.outlineStyle !== "none" && parseFloat(style.outlineWidth) >= 2 &&
+                    visible(style.outlineColor);
+    const border = style.borderTopStyle !== "none" && parseFloat(style.borderTopWidth) >= 2 &&
+                   visible(style.borderTopColor);
+    if (outline) return `outline ${style.outlineColor}`;
+    return border ? `border ${style.borderTopColor}` : "";
+  };
+  const focused = mark();
+  element.blur();
+  const unfocused = mark();
+  element.focus();
   const box = element.getBoundingClientRect();
   const inside = box.width > 0 && box.top >= 0 && box.bottom <= window.innerHeight &&
                  box.left >= 0 && box.right <= document.documentElement.clientWidth;
   return { name: element.id ? "#" + element.id : element.textContent.trim(),
-           shown: (outline || frame) && inside,
-           where: `${outline ? "outline" : frame ? "frame" : "no mark"}, ` +
-                  `${Math.round(box.left)},${Math.round(box.top)} ${Math.round(box.width)}x${Math.round(box.height)}` };
+           shown: focused !== "" && focused !== unfocused && inside,
+           where: `${focused || "no mark"} (unfocused: ${unfocused || "none"}) at ` +
+                  `${Math.round(box.left)},${Math.round(box.top)}` };
 }
 
 async function checkScreen(browser, address, glyphs, guard, screen, report, out) {
@@ -82,7 +96,8 @@ async function checkScreen(browser, address, glyphs, guard, screen, report, out)
         const root = document.documentElement;
         return { left: box.left + window.scrollX, top: box.top + window.scrollY,
                  width: box.width, height: box.height,
-                 panel: panel.left >= box.right ? "beside" : panel.top >= box.bottom ? "below" : "over",
+                 panel: panel.left >= box.right ? "beside"
+                        : panel.top >= box.bottom ? "below" : "over",
                  windowWidth: root.clientWidth, windowHeight: window.innerHeight,
                  pageWidth: root.scrollWidth };
       });
@@ -94,13 +109,19 @@ async function checkScreen(browser, address, glyphs, guard, screen, report, out)
         failAt(`${when}: the DOS screen is ${shape.width}x${shape.height}, not 4:3`);
       }
       if (shape.width < kLeastShare * largest - 0.5) {
-        failAt(`${when}: the DOS screen is ${shape.width} wide, less than ${kLeastShare} of ${largest}`);
+        failAt(`${when}: the DOS screen is ${shape.width} wide, ` +
+               `less than ${kLeastShare} of ${largest}`);
       }
       if (shape.left < 0 || shape.top < 0 || shape.left + shape.width > shape.windowWidth + 0.5 ||
           shape.top + shape.height > shape.windowHeight + 0.5) {
         failAt(`${when}: the DOS screen is not wholly in the window at the top of the page`);
       }
-      if (shape.panel !== screen.panel) failAt(`${when}: the panel is ${shape.panel} the DOS screen`);
+      if (shape.panel !== screen.panel) {
+        failAt(`${when}: the panel is ${shape.panel} the DOS screen`);
+      }
+      if (screen.scale && shape.width !== 640 * screen.scale) {
+        failAt(`${when}: the DOS screen is ${shape.width} wide, not ${screen.scale} x 640`);
+      }
       if (shape.pageWidth > shape.windowWidth) {
         failAt(`${when}: the page scrolls sideways (${shape.pageWidth} > ${shape.windowWidth})`);
       }
@@ -136,14 +157,16 @@ async function checkScreen(browser, address, glyphs, guard, screen, report, out)
     await waitForText(kTitle);
     await checkLayout("running");
     await checkTabOrder(kOrderRunning, "running");
-    // Esc on the page takes typing back to DOS, in sight, and is not typed there.
+    // Keys typed on the page stay there; Esc takes typing back to DOS, in sight, and is not
+    // typed there either.
     await page.focus('a[href="VL2208SL.ZIP"]');
+    await page.keyboard.press("x");
     await page.keyboard.press("Escape");
     const back = await page.evaluate(focusState);
     if (back.name !== "#dos" || !back.shown) {
       failAt(`Esc on the page left the focus on ${back.name} (${back.where})`);
     }
-    await waitForText(kTitle);  // neither Tab, Shift nor Esc ended the title screen
+    await waitForText(kTitle);  // neither Tab, Shift, x nor Esc ended the title screen
 
     // A tap gives the keyboard field the focus; a phone's keyboard types characters without key
     // events (sendCharacter), Enter and Backspace with them. "agrex", Backspace and "e" answer
@@ -201,7 +224,8 @@ async function checkScreen(browser, address, glyphs, guard, screen, report, out)
     if (!after.loadedOnce) failAt("Restart reloaded the page");
     if (bundleRequests !== 1) failAt(`velomar.jsdos was requested ${bundleRequests} times`);
     if (!after.restartHidden || !/running/.test(after.status)) {
-      failAt(`after Restart: status "${after.status}", Restart ${after.restartHidden ? "hidden" : "shown"}`);
+      const shown = after.restartHidden ? "hidden" : "shown";
+      failAt(`after Restart: status "${after.status}", Restart ${shown}`);
     }
     log(`${screen.name}: Restart started the installer again`);
   } finally {
@@ -220,7 +244,8 @@ async function main() {
     }
   });
   const { failures } = report;
-  report.log(failures.length === 0 ? "the page served every screen" : `${failures.length} failures`);
+  report.log(failures.length === 0 ? "the page served every screen"
+                                   : `${failures.length} failures`);
   return failures.length === 0 ? 0 : 1;
 }
 
