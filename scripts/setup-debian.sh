@@ -19,8 +19,8 @@ if [ ${#missing[@]} -gt 0 ]; then
   "${sudo_cmd[@]}" apt-get update -qq
   DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq "${missing[@]}"
 fi
-# The js-dos player, the emulators and puppeteer-core, as the lock file pins them; again only
-# when the lock file is newer than the installed tree.
+# The js-dos player, the emulators, puppeteer-core and axe-core, as the lock file pins them;
+# again only when the lock file is newer than the installed tree.
 if [ ! web/node_modules/.package-lock.json -nt web/package-lock.json ]; then
   npm ci --prefix web --no-audit --no-fund --loglevel=error
 fi

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Makes the browser page in OUT: a sample release whose own file is the MS-DOS installer
 # (VL2208SL.EXE, with a zipped and stamped VL2208SL.ZIP), its js-dos bundle velomar.jsdos
-# (.jsdos/dosbox.conf starts it in C:\INSTALL), the page, and the js-dos player and emulators
+# (.jsdos/dosbox.conf starts it in C:\INSTALL; the page's drive Y:, PAGE, gets ENDED.TXT once the
+# installer has ended), the page, and the js-dos player and emulators
 # from web/node_modules. OUT/product keeps the 20 product files that the release holds.
 #
 #   make_page.sh OUT VELOMAR_RELEASE_TOOL VLINSTAL.EXE
@@ -15,17 +16,18 @@ modules="$web/node_modules"
   { echo "make_page.sh: $modules is missing (scripts/setup-debian.sh runs npm ci in web/)" >&2; exit 1; }
 
 rm -rf "$out"
-mkdir -p "$out/bundle/.jsdos" "$out/bundle/INSTALL" "$out/js-dos"
+mkdir -p "$out/bundle/.jsdos" "$out/bundle/INSTALL" "$out/bundle/PAGE" "$out/js-dos"
 "$web/../scripts/sample-product.sh" --dos "$out/product"
 "$tool" build -o "$out/bundle/INSTALL/VL2208SL.EXE" "$out/product" --exe "$exe" >/dev/null
 (cd "$out/bundle/INSTALL" && zip -q -X VL2208SL.ZIP VL2208SL.EXE)
 "$tool" stamp "$out/bundle/INSTALL/VL2208SL.ZIP" >/dev/null
 cp "$web/dosbox.conf" "$out/bundle/.jsdos/dosbox.conf"
-(cd "$out/bundle" && zip -q -X -r ../velomar.jsdos .jsdos INSTALL)
+printf 'Drive of the page: ENDED.TXT appears here once the installer has ended.\r\n' >"$out/bundle/PAGE/README.TXT"
+(cd "$out/bundle" && zip -q -X -r ../velomar.jsdos .jsdos INSTALL PAGE)
 cp "$out/bundle/INSTALL/VL2208SL.EXE" "$out/bundle/INSTALL/VL2208SL.ZIP" "$out/"
 rm -rf "$out/bundle"
 
-cp "$web/index.html" "$web/page.js" "$web/page.css" "$out/"
+cp "$web/index.html" "$web/page.js" "$web/page.css" "$web/dos_keys.js" "$out/"
 cp "$modules/js-dos/dist/js-dos.js" "$modules/js-dos/dist/js-dos.css" "$out/js-dos/"
 # The emulators the tests run under Node too, so that the page shows the same build.
 cp -r "$modules/emulators/dist" "$out/emulators"

@@ -5,6 +5,7 @@ const fs = require("fs");
 const path = require("path");
 const { createRequire } = require("module");
 const screenText = require("./screen_text.js");
+const dosKeys = require("../../web/dos_keys.js");
 
 const webRequire = createRequire(path.join(__dirname, "../../web/package.json"));
 
@@ -173,24 +174,10 @@ class WasmEmulator {
   }
 }
 
-// GLFW key codes, as the emulators take them.
-const kShift = 340;
-const kCtrl = 341;
-const kNamedKeys = {
-  enter: 257, esc: 256, tab: 258, backspace: 259, space: 32, up: 265, down: 264, left: 263,
-  right: 262, home: 268, end: 269, pgup: 266, pgdn: 267, ins: 260, del: 261, pause: 284,
-};
-const kPlain = "`1234567890-=qwertyuiop[]\\asdfghjkl;'zxcvbnm,./ ";
-const kShifted = "~!@#$%^&*()_+QWERTYUIOP{}|ASDFGHJKL:\"ZXCVBNM<>? ";
-
 function characterKey(c) {
-  let at = kPlain.indexOf(c);
-  const shifted = at < 0;
-  if (shifted) at = kShifted.indexOf(c);
-  if (at < 0) throw new Error(`no key for "${c}"`);
-  const plain = kPlain[at];
-  const code = plain >= "a" && plain <= "z" ? plain.toUpperCase().charCodeAt(0) : plain.charCodeAt(0);
-  return shifted && c !== " " ? [kShift, code] : [code];
+  const chord = dosKeys.characterKeys(c);
+  if (chord === null) throw new Error(`no key for "${c}"`);
+  return chord;
 }
 
 // The chords (key codes held together) of a description in the DOS harness's notation:
@@ -211,10 +198,10 @@ function keyEvents(description) {
       at = end;
       const f = /^f([0-9]+)$/.exec(name);
       const ctrl = /^ctrl-([a-z])$/.exec(name);
-      if (name in kNamedKeys) chords.push([kNamedKeys[name]]);
+      if (name in dosKeys.kNamedKeys) chords.push([dosKeys.kNamedKeys[name]]);
       else if (f && +f[1] >= 1 && +f[1] <= 12) chords.push([289 + +f[1]]);
-      else if (ctrl) chords.push([kCtrl, ctrl[1].toUpperCase().charCodeAt(0)]);
-      else if (name === "ctrl-break") chords.push([kCtrl, kNamedKeys.pause]);
+      else if (ctrl) chords.push([dosKeys.kCtrl, ctrl[1].toUpperCase().charCodeAt(0)]);
+      else if (name === "ctrl-break") chords.push([dosKeys.kCtrl, dosKeys.kNamedKeys.pause]);
       else throw new Error(`unknown key {${name}}`);
     } else {
       chords.push(characterKey(c));
