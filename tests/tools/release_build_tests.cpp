@@ -546,4 +546,39 @@ TEST(HostLauncher, RealInstallerRefusesParameters) {
   EXPECT_NE(run.out.find("No parameters are applicable"), std::string::npos) << run.out << run.err;
 }
 
+// Run by itself, not by a release, the installer refuses as specified on standard output and
+// says on standard error what it is and how it is started; started by a release it says nothing
+// more.
+TEST(HostLauncher, InstallerRunByItselfSaysHowItIsStarted) {
+  TempFolder work;
+  const std::string release = BuildTestRelease(work.path(), std::vector<int32_t>(kEntryCount, 3));
+  ASSERT_FALSE(release.empty());
+  const std::vector<std::string> env = {
+      "VELOMAR_RELEASE=", "VELOMAR_DRIVE_C=/",
+      std::string("PATH=") + VELOMAR_BINARY_DIR + ":/usr/bin:/bin"};
+  const std::string installer = VELOMAR_BINARY_DIR "/velomar-install";
+  const char* kNote =
+      "velomar-install: the Velomar 2208 installer, started by its release file; no parameters.\n"
+      "velomar-install: to install, run ./VL2208SL.EXE in the folder of VL2208SL.ZIP "
+      "(velomar-install(1)).\n";
+  const struct {
+    const char* what;
+    std::string program;
+    std::vector<std::string> args;
+    const char* refusal;
+    std::string note;
+  } cases[] = {
+      {"by itself", installer, {}, "Release file invalid\n", kNote},
+      {"by itself with a parameter", installer, {"X"}, "No parameters are applicable\n", kNote},
+      {"through the release", release, {"X"}, "No parameters are applicable\n", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const ToolRun run = RunProgram(c.program, c.args, env, work.path());
+    EXPECT_EQ(run.exitCode, 200);
+    EXPECT_EQ(run.out, c.refusal);
+    EXPECT_EQ(run.err, c.note);
+  }
+}
+
 }  // namespace
