@@ -45,8 +45,8 @@ bool FindProductFile(const std::string& dir, const std::vector<std::string>& nam
               const bool aExact = a == name, bExact = b == name;
               return aExact != bExact ? aExact : a < b;
             });
+  // When none serves, problem says why the first one tried did not, or that there was none.
   problem.clear();
-  // Why no candidate served, about the first one tried; a missing file when there was none.
   found.path.clear();
   for (const std::string& candidate : candidates) {
     const std::string path = dir + "/" + candidate;
