@@ -22,7 +22,7 @@ void PrintToolHelp() {
   std::puts(
       "Builds and lists Velomar 2208 release files, stamps and checks distribution archives.\n");
   std::puts("Commands:");
-  for (const CommandSpec& command : Commands())
+  for (const CommandInfo& command : Commands())
     std::printf("  %s\n      %s\n", command.synopsis, command.summary);
   std::printf(
       "\n  %s COMMAND --help    the command's options\n"
@@ -35,9 +35,9 @@ void PrintToolHelp() {
       kTool, kTool);
 }
 
-void PrintCommandHelp(const CommandSpec& command) {
+void PrintCommandHelp(const CommandInfo& command) {
   std::printf("Usage: %s %s\n\n", kTool, command.synopsis);
-  for (const OptionSpec& option : command.options) {
+  for (const OptionInfo& option : command.options) {
     std::string names = option.shortName != '\0' ? std::string("-") + option.shortName + ", " : "";
     names += std::string("--") + option.longName;
     if (option.valueName != nullptr) names += std::string(" ") + option.valueName;
@@ -47,14 +47,14 @@ void PrintCommandHelp(const CommandSpec& command) {
               command.description.c_str());
 }
 
-const OptionSpec* FindLong(const CommandSpec& command, const std::string& name) {
-  for (const OptionSpec& option : command.options)
+const OptionInfo* FindLong(const CommandInfo& command, const std::string& name) {
+  for (const OptionInfo& option : command.options)
     if (name == option.longName) return &option;
   return nullptr;
 }
 
-const OptionSpec* FindShort(const CommandSpec& command, char name) {
-  for (const OptionSpec& option : command.options)
+const OptionInfo* FindShort(const CommandInfo& command, char name) {
+  for (const OptionInfo& option : command.options)
     if (option.shortName == name) return &option;
   return nullptr;
 }
@@ -64,7 +64,7 @@ enum class Parsed { kArguments, kHelp, kVersion, kError };
 // The arguments after the sub-command's name. Options and the operand come in any order; "--"
 // ends the options; an option's value follows it ("-o OUT", "--exe FILE") or is joined to it
 // ("-oOUT", "--exe=FILE").
-Parsed Parse(const CommandSpec& command, int argc, char** argv, Arguments& args,
+Parsed Parse(const CommandInfo& command, int argc, char** argv, Arguments& args,
              UsageError& error) {
   bool operandGiven = false;
   bool optionsEnded = false;
@@ -90,7 +90,7 @@ Parsed Parse(const CommandSpec& command, int argc, char** argv, Arguments& args,
     if (arg == "--help" || arg == "-h") return Parsed::kHelp;
     if (arg == "--version") return Parsed::kVersion;
 
-    const OptionSpec* option = nullptr;
+    const OptionInfo* option = nullptr;
     std::string value;
     bool joined = false;
     if (arg[1] == '-') {
@@ -132,7 +132,7 @@ Parsed Parse(const CommandSpec& command, int argc, char** argv, Arguments& args,
     }
     args.options[option->longName] = value;
   }
-  for (const OptionSpec& option : command.options)
+  for (const OptionInfo& option : command.options)
     if (option.required && !args.Has(option.longName)) {
       error = {option.shortName != '\0'
                    ? std::string("-") + option.shortName + " " + option.valueName
@@ -179,7 +179,7 @@ int RunCommandLine(int argc, char** argv) {
     PrintVersion();
     return kExitDone;
   }
-  for (const CommandSpec& command : Commands()) {
+  for (const CommandInfo& command : Commands()) {
     if (name != command.name) continue;
     Arguments args;
     UsageError error;

@@ -18,7 +18,7 @@ enum ExitStatus : int {
   kExitUsageOrFile = 2,  // a usage error, or a file that cannot be read or written
 };
 
-struct OptionSpec {
+struct OptionInfo {
   char shortName;         // '\0' when there is none
   const char* longName;   // without the leading "--"
   const char* valueName;  // nullptr for a flag
@@ -34,18 +34,18 @@ struct Arguments {
   bool Has(const std::string& option) const { return options.count(option) != 0; }
 };
 
-struct CommandSpec {
+struct CommandInfo {
   const char* name;
   const char* operand;   // "DIR", "FILE", "ZIP": every sub-command takes exactly one
   const char* synopsis;  // after "velomar-release "
   const char* summary;   // one line, for the tool's own --help
-  std::vector<OptionSpec> options;
+  std::vector<OptionInfo> options;
   std::string description;  // the lines of SUB --help after the options
   int (*run)(const Arguments&);
 };
 
 // The sub-commands, in the order that the help lists them.
-const std::vector<CommandSpec>& Commands();
+const std::vector<CommandInfo>& Commands();
 
 // Runs the whole command line and returns the exit status.
 int RunCommandLine(int argc, char** argv);

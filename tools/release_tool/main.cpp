@@ -2,8 +2,8 @@
 #include "release_tool/command_line.h"
 #include "release_tool/release_commands.h"
 
-const std::vector<CommandSpec>& Commands() {
-  static const std::vector<CommandSpec> commands = {
+const std::vector<CommandInfo>& Commands() {
+  static const std::vector<CommandInfo> commands = {
       {"build",
        "DIR",
        "build -o OUT DIR [--exe FILE | --dos]",
