@@ -106,8 +106,11 @@ TEST(InstalledTools, CmakeInstallLaysThemOutAndTheyRun) {
           << page;
   }
 
-  const ToolRun alone = RunProgram(bin + "velomar-install", {}, {"VELOMAR_RELEASE="});
+  const ToolRun alone =
+      RunProgram(bin + "velomar-install", {},
+                 {"VELOMAR_RELEASE=", "VELOMAR_DRIVE_C=" + prefix.path()}, prefix.path());
   EXPECT_EQ(alone.exitCode, 200);
+  EXPECT_EQ(alone.out, "Release file invalid\n");
   EXPECT_NE(alone.err.find("velomar-install(1)"), std::string::npos) << alone.err;
 
   const std::string dos = VELOMAR_BINARY_DIR "/dos/VLINSTAL.EXE";
