@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs on a Debian machine what a script of this project needs, skipping what is there:
 #
-#   setup-debian.sh [SCRIPT...]     demo, dos-demo, web-demo or test (the default: everything)
+#   setup-debian.sh [SCRIPT...]         demo, dos-demo, web-demo or test (the default: everything)
+#   setup-debian.sh --list [SCRIPT...]  prints the packages those scripts need, one a line
 #
 # Each script names itself (demo.sh runs "setup-debian.sh demo"), so the terminal demo installs
 # no Chromium, DOSBox or QEMU. What a script needs is a list of needs below, and each need a list
@@ -34,26 +35,36 @@ declare -A needs=(
   [test]="build dos-build dosbox node test-tools dos-tests"
 )
 
+list=0
+if [ "${1:-}" = --list ]; then
+  list=1
+  shift
+fi
 scripts=("$@")
 [ ${#scripts[@]} -gt 0 ] || scripts=(test)
 wanted=()
 node=0
 for script in "${scripts[@]}"; do
-  if [ -z "${needs[$script]+set}" ]; then
+  if [ -z "$script" ] || [ -z "${needs[$script]+set}" ]; then
     echo "setup-debian.sh: $script: unknown; one of: demo dos-demo web-demo test" >&2
     exit 2
   fi
   for need in ${needs[$script]}; do
     if [ "$need" = node ]; then
       node=1
-      command -v node >/dev/null || wanted+=(nodejs)
-      command -v npm >/dev/null || wanted+=(npm)
+      if [ "$list" -eq 1 ] || ! command -v node >/dev/null; then wanted+=(nodejs); fi
+      if [ "$list" -eq 1 ] || ! command -v npm >/dev/null; then wanted+=(npm); fi
       continue
     fi
     # shellcheck disable=SC2206  # a need's packages are words
     wanted+=(${packages[$need]})
   done
 done
+
+if [ "$list" -eq 1 ]; then
+  printf '%s\n' "${wanted[@]}" | sort -u
+  exit 0
+fi
 
 missing=()
 for p in "${wanted[@]}"; do

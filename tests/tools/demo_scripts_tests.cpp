@@ -6,6 +6,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -55,6 +57,44 @@ TEST(DemoScripts, ClosingLineSaysWhatTheRunDid) {
     EXPECT_EQ(outcome.out, std::string(run.outcome) + "\n") << outcome.err;
   }
   EXPECT_EQ(DemoFunction("demo_outcome", {"1", "/nonexistent"}).out, "ended with exit code 1\n");
+}
+
+// The packages that scripts/setup-debian.sh --list names for the scripts, one a line.
+std::set<std::string> SetupPackages(std::vector<std::string> scripts) {
+  scripts.insert(scripts.begin(), "--list");
+  const ToolRun run = RunProgram(VELOMAR_SOURCE_DIR "/scripts/setup-debian.sh", scripts);
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  std::set<std::string> packages;
+  std::istringstream lines(run.out);
+  for (std::string line; std::getline(lines, line);) packages.insert(line);
+  return packages;
+}
+
+// Each demo sets up only what it runs (the terminal demo no browser, emulator or node), and the
+// test script everything that any of them does.
+TEST(DemoScripts, EachSetsUpWhatItNeeds) {
+  const std::set<std::string> everything = SetupPackages({"test"});
+  const struct {
+    const char* script;
+    std::vector<std::string> with, without;
+  } cases[] = {
+      {"demo",
+       {"build-essential", "cmake", "libncurses-dev", "zip"},
+       {"chromium", "dosbox", "qemu-system-x86", "clang", "nodejs", "tmux", "libgtest-dev"}},
+      {"dos-demo", {"cmake", "clang", "dosbox"}, {"chromium", "nodejs", "libgtest-dev"}},
+      {"web-demo", {"cmake", "clang", "nodejs", "npm"}, {"chromium", "dosbox", "libgtest-dev"}},
+      {"test", {"libgtest-dev", "tmux", "mandoc", "scdoc", "chromium", "dosbox", "nodejs"}, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.script);
+    const std::set<std::string> packages = SetupPackages({c.script});
+    for (const std::string& package : c.with) EXPECT_TRUE(packages.count(package)) << package;
+    for (const std::string& package : c.without) EXPECT_FALSE(packages.count(package)) << package;
+    for (const std::string& package : packages) EXPECT_TRUE(everything.count(package)) << package;
+  }
+  EXPECT_EQ(SetupPackages({}), everything) << "no script named: everything";
+  EXPECT_EQ(RunProgram(VELOMAR_SOURCE_DIR "/scripts/setup-debian.sh", {"--list", "frob"}).exitCode,
+            2);
 }
 
 // A port in use is passed over; the one taken is free.
