@@ -2,6 +2,24 @@
 #include "release_tool/command_line.h"
 #include "release_tool/release_commands.h"
 
+namespace {
+
+// build --help names where --dos takes the MS-DOS installer from, between these.
+const char kBuildHelpBefore[] =
+    "Builds the release OUT from the 20 product files in DIR, found by name in any case.\n"
+    "Without --exe or --dos the executable part is the host launcher, which runs\n"
+    "velomar-install on the release; with --dos it is the MS-DOS installer installed with\n"
+    "this tool, ";
+const char kBuildHelpAfter[] =
+    ".\n"
+    "Each product file whose size differs from release 2208's, and each other file in DIR,\n"
+    "is named in a warning.\n\n"
+    "Exit status: 0 built; 1 refused: the executable part is longer than 46000 bytes, not an\n"
+    "MZ program or too short for the key positions, or the release would pass 2147483647\n"
+    "bytes; 2 a usage error, a product file missing or unreadable, OUT not writable.\n";
+
+}  // namespace
+
 const std::vector<CommandInfo>& Commands() {
   static const std::vector<CommandInfo> commands = {
       {"build",
@@ -12,18 +30,7 @@ const std::vector<CommandInfo>& Commands() {
         {'\0', "exe", "FILE", false,
          "the executable part: an MS-DOS (MZ) program, at most 46000 bytes"},
         {'\0', "dos", nullptr, false, "the executable part is the MS-DOS installer (below)"}},
-       "Builds the release OUT from the 20 product files in DIR, found by name in any case.\n"
-       "Without --exe or --dos the executable part is the host launcher, which runs\n"
-       "velomar-install on the release; with --dos it is the MS-DOS installer installed with\n"
-       "this tool, " +
-           InstalledDosInstaller() +
-           ".\n"
-           "Each product file whose size differs from release 2208's, and each other file in DIR,\n"
-           "is named in a warning.\n\n"
-           "Exit status: 0 built; 1 refused: the executable part is longer than 46000 bytes, not "
-           "an\n"
-           "MZ program or too short for the key positions, or the release would pass 2147483647\n"
-           "bytes; 2 a usage error, a product file missing or unreadable, OUT not writable.\n",
+       kBuildHelpBefore + InstalledDosInstaller() + kBuildHelpAfter,
        BuildCommand},
       {"list",
        "FILE",
