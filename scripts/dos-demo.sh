@@ -6,13 +6,13 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 source scripts/lib/demo-common.sh
-demo_build
-[ -f "$bin/dos/VLINSTAL.EXE" ] || { echo "the MS-DOS build needs clang (scripts/setup-debian.sh)" >&2; exit 1; }
+demo_build dos-demo
+[ -f "$bin/dos/VLINSTAL.EXE" ] || { echo "dos-demo: the MS-DOS build needs clang (scripts/setup-debian.sh dos-demo)" >&2; exit 1; }
 
 scratch=${VELOMAR_DOS_DEMO_DIR:-$root/demo-dos}
 release_dir="$scratch/INSTALL"
 if [ ! -f "$release_dir/VL2208SL.ZIP" ]; then
-  demo_release "$release_dir" "$scratch/PRODUCT" --exe "$bin/dos/VLINSTAL.EXE"
+  demo_release "$release_dir" "$scratch/PRODUCT" --dos
 fi
 demo_unpack "$release_dir"
 

@@ -1,26 +1,83 @@
 #!/usr/bin/env bash
-# Installs what the build, the tests and the demo need on a Debian machine, skipping what is there:
-# the Debian packages (Chromium among them, for the browser page's test) and the npm packages of
-# web/, from its lock file.
+# Installs on a Debian machine what a script of this project needs, skipping what is there:
+#
+#   setup-debian.sh [SCRIPT...]         demo, dos-demo, web-demo or test (the default: everything)
+#   setup-debian.sh --list [SCRIPT...]  prints the packages those scripts need, one a line
+#
+# Each script names itself (demo.sh runs "setup-debian.sh demo"), so the terminal demo installs
+# no Chromium, DOSBox or QEMU. What a script needs is a list of needs below, and each need a list
+# of Debian packages: a new package goes into the need that wants it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-packages=(build-essential cmake libgtest-dev libgmock-dev libbenchmark-dev libncurses-dev
-          ncurses-term tmux zip unzip locales jq clang libclang-rt-14-dev dosbox chromium)
+
+declare -A packages=(
+  # The host programs and their manual pages; zip and unzip for the sample release's archive.
+  [build]="build-essential cmake libncurses-dev ncurses-term scdoc zip unzip"
+  # The MS-DOS installer: clang -m16 (GNU ld and objcopy come with build-essential).
+  [dos-build]="clang"
+  # DOSBox, for the MS-DOS demo and the DOS tests.
+  [dosbox]="dosbox"
+  # The tests: GoogleTest and Google Benchmark, tmux for the terminal tests, locales, jq for the
+  # reliability figures, libFuzzer's runtime, mandoc for the manual pages' lint, Chromium for
+  # the browser page's test.
+  [test-tools]="libgtest-dev libgmock-dev libbenchmark-dev tmux locales jq libclang-rt-14-dev
+                mandoc chromium"
+  # The DOS tests beyond DOSBox (FreeDOS in QEMU, for one).
+  [dos-tests]=""
+)
+# The need "node" is Node and npm for the browser page (left alone when they are on PATH from
+# elsewhere) and the npm packages of web/ (js-dos, the emulators, puppeteer-core, axe-core) from
+# its lock file.
+declare -A needs=(
+  [demo]="build"
+  [dos-demo]="build dos-build dosbox"
+  [web-demo]="build dos-build node"
+  [test]="build dos-build dosbox node test-tools dos-tests"
+)
+
+list=0
+if [ "${1:-}" = --list ]; then
+  list=1
+  shift
+fi
+scripts=("$@")
+[ ${#scripts[@]} -gt 0 ] || scripts=(test)
+wanted=()
+node=0
+for script in "${scripts[@]}"; do
+  if [ -z "$script" ] || [ -z "${needs[$script]+set}" ]; then
+    echo "setup-debian.sh: $script: unknown; one of: demo dos-demo web-demo test" >&2
+    exit 2
+  fi
+  for need in ${needs[$script]}; do
+    if [ "$need" = node ]; then
+      node=1
+      if [ "$list" -eq 1 ] || ! command -v node >/dev/null; then wanted+=(nodejs); fi
+      if [ "$list" -eq 1 ] || ! command -v npm >/dev/null; then wanted+=(npm); fi
+      continue
+    fi
+    # shellcheck disable=SC2206  # a need's packages are words
+    wanted+=(${packages[$need]})
+  done
+done
+
+if [ "$list" -eq 1 ]; then
+  printf '%s\n' "${wanted[@]}" | sort -u
+  exit 0
+fi
+
 missing=()
-for p in "${packages[@]}"; do
+for p in "${wanted[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
 done
-# Node and npm may come from elsewhere than Debian (then they are left alone).
-command -v node >/dev/null || missing+=(nodejs)
-command -v npm >/dev/null || missing+=(npm)
 if [ ${#missing[@]} -gt 0 ]; then
   sudo_cmd=()
   [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
   "${sudo_cmd[@]}" apt-get update -qq
   DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq "${missing[@]}"
 fi
-# The js-dos player, the emulators, puppeteer-core and axe-core, as the lock file pins them;
-# again only when the lock file is newer than the installed tree.
-if [ ! web/node_modules/.package-lock.json -nt web/package-lock.json ]; then
+# The npm packages as the lock file pins them; again only when the lock file is newer than the
+# installed tree.
+if [ "$node" -eq 1 ] && [ ! web/node_modules/.package-lock.json -nt web/package-lock.json ]; then
   npm ci --prefix web --no-audit --no-fund --loglevel=error
 fi

@@ -8,14 +8,14 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 
 #include "payload/release_layout.h"
+#include "tools/release_tool/release_2208.h"
 
 const std::vector<int32_t>& Release2208Sizes() {
-  static const std::vector<int32_t> sizes = {
-      5744, 47584, 66240, 10706, 1003878, 51152, 242401, 16607, 118946, 10010,
-      531,  124,   28551, 10856, 20908,   11458, 8899,   25479, 456690, 1792,
-  };
+  static const std::vector<int32_t> sizes(std::begin(kRelease2208Sizes),
+                                          std::end(kRelease2208Sizes));
   return sizes;
 }
 

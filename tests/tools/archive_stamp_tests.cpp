@@ -258,53 +258,111 @@ TEST_F(ArchiveStamp, CheckFails) {
   ASSERT_EQ(Tool("stamp", archive_).exitCode, 0);
   const std::vector<uint8_t> stamped = ReadHostFile(archive_);
   const std::string path = work_.path() + "/CASE.ZIP";
+  // Without a record the one line says so and no table is shown; otherwise the table is shown
+  // and the line names the first stream that differs.
   const struct {
     const char* what;
     std::vector<uint8_t> bytes;
+    const char* reason;  // after "velomar-release check: CASE.ZIP: "
   } cases[] = {
-      {"never stamped", original},
+      {"never stamped", original, "no check record: its last 70 bytes hold no hexadecimal"},
       {"first byte changed",
        [&] {
          auto b = stamped;
          b[0] ^= 1;
          return b;
-       }()},
+       }(),
+       "fails the integrity test: stream "},
       {"last checked byte changed",
        [&] {
          auto b = stamped;
          b[b.size() - 71] ^= 1;
          return b;
-       }()},
+       }(),
+       "fails the integrity test: stream "},
       {"a stored value changed",
        [&] {
          auto b = stamped;
          b[b.size() - 60] = b[b.size() - 60] == '0' ? '1' : '0';
          return b;
-       }()},
-      {"shorter than 70 bytes", std::vector<uint8_t>(stamped.end() - 69, stamped.end())},
+       }(),
+       "fails the integrity test: stream 1 computes "},
+      {"shorter than 70 bytes", std::vector<uint8_t>(stamped.end() - 69, stamped.end()),
+       "no check record: the archive is shorter than 70 bytes"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
     WriteHostFile(path, c.bytes);
     const ToolRun check = Tool("check", path);
     EXPECT_EQ(check.exitCode, 1);
-    EXPECT_EQ(ParseCheck(check.out).verdict, "fail") << check.out;
+    const CheckOutput parsed = ParseCheck(check.out);
+    EXPECT_EQ(parsed.verdict, "fail") << check.out;
+    const bool recorded = std::string(c.reason).rfind("no check record", 0) != 0;
+    EXPECT_EQ(parsed.rows, recorded ? 4 : 0) << check.out;
+    if (!recorded) {
+      EXPECT_EQ(check.out, "fail\n");
+    }
+    const std::string line = "velomar-release check: " + path + ": " + c.reason;
+    EXPECT_EQ(check.err.substr(0, line.size()), line);
+    EXPECT_EQ(LineCount(check.err), 1) << check.err;
   }
   const ToolRun missing = Tool("check", work_.path() + "/NONE.ZIP");
-  EXPECT_EQ(missing.exitCode, 1);
-  EXPECT_EQ(LineCount(missing.err), 1);
+  EXPECT_EQ(missing.exitCode, 2);
+  EXPECT_EQ(missing.err,
+            "velomar-release check: " + work_.path() + "/NONE.ZIP: No such file or directory\n");
 }
 
-// A folder opens but cannot be read: both say so in one line, as for a missing file.
+// A folder opens but cannot be read: both say so in one line with the system's reason.
 TEST_F(ArchiveStamp, AFolderIsRefusedInOneLine) {
   for (const char* command : {"check", "stamp"}) {
     SCOPED_TRACE(command);
     const ToolRun run = Tool(command, src_);
-    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.exitCode, 2);
     EXPECT_EQ(run.out, "");
-    EXPECT_EQ(LineCount(run.err), 1) << run.err;
-    EXPECT_NE(run.err.find("cannot read"), std::string::npos) << run.err;
+    EXPECT_EQ(run.err,
+              "velomar-release " + std::string(command) + ": " + src_ + ": Is a directory\n");
   }
+}
+
+// The archive is replaced by a file of the same mode: another hard link to it keeps the old
+// bytes. A file that the user may not write is refused, though its folder would allow the
+// replacement (as root, that user is nobody, on a file of root's).
+TEST_F(ArchiveStamp, KeepsTheModeAndRefusesAFileTheUserMayNotWrite) {
+  const std::vector<uint8_t> original = ReadHostFile(archive_);
+  ASSERT_EQ(chmod(archive_.c_str(), 0640), 0);
+  const std::string link = work_.path() + "/LINKED.ZIP";
+  ASSERT_EQ(::link(archive_.c_str(), link.c_str()), 0);
+  ASSERT_EQ(Tool("stamp", archive_).exitCode, 0);
+  struct stat status = {};
+  ASSERT_EQ(stat(archive_.c_str(), &status), 0);
+  EXPECT_EQ(status.st_mode & 07777, 0640u);
+  EXPECT_EQ(ReadHostFile(link), original);
+  EXPECT_EQ(Tool("check", archive_).exitCode, 0);
+
+  const std::string shared = work_.path() + "/shared";
+  fs::create_directories(shared);
+  ASSERT_EQ(chmod(shared.c_str(), 0777), 0);
+  ASSERT_EQ(chmod(work_.path().c_str(), 0755), 0);
+  const std::string path = shared + "/VL2208SL.ZIP";
+  WriteHostFile(path, original);
+  ToolRun run;
+  if (geteuid() == 0) {
+    const std::string setpriv = FindOnPath("setpriv");
+    if (setpriv.empty()) GTEST_SKIP() << "setpriv is needed to run the tool as another user";
+    ASSERT_EQ(chmod(path.c_str(), 0644), 0);
+    // A sanitized tool reports to standard error here: the log folder is root's.
+    run = RunProgram(setpriv,
+                     {"--reuid=65534", "--regid=65534", "--clear-groups",
+                      VELOMAR_BINARY_DIR "/tools/velomar-release", "stamp", path},
+                     {"ASAN_OPTIONS=detect_leaks=1", "UBSAN_OPTIONS=print_stacktrace=1"});
+  } else {
+    ASSERT_EQ(chmod(path.c_str(), 0444), 0);
+    run = Tool("stamp", path);
+  }
+  EXPECT_EQ(run.exitCode, 2);
+  EXPECT_EQ(run.err, "velomar-release stamp: " + path + ": Permission denied\n");
+  EXPECT_EQ(ReadHostFile(path), original);
+  EXPECT_EQ(std::distance(fs::directory_iterator(shared), fs::directory_iterator()), 1);
 }
 
 // ---- Archives whose comment begins past what the length field can name ----

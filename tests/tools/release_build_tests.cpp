@@ -49,11 +49,28 @@ std::vector<uint8_t> PlainTrailer(const std::vector<int32_t>& sizes) {
   return trailer;
 }
 
-// An executable part of the given length with no zero byte in it, so that every key matters.
+// An MS-DOS program's bytes ("MZ" first) of the given length with no zero byte in them, so that
+// every key matters.
 std::vector<uint8_t> PatternedExecutable(size_t length) {
   std::vector<uint8_t> exe(length);
   for (size_t k = 0; k < length; ++k) exe[k] = static_cast<uint8_t>(1 + (k * 7 + k / 251) % 255);
+  if (length >= 2) exe[0] = 'M', exe[1] = 'Z';
   return exe;
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+// Each line of text begins with the line of the same place in starts, and there are as many.
+void ExpectLinesBeginWith(const std::string& text, const std::vector<std::string>& starts) {
+  const std::vector<std::string> lines = Lines(text);
+  ASSERT_EQ(lines.size(), starts.size()) << text;
+  for (size_t i = 0; i < lines.size(); ++i)
+    EXPECT_EQ(lines[i].substr(0, starts[i].size()), starts[i]) << text;
 }
 
 int LineCount(const std::string& text) {
@@ -182,52 +199,130 @@ struct Refusal {
   // Prepares the product folder and returns the arguments after "build".
   std::function<std::vector<std::string>(const std::string& work, const std::string& product)>
       setUp;
-  const char* message;  // part of the one line on standard error
+  int exitCode;
+  // The beginning of each line on standard error, in order.
+  std::function<std::vector<std::string>(const std::string& work, const std::string& product)>
+      lines;
   friend void PrintTo(const Refusal& c, std::ostream* out) { *out << c.name; }
 };
 
+std::vector<std::string> BuildArgs(const std::string& work, const std::string& product,
+                                   std::vector<std::string> more = {}) {
+  std::vector<std::string> args = {"-o", work + "/OUT.EXE", product};
+  args.insert(args.end(), more.begin(), more.end());
+  return args;
+}
+
+std::string BuildLine(const std::string& subject, const std::string& reason) {
+  return "velomar-release build: " + subject + ": " + reason;
+}
+
 const Refusal kRefusals[] = {
-    {"MissingProductFile",
+    {"EveryMissingProductFileNamed",
      [](const std::string& work, const std::string& product) {
+       fs::remove(product + "/VL.EXE");
        fs::remove(product + "/VLHELP.IDX");
-       return std::vector<std::string>{"-o", work + "/OUT.EXE", product};
+       return BuildArgs(work, product);
      },
-     "VLHELP.IDX"},
+     2,
+     [](const std::string&, const std::string& product) {
+       return std::vector<std::string>{
+           BuildLine(product + "/VL.EXE", "No such file or directory"),
+           BuildLine(product + "/VLHELP.IDX", "No such file or directory")};
+     }},
+    {"ProductNameIsAFolder",
+     [](const std::string& work, const std::string& product) {
+       fs::remove(product + "/VL02.158");
+       fs::create_directories(product + "/vl02.158");
+       return BuildArgs(work, product);
+     },
+     2,
+     [](const std::string&, const std::string& product) {
+       return std::vector<std::string>{BuildLine(product + "/vl02.158", "Is a directory")};
+     }},
     {"ExecutableLongerThan46000",
      [](const std::string& work, const std::string& product) {
        WriteBytes(work + "/exe", PatternedExecutable(46001));
-       return std::vector<std::string>{"-o", work + "/OUT.EXE", product, "--exe", work + "/exe"};
+       return BuildArgs(work, product, {"--exe", work + "/exe"});
      },
-     "46000"},
+     1,
+     [](const std::string& work, const std::string&) {
+       return std::vector<std::string>{BuildLine(work + "/exe", "46001 bytes, longer than")};
+     }},
+    {"ExecutableNotAnMzProgram",
+     [](const std::string& work, const std::string& product) {
+       std::vector<uint8_t> exe = PatternedExecutable(40000);
+       exe[0] = 0x7F;  // as an ELF program begins
+       WriteBytes(work + "/exe", exe);
+       return BuildArgs(work, product, {"--exe=" + work + "/exe"});
+     },
+     1,
+     [](const std::string& work, const std::string&) {
+       return std::vector<std::string>{BuildLine(work + "/exe", "not an MS-DOS program")};
+     }},
+    {"ExecutableEmpty",
+     [](const std::string& work, const std::string& product) {
+       WriteBytes(work + "/exe", {});
+       return BuildArgs(work, product, {"--exe", work + "/exe"});
+     },
+     1,
+     [](const std::string& work, const std::string&) {
+       return std::vector<std::string>{BuildLine(work + "/exe", "not an MS-DOS program")};
+     }},
+    {"ExecutableMissing",
+     [](const std::string& work, const std::string& product) {
+       return BuildArgs(work, product, {"--exe", work + "/exe"});
+     },
+     2,
+     [](const std::string& work, const std::string&) {
+       return std::vector<std::string>{BuildLine(work + "/exe", "No such file or directory")};
+     }},
     {"KeyPositionOutsideExecutable",
      [](const std::string& work, const std::string& product) {
        WriteBytes(work + "/exe", PatternedExecutable(kMinExecutableLength - 1));
        return std::vector<std::string>{"--exe", work + "/exe", "-o", work + "/OUT.EXE", product};
      },
-     "key"},
+     1,
+     [](const std::string& work, const std::string&) {
+       return std::vector<std::string>{BuildLine(
+           work + "/exe", std::to_string(kMinExecutableLength - 1) + " bytes, too short to hold "
+                                                                     "the key positions")};
+     }},
     {"ReleaseOver2GB",
      [](const std::string& work, const std::string& product) {
        // Sparse: the builder must refuse from the sizes, before it reads any of it.
        fs::resize_file(product + "/VLHELP.TXT", 2147483647 - 46424 - 19 * 10 + 1);
-       return std::vector<std::string>{"-o", work + "/OUT.EXE", product};
+       return BuildArgs(work, product);
      },
-     "2147483647"},
+     1,
+     [](const std::string& work, const std::string&) {
+       return std::vector<std::string>{BuildLine(work + "/OUT.EXE",
+                                                 "the release would be 2147483648 bytes, more than "
+                                                 "2147483647")};
+     }},
     {"OutputFolderMissing",
      [](const std::string& work, const std::string& product) {
        return std::vector<std::string>{"-o", work + "/missing/OUT.EXE", product};
      },
-     "OUT.EXE"},
+     2,
+     [](const std::string& work, const std::string&) {
+       return std::vector<std::string>{
+           BuildLine(work + "/missing/OUT.EXE", "No such file or directory")};
+     }},
     {"OutputIsAFolder",
      [](const std::string& work, const std::string& product) {
        fs::create_directories(work + "/OUT.EXE");
-       return std::vector<std::string>{"-o", work + "/OUT.EXE", product};
+       return BuildArgs(work, product);
      },
-     "OUT.EXE"},
+     2,
+     [](const std::string& work, const std::string&) {
+       return std::vector<std::string>{BuildLine(work + "/OUT.EXE", "Is a directory")};
+     }},
 };
 
 class ReleaseBuildRefusal : public testing::TestWithParam<Refusal> {};
 
-TEST_P(ReleaseBuildRefusal, OneLineExitOneAndNothingWritten) {
+TEST_P(ReleaseBuildRefusal, ExitCodeLinesAndNothingWritten) {
   TempFolder work;
   const std::string product = work.path() + "/product";
   fs::create_directories(product);
@@ -241,9 +336,8 @@ TEST_P(ReleaseBuildRefusal, OneLineExitOneAndNothingWritten) {
   std::vector<std::string> command = {"build"};
   command.insert(command.end(), args.begin(), args.end());
   const ToolRun run = RunReleaseTool(command);
-  EXPECT_EQ(run.exitCode, 1);
-  EXPECT_EQ(LineCount(run.err), 1) << run.err;
-  EXPECT_NE(run.err.find(GetParam().message), std::string::npos) << run.err;
+  EXPECT_EQ(run.exitCode, GetParam().exitCode) << run.err;
+  ExpectLinesBeginWith(run.err, GetParam().lines(work.path(), product));
   EXPECT_TRUE(run.out.empty()) << run.out;
 
   std::vector<std::string> after;
@@ -258,6 +352,54 @@ TEST_P(ReleaseBuildRefusal, OneLineExitOneAndNothingWritten) {
 
 INSTANTIATE_TEST_SUITE_P(Table, ReleaseBuildRefusal, testing::ValuesIn(kRefusals), CaseName());
 
+// A product file of another size than release 2208's, and a file that is none of the 20 (here
+// one that loses to the exact name), are named in warnings; the release is built all the same.
+TEST(ReleaseBuild, WarnsOfOtherSizesAndExtraFiles) {
+  TempFolder work;
+  const std::string product = work.path() + "/product";
+  fs::create_directories(product);
+  std::vector<int32_t> sizes = Release2208Sizes();
+  const std::string out = work.path() + "/OUT.EXE";
+
+  WriteProductFiles(product, sizes);
+  ToolRun run = RunReleaseTool({"build", "-o", out, product});
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(run.err, "") << "release 2208's sizes and nothing else";
+
+  sizes[3] = 100;
+  WriteProductFiles(product, sizes);
+  WriteBytes(product + "/README.TXT", {'x'});
+  WriteBytes(product + "/vl.exe", {'x'});
+  run = RunReleaseTool({"build", "-o", out, product});
+  EXPECT_EQ(run.exitCode, 0) << run.err;
+  ExpectLinesBeginWith(run.err,
+                       {BuildLine(product + "/VL02.158",
+                                  "warning: 100 bytes, where release 2208's VL02.158 has 10706"),
+                        BuildLine(product + "/README.TXT", "warning: not a product file"),
+                        BuildLine(product + "/vl.exe", "warning: not a product file")});
+  ExpectLayout(out, ReadHostFile(kLauncher), sizes);
+  EXPECT_EQ(run.out,
+            out + ": " + std::to_string(kRelease2208Length - 10706 + 100) + " bytes, 20 entries\n");
+}
+
+// --dos takes the MS-DOS installer from where the build tree, like cmake --install, puts it
+// beside the tool.
+TEST(ReleaseBuild, DosOptionTakesTheMsDosInstaller) {
+  const std::string dosInstaller = VELOMAR_BINARY_DIR "/share/velomar/VLINSTAL.EXE";
+  if (!fs::exists(VELOMAR_BINARY_DIR "/dos/VLINSTAL.EXE")) GTEST_SKIP() << "no MS-DOS build";
+  TempFolder work;
+  const std::string product = work.path() + "/product";
+  fs::create_directories(product);
+  WriteProductFiles(product);
+  const std::string out = work.path() + "/OUT.EXE";
+  const ToolRun run = RunReleaseTool({"build", "--dos", "-o", out, product});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  EXPECT_EQ(ReadHostFile(dosInstaller), ReadHostFile(VELOMAR_BINARY_DIR "/dos/VLINSTAL.EXE"));
+  ExpectLayout(out, ReadHostFile(dosInstaller), Release2208Sizes());
+  const ToolRun help = RunReleaseTool({"build", "--help"});
+  EXPECT_NE(help.out.find(dosInstaller), std::string::npos) << help.out;
+}
+
 // A failed build leaves an earlier release under the same name as it was.
 TEST(ReleaseBuild, FailedBuildKeepsEarlierRelease) {
   TempFolder work;
@@ -266,7 +408,7 @@ TEST(ReleaseBuild, FailedBuildKeepsEarlierRelease) {
   const std::vector<uint8_t> earlier = ReadHostFile(release);
   fs::remove(work.path() + "/product/VL.EXE");
   const ToolRun run = RunReleaseTool({"build", "-o", release, work.path() + "/product"});
-  EXPECT_EQ(run.exitCode, 1);
+  EXPECT_EQ(run.exitCode, 2);
   EXPECT_EQ(ReadHostFile(release), earlier);
 }
 
@@ -274,8 +416,9 @@ struct ListCase {
   const char* name;
   // Makes the file to list from a good release of 20 entries of 10 bytes; returns its path.
   std::function<std::string(const std::string& work, const std::string& release)> make;
+  int exitCode;
   bool listed;          // a release whose entries are shown, with the reason it is refused
-  const char* message;  // in the one line on standard error
+  const char* message;  // the one line on standard error is "velomar-release list: FILE: " it
   friend void PrintTo(const ListCase& c, std::ostream* out) { *out << c.name; }
 };
 
@@ -286,53 +429,63 @@ void Patch(const std::string& path, size_t at, uint32_t value) {
 }
 
 const ListCase kListCases[] = {
-    {"Missing", [](const std::string& work, const std::string&) { return work + "/NONE.EXE"; },
-     false, "NONE.EXE"},
-    {"Folder", [](const std::string& work, const std::string&) { return work + "/product"; }, false,
-     "product"},
+    {"Missing", [](const std::string& work, const std::string&) { return work + "/NONE.EXE"; }, 2,
+     false, "No such file or directory"},
+    {"Folder", [](const std::string& work, const std::string&) { return work + "/product"; }, 2,
+     false, "Is a directory"},
     {"ShorterThanHeader",
      [](const std::string& work, const std::string&) {
        WriteBytes(work + "/SHORT.EXE", std::vector<uint8_t>(46423, 0));
        return work + "/SHORT.EXE";
      },
-     false, "46424"},
+     1, false, "not a release: 46423 bytes, shorter than the 46424-byte header area"},
+    {"NotARelease",
+     [](const std::string& work, const std::string&) {
+       WriteBytes(work + "/ZERO.EXE", std::vector<uint8_t>(60000, 0));
+       return work + "/ZERO.EXE";
+     },
+     1, false, "not a release: its table of contents"},
+    {"AProgramThatIsNoRelease",
+     [](const std::string&, const std::string&) {
+       return std::string(VELOMAR_BINARY_DIR "/velomar-install");
+     },
+     1, false, "not a release: its table of contents"},
     {"LengthDiffers",
      [](const std::string&, const std::string& release) {
        std::ofstream(release, std::ios::binary | std::ios::app) << 'x';
        return release;
      },
-     true, "TotalLength"},
+     1, true, "the installer would refuse it: TotalLength"},
     {"EntryPastTheEnd",
      [](const std::string&, const std::string& release) {
        Patch(release, kSizeField + 4 * 19, 11);
        return release;
      },
-     true, "entry 20"},
+     1, true, "the installer would refuse it: entry 20"},
     {"EntryInHeaderArea",
      [](const std::string&, const std::string& release) {
        Patch(release, kOffsetField + 4 * 2, 46423);
        return release;
      },
-     true, "entry 3"},
+     1, true, "the installer would refuse it: entry 3"},
     {"NegativeSize",
      [](const std::string&, const std::string& release) {
        Patch(release, kSizeField + 4 * 6, 0xFFFFFFFFu);
        return release;
      },
-     true, "entry 7"},
+     1, true, "the installer would refuse it: entry 7"},
 };
 
 class ReleaseListRefusal : public testing::TestWithParam<ListCase> {};
 
-TEST_P(ReleaseListRefusal, ReasonAndExitOne) {
+TEST_P(ReleaseListRefusal, ReasonAndExitCode) {
   TempFolder work;
   const std::string release = BuildTestRelease(work.path(), std::vector<int32_t>(kEntryCount, 10));
   ASSERT_FALSE(release.empty());
   const std::string path = GetParam().make(work.path(), release);
   const ToolRun run = RunReleaseTool({"list", path});
-  EXPECT_EQ(run.exitCode, 1);
-  EXPECT_EQ(LineCount(run.err), 1) << run.err;
-  EXPECT_NE(run.err.find(GetParam().message), std::string::npos) << run.err;
+  EXPECT_EQ(run.exitCode, GetParam().exitCode);
+  ExpectLinesBeginWith(run.err, {"velomar-release list: " + path + ": " + GetParam().message});
   if (GetParam().listed) {
     EXPECT_NE(run.out.find("VLHELP.IDX"), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("refused: "), std::string::npos) << run.out;
@@ -391,6 +544,41 @@ TEST(HostLauncher, RealInstallerRefusesParameters) {
                                  work.path());
   EXPECT_EQ(run.exitCode, 200) << run.err;
   EXPECT_NE(run.out.find("No parameters are applicable"), std::string::npos) << run.out << run.err;
+}
+
+// Run by itself, not by a release, the installer refuses as specified on standard output and
+// says on standard error what it is and how it is started; started by a release it says nothing
+// more.
+TEST(HostLauncher, InstallerRunByItselfSaysHowItIsStarted) {
+  TempFolder work;
+  const std::string release = BuildTestRelease(work.path(), std::vector<int32_t>(kEntryCount, 3));
+  ASSERT_FALSE(release.empty());
+  const std::vector<std::string> env = {
+      "VELOMAR_RELEASE=", "VELOMAR_DRIVE_C=/",
+      std::string("PATH=") + VELOMAR_BINARY_DIR + ":/usr/bin:/bin"};
+  const std::string installer = VELOMAR_BINARY_DIR "/velomar-install";
+  const char* kNote =
+      "velomar-install: the Velomar 2208 installer, started by its release file; no parameters.\n"
+      "velomar-install: to install, run ./VL2208SL.EXE in the folder of VL2208SL.ZIP "
+      "(velomar-install(1)).\n";
+  const struct {
+    const char* what;
+    std::string program;
+    std::vector<std::string> args;
+    const char* refusal;
+    std::string note;
+  } cases[] = {
+      {"by itself", installer, {}, "Release file invalid\n", kNote},
+      {"by itself with a parameter", installer, {"X"}, "No parameters are applicable\n", kNote},
+      {"through the release", release, {"X"}, "No parameters are applicable\n", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const ToolRun run = RunProgram(c.program, c.args, env, work.path());
+    EXPECT_EQ(run.exitCode, 200);
+    EXPECT_EQ(run.out, c.refusal);
+    EXPECT_EQ(run.err, c.note);
+  }
 }
 
 }  // namespace

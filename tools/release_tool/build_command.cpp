@@ -1,5 +1,5 @@
-// velomar-release build -o OUT DIR [--exe FILE]: the executable part, zero fill to the trailer,
-// the scrambled trailer and the 20 product files of DIR, each scrambled with its key.
+// velomar-release build -o OUT DIR [--exe FILE | --dos]: the executable part, zero fill to the
+// trailer, the scrambled trailer and the 20 product files of DIR, each scrambled with its key.
 #include <dirent.h>
 #include <fcntl.h>
 #include <strings.h>
@@ -10,36 +10,33 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "launcher/launcher_image.h"
 #include "payload/release_layout.h"
+#include "release_tool/command_line.h"
+#include "release_tool/release_2208.h"
 #include "release_tool/release_commands.h"
 #include "release_tool/whole_file.h"
 
 namespace {
 
 constexpr int64_t kMaxReleaseLength = 2147483647;
-
-int Refuse(const std::string& line) {
-  std::fprintf(stderr, "velomar-release build: %s\n", line.c_str());
-  return 1;
-}
-
-std::string ErrnoText() {
-  return std::strerror(errno);
-}
+const char kBuild[] = "build";
 
 struct ProductFile {
   std::string path;
+  std::string name;  // its name in the folder
   int64_t size = 0;
 };
 
 // The product file named name in dir: an exact match first, otherwise the first name in byte order
-// that matches it case-insensitively. Only regular files (or links to them) count.
+// that matches it case-insensitively; a regular file (or a link to one) that can be opened for
+// reading. Otherwise false, with the system's reason in problem (and the path it is about).
 bool FindProductFile(const std::string& dir, const std::vector<std::string>& names,
-                     const char* name, ProductFile& found) {
+                     const char* name, ProductFile& found, std::string& problem) {
   std::vector<std::string> candidates;
   for (const std::string& candidate : names)
     if (strcasecmp(candidate.c_str(), name) == 0) candidates.push_back(candidate);
@@ -48,14 +45,36 @@ bool FindProductFile(const std::string& dir, const std::vector<std::string>& nam
               const bool aExact = a == name, bExact = b == name;
               return aExact != bExact ? aExact : a < b;
             });
+  // When none serves, problem says why the first one tried did not, or that there was none.
+  problem.clear();
+  found.path.clear();
   for (const std::string& candidate : candidates) {
     const std::string path = dir + "/" + candidate;
     struct stat status;
-    if (stat(path.c_str(), &status) == 0 && S_ISREG(status.st_mode)) {
-      found.path = path;
-      found.size = status.st_size;
-      return true;
+    std::string why;
+    if (stat(path.c_str(), &status) != 0) {
+      why = SystemReason();
+    } else if (!S_ISREG(status.st_mode)) {
+      why = S_ISDIR(status.st_mode) ? std::strerror(EISDIR) : "not a regular file";
+    } else {
+      const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+      if (fd >= 0) {
+        close(fd);
+        found.path = path;
+        found.name = candidate;
+        found.size = status.st_size;
+        return true;
+      }
+      why = SystemReason();
     }
+    if (problem.empty()) {
+      problem = why;
+      found.path = path;
+    }
+  }
+  if (problem.empty()) {
+    problem = std::strerror(ENOENT);
+    found.path = dir + "/" + name;
   }
   return false;
 }
@@ -111,11 +130,13 @@ std::vector<uint8_t> HeaderArea(const std::vector<uint8_t>& executable,
   return image;
 }
 
-// Appends one product file, every byte XORed with key; false with why in error.
-bool AppendEntry(int out, const ProductFile& product, uint8_t key, std::string& error) {
-  const int fd = open(product.path.c_str(), O_RDONLY);
+// Appends one product file, every byte XORed with key; false with the file concerned and why.
+bool AppendEntry(int out, const std::string& outPath, const ProductFile& product, uint8_t key,
+                 std::string& subject, std::string& error) {
+  subject = product.path;
+  const int fd = open(product.path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
-    error = "cannot read " + product.path + ": " + ErrnoText();
+    error = SystemReason();
     return false;
   }
   static uint8_t block[1 << 16];
@@ -124,7 +145,7 @@ bool AppendEntry(int out, const ProductFile& product, uint8_t key, std::string& 
     const ssize_t n = read(fd, block, sizeof block);
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) {
-      error = "cannot read " + product.path + ": " + ErrnoText();
+      error = SystemReason();
       close(fd);
       return false;
     }
@@ -133,105 +154,153 @@ bool AppendEntry(int out, const ProductFile& product, uint8_t key, std::string& 
     if (copied > product.size) break;
     for (ssize_t k = 0; k < n; ++k) block[k] ^= key;
     if (!WriteFully(out, block, static_cast<size_t>(n))) {
-      error = "cannot write the release: " + ErrnoText();
+      subject = outPath;
+      error = SystemReason();
       close(fd);
       return false;
     }
   }
   close(fd);
   if (copied != product.size) {
-    error = product.path + " changed while the release was being built";
+    error = "changed while the release was being built";
     return false;
   }
   return true;
 }
 
+// The names in dir that are no product file, or lost to another name of the same product file.
+std::vector<std::string> ExtraFiles(const std::vector<std::string>& names,
+                                    const std::vector<ProductFile>& products) {
+  std::vector<std::string> extra;
+  for (const std::string& name : names) {
+    if (name == "." || name == "..") continue;
+    const bool used = std::any_of(products.begin(), products.end(),
+                                  [&](const ProductFile& p) { return p.name == name; });
+    if (!used) extra.push_back(name);
+  }
+  std::sort(extra.begin(), extra.end());
+  return extra;
+}
+
+bool IsMzProgram(const std::vector<uint8_t>& executable) {
+  return executable.size() >= 2 && ((executable[0] == 'M' && executable[1] == 'Z') ||
+                                    (executable[0] == 'Z' && executable[1] == 'M'));
+}
+
+// The executable part named by --exe or --dos; the exit status and one line when it will not do.
+int ReadExecutable(const std::string& path, std::vector<uint8_t>& executable) {
+  struct stat status;
+  if (stat(path.c_str(), &status) != 0)
+    return Report(kBuild, path, SystemReason(), kExitUsageOrFile);
+  if (S_ISDIR(status.st_mode)) return Report(kBuild, path, std::strerror(EISDIR), kExitUsageOrFile);
+  if (!S_ISREG(status.st_mode)) return Report(kBuild, path, "not a regular file", kExitUsageOrFile);
+  if (status.st_size > kMaxExecutableLength)
+    return Report(kBuild, path,
+                  std::to_string(status.st_size) +
+                      " bytes, longer than the 46000 before the release's trailer",
+                  kExitNegative);
+  const WholeFile read = ReadWholeFile(path, executable);
+  if (read != WholeFile::kRead) return Report(kBuild, path, SystemReason(), kExitUsageOrFile);
+  if (!IsMzProgram(executable))
+    return Report(kBuild, path, "not an MS-DOS program (it does not begin with \"MZ\")",
+                  kExitNegative);
+  if (executable.size() < static_cast<size_t>(kMinExecutableLength))
+    return Report(kBuild, path,
+                  std::to_string(executable.size()) +
+                      " bytes, too short to hold the key positions (at least " +
+                      std::to_string(kMinExecutableLength) + ")",
+                  kExitNegative);
+  return kExitDone;
+}
+
 }  // namespace
 
-int BuildCommand(int argc, char** argv) {
-  const char* out = nullptr;
-  const char* dir = nullptr;
-  const char* exePath = nullptr;
-  for (int i = 0; i < argc; ++i) {
-    const std::string arg = argv[i];
-    if ((arg == "-o" || arg == "--exe") && i + 1 < argc) {
-      (arg == "-o" ? out : exePath) = argv[++i];
-    } else if (arg.empty() || arg[0] == '-' || dir != nullptr) {
-      return Refuse("usage: velomar-release build -o OUT DIR [--exe FILE]");
-    } else {
-      dir = argv[i];
-    }
-  }
-  if (out == nullptr || dir == nullptr)
-    return Refuse("usage: velomar-release build -o OUT DIR [--exe FILE]");
+std::string InstalledDosInstaller() {
+  std::error_code ec;
+  const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
+  return (self.parent_path() / VELOMAR_DOS_INSTALLER_FROM_BIN).lexically_normal().string();
+}
+
+int BuildCommand(const Arguments& args) {
+  const std::string out = args.options.at("output");
+  const std::string dir = args.operand;
+  if (args.Has("exe") && args.Has("dos"))
+    return Report(kBuild, "--dos", "cannot be given with --exe; see velomar-release build --help",
+                  kExitUsageOrFile);
 
   std::vector<std::string> names;
-  if (!ListDirectory(dir, names))
-    return Refuse(std::string("cannot read the directory ") + dir + ": " + ErrnoText());
+  if (!ListDirectory(dir, names)) return Report(kBuild, dir, SystemReason(), kExitUsageOrFile);
   std::vector<ProductFile> products(kEntryCount);
-  for (int entry = 1; entry <= kEntryCount; ++entry)
-    if (!FindProductFile(dir, names, BuiltInFileName(entry), products[entry - 1]))
-      return Refuse(std::string("missing product file ") + BuiltInFileName(entry) + " in " + dir);
+  bool allFound = true;
+  for (int entry = 1; entry <= kEntryCount; ++entry) {
+    std::string problem;
+    if (!FindProductFile(dir, names, BuiltInFileName(entry), products[entry - 1], problem)) {
+      Report(kBuild, products[entry - 1].path, problem, kExitUsageOrFile);
+      allFound = false;
+    }
+  }
+  if (!allFound) return kExitUsageOrFile;
 
   std::vector<uint8_t> executable;
-  if (exePath != nullptr) {
-    struct stat status;
-    if (stat(exePath, &status) != 0)
-      return Refuse(std::string("cannot read the executable ") + exePath + ": " + ErrnoText());
-    if (!S_ISREG(status.st_mode))
-      return Refuse(std::string("the executable ") + exePath + " is not a regular file");
-    if (status.st_size > kMaxExecutableLength)
-      return Refuse(std::string("the executable ") + exePath + " is " +
-                    std::to_string(status.st_size) + " bytes, longer than 46000");
-    if (ReadWholeFile(exePath, executable) != WholeFile::kRead)
-      return Refuse(std::string("cannot read the executable ") + exePath + ": " + ErrnoText());
+  if (args.Has("exe") || args.Has("dos")) {
+    const int status = ReadExecutable(
+        args.Has("exe") ? args.options.at("exe") : InstalledDosInstaller(), executable);
+    if (status != kExitDone) return status;
   } else {
     executable.assign(kLauncherImage, kLauncherImage + kLauncherImageLength);
   }
-  if (executable.size() > static_cast<size_t>(kMaxExecutableLength))
-    return Refuse("the executable is " + std::to_string(executable.size()) +
-                  " bytes, longer than 46000");
-  if (executable.size() < static_cast<size_t>(kMinExecutableLength))
-    return Refuse("the executable is " + std::to_string(executable.size()) +
-                  " bytes, too short to hold the key positions (at least " +
-                  std::to_string(kMinExecutableLength) + ")");
 
   int64_t totalLength = kHeaderAreaLength;
   for (const ProductFile& product : products) totalLength += product.size;
   if (totalLength > kMaxReleaseLength)
-    return Refuse("the release would be " + std::to_string(totalLength) +
-                  " bytes, more than 2147483647");
+    return Report(
+        kBuild, out,
+        "the release would be " + std::to_string(totalLength) + " bytes, more than 2147483647",
+        kExitNegative);
 
   const std::vector<uint8_t> header = HeaderArea(executable, products, totalLength);
 
   // Written beside OUT under a temporary name and renamed at the end, so that OUT is either the
   // whole release or untouched.
-  std::string temporary = std::string(out) + ".XXXXXX";
+  std::string temporary = out + ".XXXXXX";
   const int fd = mkstemp(temporary.data());
-  if (fd < 0) return Refuse(std::string("cannot write ") + out + ": " + ErrnoText());
-  std::string error;
+  if (fd < 0) return Report(kBuild, out, SystemReason(), kExitUsageOrFile);
+  std::string subject = out, error;
   bool ok = WriteFully(fd, header.data(), header.size());
-  if (!ok) error = "cannot write " + std::string(out) + ": " + ErrnoText();
+  if (!ok) error = SystemReason();
   for (int entry = 1; ok && entry <= kEntryCount; ++entry) {
     const uint8_t key = executable[EntryKeyPosition(entry) - 1];
-    ok = AppendEntry(fd, products[entry - 1], key, error);
+    ok = AppendEntry(fd, out, products[entry - 1], key, subject, error);
   }
   if (ok && fchmod(fd, 0755) != 0) {
     ok = false;
-    error = "cannot set the run bits of " + std::string(out) + ": " + ErrnoText();
+    subject = out;
+    error = "cannot set the run bits: " + SystemReason();
   }
   if (close(fd) != 0 && ok) {
     ok = false;
-    error = "cannot write " + std::string(out) + ": " + ErrnoText();
+    subject = out;
+    error = SystemReason();
   }
-  if (ok && rename(temporary.c_str(), out) != 0) {
+  if (ok && rename(temporary.c_str(), out.c_str()) != 0) {
     ok = false;
-    error = "cannot write " + std::string(out) + ": " + ErrnoText();
+    subject = out;
+    error = SystemReason();
   }
   if (!ok) {
     unlink(temporary.c_str());
-    return Refuse(error);
+    return Report(kBuild, subject, error, kExitUsageOrFile);
   }
-  std::printf("%s: %lld bytes, 20 entries\n", out, static_cast<long long>(totalLength));
-  return 0;
+
+  for (int entry = 1; entry <= kEntryCount; ++entry) {
+    const ProductFile& product = products[entry - 1];
+    if (product.size != kRelease2208Sizes[entry - 1])
+      Warn(kBuild, product.path,
+           std::to_string(product.size) + " bytes, where release 2208's " + BuiltInFileName(entry) +
+               " has " + std::to_string(kRelease2208Sizes[entry - 1]));
+  }
+  for (const std::string& name : ExtraFiles(names, products))
+    Warn(kBuild, dir + "/" + name, "not a product file, left out of the release");
+  std::printf("%s: %lld bytes, 20 entries\n", out.c_str(), static_cast<long long>(totalLength));
+  return kExitDone;
 }

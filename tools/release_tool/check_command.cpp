@@ -9,10 +9,13 @@
 
 #include "integrity/check_record.h"
 #include "integrity/checksum_stream.h"
+#include "release_tool/command_line.h"
 #include "release_tool/release_commands.h"
 #include "release_tool/whole_file.h"
 
 namespace {
+
+const char kCheck[] = "check";
 
 // The record's length field as it stands, with anything unprintable shown as "?".
 std::string PrintableField(const CheckRecord& record) {
@@ -24,42 +27,60 @@ std::string PrintableField(const CheckRecord& record) {
   return field;
 }
 
+bool IsHexDigit(uint8_t c) {
+  return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
+}
+
+// Whether the record holds what a stamp writes there: the length and the four values as
+// hexadecimal digits. The installer reads any bytes as digits; without them there is no record.
+bool HoldsRecord(const CheckRecord& record) {
+  const int digits = kCheckedLengthDigits + kStreamCount * kExpectedValueDigits;
+  for (int i = 0; i < digits; ++i)
+    if (!IsHexDigit(record.bytes[kCheckedLengthPosition - 1 + i])) return false;
+  return true;
+}
+
+int NoRecord(const std::string& path, const std::string& why) {
+  std::puts("fail");
+  return Report(kCheck, path, "no check record: " + why, kExitNegative);
+}
+
 }  // namespace
 
-int CheckCommand(int argc, char** argv) {
-  std::string path;
-  if (!OneOperand("check", "ZIP", argc, argv, path)) return 1;
+int CheckCommand(const Arguments& args) {
+  const std::string& path = args.operand;
   std::vector<uint8_t> archive;
-  const WholeFile read = ReadWholeFile(path, archive);
-  if (read != WholeFile::kRead) {
-    std::fprintf(stderr, "velomar-release check: cannot %s %s\n",
-                 read == WholeFile::kCannotOpen ? "open" : "read", path.c_str());
-    return 1;
-  }
-  if (archive.size() > static_cast<size_t>(std::numeric_limits<int32_t>::max())) {
-    std::fprintf(stderr, "velomar-release check: %s is larger than 2,147,483,647 bytes\n",
-                 path.c_str());
-    return 1;
-  }
+  if (ReadWholeFile(path, archive) != WholeFile::kRead)
+    return Report(kCheck, path, SystemReason(), kExitUsageOrFile);
+  if (archive.size() > static_cast<size_t>(std::numeric_limits<int32_t>::max()))
+    return Report(kCheck, path, "larger than the 2147483647 bytes that the installer can check",
+                  kExitNegative);
   const auto size = static_cast<int32_t>(archive.size());
-  std::printf("%s: size %d\n", path.c_str(), size);
-  if (size < kCheckRecordBack) {
-    std::puts("no check record: the archive is shorter than 70 bytes");
-    std::puts("fail");
-    return 1;
-  }
+  if (size < kCheckRecordBack) return NoRecord(path, "the archive is shorter than 70 bytes");
 
   CheckRecord record;
   std::memcpy(record.bytes, archive.data() + (size - kCheckRecordBack), kCheckRecordLength);
   const int32_t checked = CheckedLengthOf(record, size);
   uint16_t values[kStreamCount];
   ChecksumArchive(archive.data(), checked, values);
+  const int mismatch = FirstMismatch(record, values);
+  // Garbage read as digits could still agree with the streams; only a verdict of fail is
+  // reported as a missing record.
+  if (mismatch != 0 && !HoldsRecord(record))
+    return NoRecord(path, "its last 70 bytes hold no hexadecimal length and values");
 
+  std::printf("%s: size %d\n", path.c_str(), size);
   std::printf("checked length %d (length field \"%s\")\n", checked, PrintableField(record).c_str());
   std::puts("stream  computed  stored");
   for (int k = 1; k <= kStreamCount; ++k)
     std::printf("%6d  %8.4X  %6.4X\n", k, values[k - 1], ExpectedValueOf(record, k));
-  const bool pass = FirstMismatch(record, values) == 0;
-  std::puts(pass ? "pass" : "fail");
-  return pass ? 0 : 1;
+  if (mismatch == 0) {
+    std::puts("pass");
+    return kExitDone;
+  }
+  std::puts("fail");
+  char detail[64];
+  std::snprintf(detail, sizeof detail, "stream %d computes %04X, the record holds %04X", mismatch,
+                values[mismatch - 1], ExpectedValueOf(record, mismatch));
+  return Report(kCheck, path, std::string("fails the integrity test: ") + detail, kExitNegative);
 }

@@ -3,18 +3,16 @@
 #include <cstdio>
 #include <string>
 
+#include "release_tool/command_line.h"
 #include "release_tool/release_commands.h"
 #include "release_tool/release_file.h"
 
-int ListCommand(int argc, char** argv) {
-  std::string path;
-  if (!OneOperand("list", "FILE", argc, argv, path)) return 1;
+int ListCommand(const Arguments& args) {
+  const std::string& path = args.operand;
   ReleaseInfo info;
   std::string error;
-  if (!ReadRelease(path, info, error)) {
-    std::fprintf(stderr, "velomar-release list: %s\n", error.c_str());
-    return 1;
-  }
+  const int status = ReadRelease(path, info, error);
+  if (status != kExitDone) return Report("list", path, error, status);
 
   std::printf("%s: TotalLength %d, file length %lld\n", path.c_str(), info.totalLength,
               static_cast<long long>(info.fileLength));
@@ -26,10 +24,8 @@ int ListCommand(int argc, char** argv) {
   const std::string reason = RefusalReason(info);
   if (!reason.empty()) {
     std::printf("refused: %s\n", reason.c_str());
-    std::fprintf(stderr, "velomar-release list: the installer would refuse %s: %s\n", path.c_str(),
-                 reason.c_str());
-    return 1;
+    return Report("list", path, "the installer would refuse it: " + reason, kExitNegative);
   }
   std::puts("accepted");
-  return 0;
+  return kExitDone;
 }

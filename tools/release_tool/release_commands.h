@@ -1,15 +1,16 @@
-// The sub-commands of velomar-release. Each gets the arguments after its own name and returns the
-// exit code: 0 on success, 1 with one line on standard error otherwise.
+// The sub-commands of velomar-release. Each gets its parsed arguments (command_line.h) and returns
+// the exit status, with one line on standard error for each thing that went wrong.
 #pragma once
 
 #include <string>
 
-int BuildCommand(int argc, char** argv);  // build -o OUT DIR [--exe FILE]
-int ListCommand(int argc, char** argv);   // list FILE
-int StampCommand(int argc, char** argv);  // stamp ZIP
-int CheckCommand(int argc, char** argv);  // check ZIP
+#include "release_tool/command_line.h"
 
-// The operand of a sub-command that takes exactly one (list FILE, stamp ZIP, check ZIP); false,
-// after the sub-command's usage line on standard error, for any other number of arguments.
-bool OneOperand(const char* command, const char* operand, int argc, char** argv,
-                std::string& value);
+int BuildCommand(const Arguments& args);  // build -o OUT DIR [--exe FILE | --dos]
+int ListCommand(const Arguments& args);   // list FILE
+int StampCommand(const Arguments& args);  // stamp ZIP
+int CheckCommand(const Arguments& args);  // check ZIP
+
+// Where build --dos takes the MS-DOS installer from: beside this program's own file, as
+// cmake --install lays them out (PREFIX/bin and PREFIX/share/velomar).
+std::string InstalledDosInstaller();

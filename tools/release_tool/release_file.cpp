@@ -7,6 +7,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "release_tool/command_line.h"
+
 namespace {
 
 // Reads exactly count bytes unless the file ends first; the count read, or -1 on an error.
@@ -33,39 +35,56 @@ std::string TrailerName(int entry) {
   return name;
 }
 
+// Whether trailer name field entry holds 1 to 12 printable characters, then zero bytes.
+bool IsNameField(int entry) {
+  const uint8_t* field = HeaderBlock() + 1 + kNameField + 13 * (entry - 1);
+  if (field[0] < 1 || field[0] > 12) return false;
+  for (int k = 1; k <= 12; ++k) {
+    const uint8_t c = field[k];
+    if (k <= field[0] ? c <= 0x20 || c >= 0x7F : c != 0) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
-bool ReadRelease(const std::string& path, ReleaseInfo& info, std::string& error) {
-  const int fd = open(path.c_str(), O_RDONLY);
+int ReadRelease(const std::string& path, ReleaseInfo& info, std::string& error) {
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
-    error = "cannot read " + path + ": " + std::strerror(errno);
-    return false;
+    error = std::strerror(errno);
+    return kExitUsageOrFile;
   }
   struct stat status;
-  if (fstat(fd, &status) != 0) {
-    error = "cannot read " + path + ": " + std::strerror(errno);
+  if (fstat(fd, &status) != 0)
+    error = std::strerror(errno);
+  else if (S_ISDIR(status.st_mode))
+    error = std::strerror(EISDIR);
+  else if (!S_ISREG(status.st_mode))
+    error = "not a regular file";
+  if (!error.empty()) {
     close(fd);
-    return false;
-  }
-  if (!S_ISREG(status.st_mode)) {
-    error = "cannot read " + path + ": " + (S_ISDIR(status.st_mode) ? "a directory" : "not a file");
-    close(fd);
-    return false;
+    return kExitUsageOrFile;
   }
   const ssize_t n = ReadFully(fd, HeaderBlock() + 1, kHeaderAreaLength);
   const int readError = errno;
   close(fd);
   if (n < 0) {
-    error = "cannot read " + path + ": " + std::strerror(readError);
-    return false;
+    error = std::strerror(readError);
+    return kExitUsageOrFile;
   }
   if (n < kHeaderAreaLength) {
-    error = path + " is not a release: " + std::to_string(n) +
-            " bytes, shorter than the 46424-byte header area";
-    return false;
+    error =
+        "not a release: " + std::to_string(n) + " bytes, shorter than the 46424-byte header area";
+    return kExitNegative;
   }
 
   UnscrambleTrailer();
+  for (int entry = 1; entry <= kEntryCount; ++entry)
+    if (!IsNameField(entry)) {
+      error = "not a release: its table of contents at offset 46000 holds no name for entry " +
+              std::to_string(entry);
+      return kExitNegative;
+    }
   info.fileLength = status.st_size;
   info.totalLength = TrailerTotalLength();
   for (int entry = 1; entry <= kEntryCount; ++entry) {
@@ -75,7 +94,7 @@ bool ReadRelease(const std::string& path, ReleaseInfo& info, std::string& error)
     e.offset = EntryOffset(entry);
     e.key = EntryKey(entry);
   }
-  return true;
+  return kExitDone;
 }
 
 std::string RefusalReason(const ReleaseInfo& info) {

@@ -21,9 +21,12 @@ struct ReleaseInfo {
   std::array<ReleaseEntryInfo, kEntryCount> entries;
 };
 
-// False, with a one-line reason in error, when the file cannot be read or is shorter than the
-// header area (the installer reads that much before it looks at anything).
-bool ReadRelease(const std::string& path, ReleaseInfo& info, std::string& error);
+// kExitDone when the file holds a release's table of contents (20 names of 1 to 12 printable
+// characters, as a builder writes them), whatever the installer would make of its numbers.
+// Otherwise the exit status, with the reason in error: kExitUsageOrFile when the file cannot be
+// read; kExitNegative when it is no release (shorter than the header area, which the installer
+// reads before it looks at anything, or without the names).
+int ReadRelease(const std::string& path, ReleaseInfo& info, std::string& error);
 
 // Empty when the installer would accept the release: the file's length equals TotalLength and
 // every entry lies inside the file. Otherwise the first reason it would refuse the release.

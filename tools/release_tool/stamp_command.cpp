@@ -32,8 +32,9 @@
 // 256-byte cycle where the end can fall; the free bytes of the record alone never do.
 //
 // In either form an existing comment is kept in front of the stamp, and a stamp from an earlier
-// run is replaced, not repeated. The archive is replaced whole (a temporary file renamed over
-// it), so it is either stamped or left as it was.
+// run is replaced, not repeated. The archive is replaced whole (a temporary file of the same
+// mode renamed over it), so it is either stamped or left as it was; other hard links to it keep
+// the old bytes.
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -54,6 +55,7 @@
 #include "integrity/checksum_stream.h"
 #include "integrity/crc.h"
 #include "integrity/crc_advance.h"
+#include "release_tool/command_line.h"
 #include "release_tool/release_commands.h"
 #include "release_tool/whole_file.h"
 
@@ -208,7 +210,8 @@ bool Seal(std::vector<uint8_t>& archive, size_t fillStart, uint64_t shift) {
   return true;
 }
 
-// Writes bytes to a new file beside path and renames it over path, keeping path's permissions.
+// Writes bytes to a new file beside path and renames it over path, keeping path's mode (and its
+// owner and group where the user may set them).
 bool ReplaceFile(const std::string& path, const std::vector<uint8_t>& bytes, std::string& error) {
   struct stat info = {};
   if (stat(path.c_str(), &info) != 0) {
@@ -226,12 +229,16 @@ bool ReplaceFile(const std::string& path, const std::vector<uint8_t>& bytes, std
   while (ok && done < bytes.size()) {
     const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
     if (n < 0 && errno == EINTR) continue;
+    if (n == 0) errno = ENOSPC;
     if (n <= 0)
       ok = false;
     else
       done += static_cast<size_t>(n);
   }
   if (!ok) error = std::string("cannot write the temporary file: ") + std::strerror(errno);
+  // A change of owner clears the set-user and set-group bits, so the mode comes after it.
+  if (ok && fchown(fd, info.st_uid, info.st_gid) != 0 && fchown(fd, -1, info.st_gid) != 0) {
+  }
   if (ok && (fchmod(fd, info.st_mode & 07777) != 0 || fsync(fd) != 0)) {
     error = std::string("cannot finish the temporary file: ") + std::strerror(errno);
     ok = false;
@@ -248,26 +255,27 @@ bool ReplaceFile(const std::string& path, const std::vector<uint8_t>& bytes, std
   return ok;
 }
 
-int Fail(const std::string& path, const std::string& reason) {
-  std::fprintf(stderr, "velomar-release stamp: %s: %s\n", path.c_str(), reason.c_str());
-  return 1;
+int Fail(const std::string& path, const std::string& reason, int status = kExitNegative) {
+  return Report("stamp", path, reason, status);
 }
 
 }  // namespace
 
-int StampCommand(int argc, char** argv) {
-  std::string given;
-  if (!OneOperand("stamp", "ZIP", argc, argv, given)) return 1;
+int StampCommand(const Arguments& args) {
+  const std::string& given = args.operand;
   // A link is followed, so that the archive it names is stamped and the link stays.
   std::error_code ec;
   const std::filesystem::path resolved = std::filesystem::canonical(given, ec);
-  if (ec) return Fail(given, "cannot open it: " + ec.message());
+  if (ec) return Fail(given, ec.message(), kExitUsageOrFile);
   const std::string path = resolved.string();
 
   std::vector<uint8_t> zip;
-  const WholeFile read = ReadWholeFile(path, zip);
-  if (read == WholeFile::kCannotOpen) return Fail(given, "cannot open it");
-  if (read == WholeFile::kCannotRead) return Fail(given, "cannot read it");
+  if (ReadWholeFile(path, zip) != WholeFile::kRead)
+    return Fail(given, SystemReason(), kExitUsageOrFile);
+  // The archive is replaced by a new file, which the folder alone would allow: a file that the
+  // user may not write is refused as writing it would be.
+  if (faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0)
+    return Fail(given, SystemReason(), kExitUsageOrFile);
 
   size_t endRecord = 0;
   if (!FindEndRecord(zip, endRecord))
@@ -333,7 +341,7 @@ int StampCommand(int argc, char** argv) {
 
   if (stamped != zip) {
     std::string error;
-    if (!ReplaceFile(path, stamped, error)) return Fail(given, error);
+    if (!ReplaceFile(path, stamped, error)) return Fail(given, error, kExitUsageOrFile);
   }
   std::printf("%s: stamped, checked length %d, values %04X %04X %04X %04X\n", given.c_str(),
               checkedLength, values[0], values[1], values[2], values[3]);
