@@ -46,6 +46,8 @@ int TerminalBellCount() noexcept;
 // console text as plain lines); records the exit screen. Only the first call does anything.
 // exitCode < 0 when unknown.
 void TerminalExit(int exitCode) noexcept;
+// Whether the screens were shown on a terminal (not a key script, not in process).
+bool TerminalShown() noexcept;
 void TerminalSuspend() noexcept;
 void TerminalResume() noexcept;
 
