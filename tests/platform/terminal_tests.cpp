@@ -19,6 +19,9 @@
 #include "platform/host/terminal/terminal_glyphs.h"
 #include "platform/keyboard.h"
 #include "platform/video.h"
+#include "screen/field_editor.h"
+#include "screen/screen_primitives.h"
+#include "screen/text_helpers.h"
 #include "support/built_programs.h"
 #include "support/installer_reset.h"
 #include "support/pty_terminal.h"
@@ -177,6 +180,32 @@ TEST_F(PtyFrontEnd, KeysTypedOnTheTerminalArriveAsPcKeys) {
   pty->Type("\x1b");  // Esc alone: the key once no sequence follows
   EXPECT_EQ(ConsoleReadKey(), 27);
   EXPECT_FALSE(HostEndOfInput());
+}
+
+TEST_F(PtyFrontEnd, APasteLongerThanTheKeyboardBufferKeepsEveryKeyInOrder) {
+  const std::string paste = "C:\\VELOMAR\\SUBDIR\\0123456789ABC";  // 31 characters
+  ASSERT_EQ(paste.size(), 31u);
+  pty->Type(paste + "\r");
+  // All of it read from the terminal while nobody takes keys; then the terminal goes, so that a
+  // lost key shows as the Esc of the input's end instead of a wait for ever.
+  usleep(200000);
+  ASSERT_TRUE(KeyboardKeyWaiting());
+  pty->HangUp();
+  Text field;
+  KeyCode key = 0;
+  EditField(field, 56, 17, 12, AttrBright, key);
+  EXPECT_EQ(key, 13);
+  EXPECT_EQ(TrimRight(field).length, 31) << std::string(field.chars, field.chars + field.length);
+  EXPECT_EQ(std::string(field.chars, field.chars + 31), paste);
+  EXPECT_EQ(HostBellCount(), 0);
+}
+
+TEST_F(PtyFrontEnd, AFlushStillDropsEveryKeyTypedAheadAlsoThoseBeyondTheBuffer) {
+  pty->Type(std::string(40, 'a'));
+  usleep(200000);  // all 40 through the pty: 15 for the buffer, 25 to be held
+  while (KeyboardKeyWaiting()) (void)ConsoleReadKey();
+  pty->Type("x");
+  EXPECT_EQ(ConsoleReadKey(), 'x');
 }
 
 TEST_F(PtyFrontEnd, AHangUpWhileWaitingGivesEscFromThenOn) {

@@ -63,7 +63,8 @@ void TerminalDetach() noexcept;
 // ---- The BIOS keyboard buffer, keyboard.cpp ----
 
 constexpr int kKeyboardBufferKeys = 15;
-// A decoded key into the buffer; false (and the bell) when the buffer is full.
+// A decoded key into the buffer, or, while the buffer is full, held on the host until there is
+// room; false (and the bell) only when the host holds 65,536 keys already.
 bool KeyboardDeliver(uint16_t key) noexcept;
 int KeyboardBufferCount() noexcept;
 // Key i (0 the oldest) of the buffer.
