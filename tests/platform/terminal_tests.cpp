@@ -376,13 +376,46 @@ TEST_F(TerminalInTmux, ASignalRestoresTheTerminal) {
   }
 }
 
-TEST_F(TerminalInTmux, ATerminalSmallerThan80x25GetsAMessage) {
-  Tmux tmux(70, 20);
+TEST_F(TerminalInTmux, ATerminalTooSmallAtStartGetsTheNoticeUntilItGrowsOrEscEndsIt) {
+  {
+    SCOPED_TRACE("grows");
+    Tmux tmux(70, 20);
+    ASSERT_TRUE(tmux.started());
+    tmux.Type(kProbe + "; echo EXIT=$?");
+    // Broken between words at the pane's 70 columns.
+    ASSERT_TRUE(tmux.WaitFor("velomar-install needs a terminal of at least 80x25 characters (this\n"
+                             "one is 70x20)"))
+        << tmux.Capture();
+    tmux.SendKeys({"a"});  // not answered while the notice shows
+    tmux.Resize(80, 25);
+    ASSERT_TRUE(tmux.WaitFor("LAST KEY:")) << tmux.Capture();
+    EXPECT_TRUE(tmux.WaitForAbsent("needs a terminal")) << tmux.Capture();
+    tmux.SendKeys({"Enter"});
+    ASSERT_TRUE(tmux.WaitFor("EXIT=0")) << tmux.Capture();
+    EXPECT_NE(tmux.Capture().find("KEYS: 13\n"), std::string::npos) << tmux.Capture();
+  }
+  {
+    SCOPED_TRACE("Esc");
+    Tmux tmux(80, 24);  // most terminals' default size
+    ASSERT_TRUE(tmux.started());
+    tmux.Type(kProbe + "; echo EXIT=$?");
+    ASSERT_TRUE(tmux.WaitFor("\n80x24)")) << tmux.Capture();
+    tmux.SendKeys({"Escape"});
+    ASSERT_TRUE(tmux.WaitFor("EXIT=")) << tmux.Capture();
+    EXPECT_NE(tmux.Capture().find("velomar-install needs a terminal of at least 80x25 characters "
+                                  "(this one is 80x24)\nEXIT=200"),
+              std::string::npos)
+        << tmux.Capture();
+    ExpectTerminalUsable(tmux);
+  }
+}
+
+TEST_F(TerminalInTmux, WithoutTermTheMessageSaysSo) {
+  Tmux tmux(80, 25);
   ASSERT_TRUE(tmux.started());
-  tmux.Type(kProbe + "; echo EXIT=$?");
-  ASSERT_TRUE(tmux.WaitFor("EXIT=2")) << tmux.Capture();
-  EXPECT_NE(tmux.Capture().find("velomar-install needs a terminal of at least 80x25 characters "
-                                "(this one is 70x20)\nEXIT=200"),
+  tmux.Type("env -u TERM " + kProbe + "; echo EXIT=$?");
+  ASSERT_TRUE(tmux.WaitFor("EXIT=")) << tmux.Capture();
+  EXPECT_NE(tmux.Capture().find("velomar-install needs a terminal: TERM is not set\nEXIT=200"),
             std::string::npos)
       << tmux.Capture();
 }

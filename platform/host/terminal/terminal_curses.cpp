@@ -117,10 +117,18 @@ void PrepareExitSequence(int row, int column) noexcept {
   std::exit(kExitCannotRun);
 }
 
-void RefuseTooSmall(int height, int width) noexcept {
+[[noreturn]] void RefuseTooSmall(int height, int width) noexcept {
   char message[96];
   std::snprintf(message, sizeof message, " of at least 80x25 characters (this one is %dx%d)", width,
                 height);
+  RefuseTerminal(message);
+}
+
+[[noreturn]] void RefuseUnknownType() noexcept {
+  const char* type = std::getenv("TERM");
+  if (type == nullptr || type[0] == '\0') RefuseTerminal(": TERM is not set");
+  char message[160];
+  std::snprintf(message, sizeof message, ": the terminal type \"%.100s\" is unknown", type);
   RefuseTerminal(message);
 }
 
@@ -249,7 +257,22 @@ void ShowTooSmall(int height, int width) noexcept {
                 width, height);
   erase();
   attrset(A_NORMAL);
-  mvaddstr(0, 0, message);
+  // Broken between words where the terminal is narrower than the message.
+  int row = 0, column = 0;
+  for (const char* word = message; *word != '\0' && row < height;) {
+    const char* end = std::strchr(word, ' ');
+    const int length = end != nullptr ? static_cast<int>(end - word) : static_cast<int>(std::strlen(word));
+    if (column > 0 && column + 1 + length > width) {
+      ++row;
+      column = 0;
+    } else if (column > 0) {
+      ++column;
+    }
+    mvaddnstr(row, column, word, length);
+    column += length;
+    word += length;
+    while (*word == ' ') ++word;
+  }
   curs_set(0);
   refresh();
 }
@@ -334,6 +357,54 @@ bool ReadInput() noexcept {
   return true;
 }
 
+// A terminal too small as the front end starts: the notice that a shrink gets, until the
+// terminal is large enough (then the cells are shown) or the user presses Esc, which ends the
+// program as a refusal. Other keys are not answered and go; when input ends, the run goes on
+// with end of input, as after a hang-up.
+void WaitUntilLargeEnough() noexcept {
+  ShowTooSmall(LINES, COLS);
+  uint8_t bytes[64];
+  size_t count = 0;
+  while (Curses.tooSmall) {
+    pollfd fds[2] = {{Curses.inFd, POLLIN, 0}, {Curses.wakePipe[0], POLLIN, 0}};
+    const int ready = poll(fds, Curses.wakePipe[0] >= 0 ? 2 : 1, count > 0 ? kEscDelayMs : -1);
+    if (ready < 0 && errno != EINTR) return;
+    bool esc = false;
+    if (ready > 0 && (fds[1].revents & POLLIN)) {
+      DrainWakePipe();
+      HandleResize();
+    }
+    const bool timedOut = ready == 0;
+    if (ready > 0 && (fds[0].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL))) {
+      const ssize_t n = read(Curses.inFd, bytes + count, sizeof bytes - count);
+      if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN)) {
+        Curses.endOfInput = true;
+        KeyboardSetEndOfInput();
+        return;
+      }
+      if (n > 0) count += static_cast<size_t>(n);
+    }
+    // The keys complete so far; what may still become a longer sequence waits for its rest.
+    size_t at = 0;
+    while (at < count) {
+      uint16_t key = 0;
+      const size_t used =
+          DecodeTerminalKey(bytes + at, count - at, timedOut || count == sizeof bytes, &key);
+      if (used == 0) break;
+      at += used;
+      if ((key & 0xFF) == 27) esc = true;
+    }
+    std::memmove(bytes, bytes + at, count - at);
+    count -= at;
+    if (esc) {
+      int height, width;
+      TerminalSize(Curses.outFd, &height, &width);
+      CursesStop();
+      RefuseTooSmall(height, width);
+    }
+  }
+}
+
 }  // namespace
 
 int CursesCheckTerminal() noexcept {
@@ -341,11 +412,7 @@ int CursesCheckTerminal() noexcept {
   const bool terminal = isatty(STDOUT_FILENO) != 0;
   if (setupterm(nullptr, STDOUT_FILENO, &error) != OK) {
     if (!terminal) return -1;
-    const char* type = std::getenv("TERM");
-    char message[160];
-    std::snprintf(message, sizeof message, ": the terminal type \"%.100s\" is unknown",
-                  type ? type : "");
-    RefuseTerminal(message);
+    RefuseUnknownType();
   }
   const int colours = tigetnum("colors");
   const char* cup = tigetstr("cup");
@@ -360,19 +427,12 @@ int CursesCheckTerminal() noexcept {
                   type ? type : "");
     RefuseTerminal(message);
   }
-  int height, width;
-  TerminalSize(STDOUT_FILENO, &height, &width);
-  if (height > 0 && width > 0 && (height < kScreenRows || width < kScreenColumns))
-    RefuseTooSmall(height, width);
+  // A terminal too small is no refusal here: the front end waits for it to grow (CursesStart).
   return colours;
 }
 
 void CursesStart(int inFd, int outFd, bool monochrome) noexcept {
   if (Curses.active) return;
-  int height, width;
-  TerminalSize(outFd, &height, &width);
-  if (height > 0 && width > 0 && (height < kScreenRows || width < kScreenColumns))
-    RefuseTooSmall(height, width);
   std::setlocale(LC_CTYPE, "");
   if (std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0) std::setlocale(LC_CTYPE, "C.UTF-8");
 
@@ -383,12 +443,7 @@ void CursesStart(int inFd, int outFd, bool monochrome) noexcept {
   Curses.out = fdopen(dup(outFd), "w");
   Curses.in = fdopen(dup(inFd), "r");
   Curses.screen = Curses.out && Curses.in ? newterm(nullptr, Curses.out, Curses.in) : nullptr;
-  if (Curses.screen == nullptr) {
-    const char* type = std::getenv("TERM");
-    std::fprintf(stderr, "velomar-install needs a terminal: the terminal type \"%s\" is unknown\n",
-                 type ? type : "");
-    std::exit(kExitCannotRun);
-  }
+  if (Curses.screen == nullptr) RefuseUnknownType();
   // The normal screen, not the alternate one: the last screen stays when the installer ends, as
   // on MS-DOS. ncurses has already queued the switch to the alternate screen; the switch back
   // follows it at once, and neither is sent again (after a child program, at the end).
@@ -419,7 +474,7 @@ void CursesStart(int inFd, int outFd, bool monochrome) noexcept {
   Curses.pendingCount = 0;
   InstallSignals();
   Curses.tooSmall = LINES < kScreenRows || COLS < kScreenColumns;
-  if (Curses.tooSmall) ShowTooSmall(LINES, COLS);
+  if (Curses.tooSmall) WaitUntilLargeEnough();
   CursesShow();
 }
 
