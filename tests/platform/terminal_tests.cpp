@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -237,6 +238,50 @@ TEST_F(PtyFrontEnd, OnlyChangedCellsAreSent) {
   ASSERT_NE(leave, std::string::npos);
   EXPECT_GT(leave, output.rfind("\x1b[?1049h"));
   EXPECT_GT(output.find("ABCDEFGHIJ"), leave) << "drawn on the normal screen";
+}
+
+// The frames of a screen in the locale the user runs: UTF-8 glyphs, or without UTF-8 the
+// terminal's own line-drawing set (xterm's acsc: smacs ESC ( 0, "lqk" for a box's top, "~" a
+// bullet; it has no block, so the gauge's square is "#") and plain stand-ins, never a byte
+// outside ASCII.
+TEST_F(PtyFrontEnd, WithoutUtf8TheFramesUseTheTerminalsLineDrawingSet) {
+  pty.reset();
+  struct Case {
+    const char* locale;
+    bool utf8;
+  };
+  for (const Case c : {Case{"C", false}, Case{"C.UTF-8", true}}) {
+    SCOPED_TRACE(c.locale);
+    ResetInstallerForTest();
+    ScopedEnv all("LC_ALL", c.locale);
+    pty.emplace();
+    ASSERT_TRUE(pty->ready());
+    // ┌──┐ over ╘═╛, a gauge's ■∙, é and ½.
+    const uint8_t picture[] = {0xDA, 0xC4, 0xC4, 0xBF, ' ', 0xD4, 0xCD, 0xBE,
+                               ' ',  0xFE, 0xF9, ' ',  0x82, ' ', 0xAB};
+    for (size_t i = 0; i < sizeof picture; ++i) {
+      VideoWrite(static_cast<uint16_t>((3 * 80 + 5 + i) * 2), picture[i]);
+      VideoWrite(static_cast<uint16_t>((3 * 80 + 5 + i) * 2 + 1), 0x07);
+    }
+    pty->Show(10000, 5);
+    const std::string output = pty->Output();
+    pty.reset();
+    const bool ascii = std::all_of(output.begin(), output.end(),
+                                   [](char b) { return static_cast<uint8_t>(b) < 0x80; });
+    if (c.utf8) {
+      EXPECT_NE(output.find("\xe2\x94\x8c\xe2\x94\x80\xe2\x94\x80\xe2\x94\x90 "
+                            "\xe2\x95\x98\xe2\x95\x90\xe2\x95\x9b "
+                            "\xe2\x96\xa0\xe2\x88\x99 \xc3\xa9 \xc2\xbd"),
+                std::string::npos)
+          << output;
+      EXPECT_FALSE(ascii);
+    } else {
+      EXPECT_TRUE(ascii) << output;
+      EXPECT_NE(output.find("\x1b(0lqqk\x1b(B \x1b(0mqj\x1b(B #\x1b(0~\x1b(B e ?"),
+                std::string::npos)
+          << output;
+    }
+  }
 }
 
 // ---- In tmux ----

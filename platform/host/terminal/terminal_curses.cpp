@@ -21,6 +21,7 @@
 #include "platform/host/terminal/keyboard_decode.h"
 #include "platform/host/terminal/terminal.h"
 #include "platform/host/terminal/terminal_glyphs.h"
+#include "platform/host/terminal/terminal_output.h"
 #include "platform/video.h"
 
 namespace {
@@ -38,9 +39,6 @@ struct CursesState {
   FILE* out = nullptr;
   FILE* in = nullptr;
   bool monochrome = false;
-  bool sixteenColours = false;  // otherwise 8, bright foreground as bold
-  uint8_t shown[kVideoBytes] = {};
-  bool shownValid = false;  // stdscr holds the cells as in shown
   bool tooSmall = false;
   termios saved = {};
   bool savedValid = false;
@@ -176,69 +174,6 @@ void RemoveSignals() noexcept {
   sigaction(SIGWINCH, &Curses.previousWinch, nullptr);
 }
 
-// DOS colour numbers (blue 1, green 2, cyan 3, red 4, ...) as the terminal's (red 1, green 2,
-// yellow 3, blue 4, ...).
-constexpr short kAnsiColour[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COLOR_CYAN,
-                                  COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
-
-// Pair 0 stands for light grey on black, the colours of attribute 7, so the pairs are numbered
-// with foreground and background XOR 7.
-short PairOf(int foreground, int background) noexcept {
-  return static_cast<short>(
-      (Curses.sixteenColours ? background * 16 + foreground : background * 8 + (foreground & 7)) ^
-      7);
-}
-
-void SetUpColours() noexcept {
-  start_color();
-  assume_default_colors(COLOR_WHITE, COLOR_BLACK);
-  Curses.sixteenColours = COLORS >= 16 && COLOR_PAIRS >= 128;
-  const int foregrounds = Curses.sixteenColours ? 16 : 8;
-  for (int background = 0; background < 8; ++background) {
-    for (int foreground = 0; foreground < foregrounds; ++foreground) {
-      const short pair = PairOf(foreground, background);
-      if (pair == 0) continue;
-      const short fg = static_cast<short>(kAnsiColour[foreground & 7] + (foreground & 8));
-      init_pair(pair, fg, kAnsiColour[background]);
-    }
-  }
-}
-
-// The look of an attribute byte. On a monochrome display: a background makes reverse video,
-// foreground 1 on black underlines, bit 3 is bright, nothing lit (foreground and background
-// black) is invisible.
-void RenderAttribute(uint8_t attr, attr_t* attrs, short* pair, bool* invisible) noexcept {
-  const int foreground = attr & 0x0F;
-  const int background = attr >> 4 & 0x07;
-  *attrs = attr & 0x80 ? A_BLINK : A_NORMAL;
-  *pair = 0;
-  *invisible = false;
-  if (Curses.monochrome) {
-    if (background != 0) {
-      *attrs |= A_REVERSE;
-    } else if ((foreground & 7) == 0) {
-      *invisible = true;
-    } else if ((foreground & 7) == 1) {
-      *attrs |= A_UNDERLINE;
-    }
-    if (foreground & 8) *attrs |= A_BOLD;
-    return;
-  }
-  *pair = PairOf(foreground, background);
-  if (!Curses.sixteenColours && (foreground & 8)) *attrs |= A_BOLD;
-}
-
-void DrawCell(int index, uint8_t character, uint8_t attr) noexcept {
-  attr_t attrs;
-  short pair;
-  bool invisible;
-  RenderAttribute(attr, &attrs, &pair, &invisible);
-  wchar_t glyph[2] = {static_cast<wchar_t>(invisible ? U' ' : Cp437ToUnicode(character)), 0};
-  cchar_t cell;
-  setcchar(&cell, glyph, attrs, pair, nullptr);
-  mvadd_wchnstr(index / kScreenColumns, index % kScreenColumns, &cell, 1);
-}
-
 int CursorVisibility(uint16_t shape) noexcept {
   const int start = shape >> 8 & 0x1F;
   const int end = shape & 0x1F;
@@ -274,7 +209,10 @@ void ShowTooSmall(int height, int width) noexcept {
     while (*word == ' ') ++word;
   }
   curs_set(0);
+  // ncurses draws the notice over whatever the terminal shows, and the cells come back whole.
+  clearok(curscr, TRUE);
   refresh();
+  OutputForget();
 }
 
 void TerminalSize(int fd, int* height, int* width) noexcept {
@@ -298,9 +236,7 @@ void HandleResize() noexcept {
     return;
   }
   // A resize may leave anything on the terminal: draw every cell again.
-  erase();
-  clearok(curscr, TRUE);
-  Curses.shownValid = false;
+  OutputForget();
   CursesShow();
 }
 
@@ -433,8 +369,9 @@ int CursesCheckTerminal() noexcept {
 
 void CursesStart(int inFd, int outFd, bool monochrome) noexcept {
   if (Curses.active) return;
+  // The user's locale says whether the terminal takes UTF-8.
   std::setlocale(LC_CTYPE, "");
-  if (std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0) std::setlocale(LC_CTYPE, "C.UTF-8");
+  const bool utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
 
   Curses.inFd = inFd;
   Curses.outFd = outFd;
@@ -459,17 +396,17 @@ void CursesStart(int inFd, int outFd, bool monochrome) noexcept {
   nonl();
   intrflush(stdscr, FALSE);
   leaveok(stdscr, FALSE);
-  if (!monochrome && has_colors()) SetUpColours();
   refresh();
   WriteAll(outFd, leave.bytes, leave.length);
-  clearok(curscr, TRUE);
+  // From here on the cells are sent by the front end's own output (terminal_output.h); ncurses
+  // keeps the terminal's modes and draws only the notice of a terminal too small.
+  OutputStart(monochrome, tigetnum("colors"), utf8);
 
   if (pipe(Curses.wakePipe) == 0) {
     for (int fd : Curses.wakePipe) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
     for (int fd : Curses.wakePipe) fcntl(fd, F_SETFD, FD_CLOEXEC);
   }
   Curses.active = true;
-  Curses.shownValid = false;
   Curses.endOfInput = false;
   Curses.pendingCount = 0;
   InstallSignals();
@@ -490,21 +427,11 @@ void CursesShow() noexcept {
     return;
   }
   if (Curses.tooSmall) return;
-  const uint8_t* cells = VideoCells();
-  for (int i = 0; i < kScreenRows * kScreenColumns; ++i) {
-    const uint8_t character = cells[i * 2];
-    const uint8_t attr = cells[i * 2 + 1];
-    if (Curses.shownValid && Curses.shown[i * 2] == character && Curses.shown[i * 2 + 1] == attr)
-      continue;
-    DrawCell(i, character, attr);
-    Curses.shown[i * 2] = character;
-    Curses.shown[i * 2 + 1] = attr;
-  }
-  Curses.shownValid = true;
   const BiosCursor cursor = BiosCursorState();
-  curs_set(CursorVisibility(cursor.shape));
-  move(cursor.row, cursor.column);
-  refresh();
+  std::string frame;
+  OutputFrame(VideoCells(), cursor.row, cursor.column, CursorVisibility(cursor.shape), LINES, COLS,
+              frame);
+  WriteAll(Curses.outFd, frame.data(), frame.size());
   PrepareExitSequence(cursor.row, cursor.column);
 }
 
@@ -593,8 +520,7 @@ void CursesResume() noexcept {
   Curses.suspended = false;
   reset_prog_mode();
   // Whatever the child wrote is on the terminal now: draw every cell again.
-  clearok(curscr, TRUE);
-  Curses.shownValid = false;
+  OutputForget();
   int height, width;
   TerminalSize(Curses.outFd, &height, &width);
   if (height > 0 && width > 0 && (height != LINES || width != COLS)) {
