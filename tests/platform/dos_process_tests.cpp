@@ -1,6 +1,7 @@
 // Process and environment: running a program with the command tail's words, the environment,
 // the exit, and the host's start-up (drives, start directory, program path, command tail).
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -107,6 +108,27 @@ TEST_F(DosProcess, ExecReportsWhatCannotRun) {
   // A tail MS-DOS could not pass is refused rather than run cut short.
   EXPECT_EQ(DosExec("/bin/true", std::string(127, 'x').c_str()), -kDosInvalidFunction);
   EXPECT_EQ(DosExec("/bin/true", (" " + std::string(125, 'x')).c_str()), 0);
+}
+
+// A program that cannot start for want of memory is DOS error 8, never a success: an
+// environment larger than one exec takes (a string over 128 KiB), and an address space with no
+// room for the spawn.
+TEST_F(DosProcess, ExecWithoutMemoryForTheProgramIsError8) {
+  {
+    ScopedEnv big("VELOMAR_TEST_BIG", std::string(200 * 1024, 'x'));
+    EXPECT_EQ(DosExec("/bin/true", ""), -kDosInsufficientMemory);
+  }
+  const ChildRun run = InChild([] {
+    rlimit none = {};
+    getrlimit(RLIMIT_AS, &none);
+    none.rlim_cur = 0;  // every new mapping fails, the spawn's stack among them
+    setrlimit(RLIMIT_AS, &none);
+    const int16_t result = DosExec("/bin/true", "");
+    none.rlim_cur = none.rlim_max;
+    setrlimit(RLIMIT_AS, &none);
+    std::printf("%d", result);
+  });
+  EXPECT_EQ(run.out, std::to_string(-kDosInsufficientMemory)) << run.err;
 }
 
 TEST(DosEnvironment, GetEnvCutsToTheBuffer) {

@@ -18,6 +18,7 @@
 
 #include "platform/host/terminal/host_testing.h"
 #include "platform/host/terminal/terminal_glyphs.h"
+#include "platform/bios.h"
 #include "platform/keyboard.h"
 #include "platform/video.h"
 #include "screen/field_editor.h"
@@ -134,6 +135,17 @@ TEST(ScriptedRun, EveryWaitAndTheExitAreRecordedAndKeysComeBurstByBurst) {
   EXPECT_EQ(run.out.substr(run.out.size() - 10), "PROBE END\n");
 }
 
+TEST(ScriptedRun, AnOddExitCodeIsRecordedAsItIs) {
+  SKIP_UNLESS_BUILT({kTerminalProbe});
+  for (const int code : {3, 77, 201}) {
+    const InstallerRun run = RunProbe("Enter", {"--exit", std::to_string(code)});
+    EXPECT_EQ(run.exitCode, code) << run.err;
+    ASSERT_FALSE(run.screens.empty()) << run.screensError;
+    EXPECT_EQ(run.screens.back().reason, "exit");
+    EXPECT_EQ(run.screens.back().exitCode, code);
+  }
+}
+
 TEST(ScriptedRun, NoColorMakesTheDisplayMonochrome) {
   SKIP_UNLESS_BUILT({kTerminalProbe});
   const InstallerRun run = RunProbe("Enter", {}, {{"NO_COLOR", "1"}});
@@ -166,6 +178,7 @@ class PtyFrontEnd : public ::testing::Test {
     pty.emplace();
     ASSERT_TRUE(pty->ready());
   }
+  void TearDown() override { HostSetTerminalRead(nullptr); }
   // The bytes the front end sends for step and the show after it.
   template <typename Step>
   size_t BytesOf(Step step) {
@@ -207,6 +220,76 @@ TEST_F(PtyFrontEnd, AFlushStillDropsEveryKeyTypedAheadAlsoThoseBeyondTheBuffer) 
   while (KeyboardKeyWaiting()) (void)ConsoleReadKey();
   pty->Type("x");
   EXPECT_EQ(ConsoleReadKey(), 'x');
+}
+
+// Reads of the terminal that fail first, as a terminal's may.
+int FailedReads = 0;
+int FailedReadErrno = 0;
+ssize_t FailingRead(int fd, void* buffer, size_t count) {
+  if (FailedReads > 0) {
+    --FailedReads;
+    errno = FailedReadErrno;
+    return -1;
+  }
+  return read(fd, buffer, count);
+}
+
+TEST_F(PtyFrontEnd, AnInterruptedReadGoesOnAndAFailingOneEndsTheInput) {
+  HostSetTerminalRead(FailingRead);
+  FailedReadErrno = EINTR;
+  FailedReads = 3;
+  pty->Type("x");
+  EXPECT_EQ(ConsoleReadKey(), 'x');
+  EXPECT_FALSE(HostEndOfInput());
+  // Were an I/O error taken for a pause, the key would come once the failures are over.
+  FailedReadErrno = EIO;
+  FailedReads = 1000;
+  pty->Type("y");
+  EXPECT_EQ(ConsoleReadKey(), 27);
+  EXPECT_TRUE(HostEndOfInput());
+}
+
+int OpenDescriptors() {
+  int count = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd"))
+    ++count;
+  return count;
+}
+
+TEST_F(PtyFrontEnd, StoppingTheFrontEndClosesEveryDescriptorItOpened) {
+  pty.reset();
+  const int before = OpenDescriptors();
+  for (int run = 0; run < 2; ++run) {
+    pty.emplace();
+    ASSERT_TRUE(pty->ready());
+    pty->Type("a");
+    EXPECT_EQ(ConsoleReadKey(), 'a');
+    pty.reset();
+    EXPECT_EQ(OpenDescriptors(), before) << "after run " << run;
+  }
+}
+
+// A display found monochrome (a terminal of fewer than 8 colours) shows attributes without any
+// colour, also with NO_COLOR unset: a background as reverse video, foreground 1 underlined,
+// bright as bold, nothing lit as blanks.
+TEST_F(PtyFrontEnd, AMonochromeTerminalShowsAttributesWithoutColours) {
+  pty.reset();
+  ScopedEnv noColor("NO_COLOR");
+  unsetenv("NO_COLOR");
+  pty.emplace(true);
+  ASSERT_TRUE(pty->ready());
+  EXPECT_EQ(BiosEquipmentWord() & 0x30, 0x30);
+  const std::pair<uint8_t, uint8_t> cells[] = {{'R', 0x1E}, {'U', 0x01}, {'I', 0x00}, {'N', 0x07}};
+  for (size_t i = 0; i < 4; ++i) {
+    VideoWrite(static_cast<uint16_t>((5 * 80 + 2 * i) * 2), cells[i].first);
+    VideoWrite(static_cast<uint16_t>((5 * 80 + 2 * i) * 2 + 1), cells[i].second);
+  }
+  pty->Show(10000, 5);
+  const std::string output = pty->Output();
+  EXPECT_FALSE(std::regex_search(output, std::regex("\x1b\\[(3|4|9|10)[0-9]"))) << output;
+  EXPECT_NE(output.find("\x1b[1m\x1b[7mR"), std::string::npos) << output;
+  EXPECT_NE(output.find("\x1b[4mU"), std::string::npos) << output;
+  EXPECT_EQ(output.find('I'), std::string::npos) << output;
 }
 
 TEST_F(PtyFrontEnd, AHangUpWhileWaitingGivesEscFromThenOn) {

@@ -55,6 +55,8 @@ struct CursesState {
   struct sigaction previousWinch = {};
 };
 CursesState Curses;
+// How the terminal's input is read: read(2), or a test's stand-in that fails it.
+ssize_t (*ReadTerminal)(int fd, void* buffer, size_t count) = read;
 // Set by SIGWINCH, so that a resize is seen by the next show even while nobody reads keys.
 volatile sig_atomic_t ResizePending = 0;
 
@@ -276,7 +278,9 @@ int DecodePending(bool final) noexcept {
 // Reads once what the terminal has sent. False when input has ended.
 bool ReadInput() noexcept {
   uint8_t bytes[256];
-  const ssize_t n = read(Curses.inFd, bytes, sizeof bytes);
+  const ssize_t n = ReadTerminal(Curses.inFd, bytes, sizeof bytes);
+  // Interrupted or nothing there after all: go on. Any other error (EIO once the terminal is
+  // gone) ends the input.
   if (n < 0) return errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK;
   if (n == 0) return false;
   size_t at = 0;
@@ -312,7 +316,7 @@ void WaitUntilLargeEnough() noexcept {
     }
     const bool timedOut = ready == 0;
     if (ready > 0 && (fds[0].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL))) {
-      const ssize_t n = read(Curses.inFd, bytes + count, sizeof bytes - count);
+      const ssize_t n = ReadTerminal(Curses.inFd, bytes + count, sizeof bytes - count);
       if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN)) {
         Curses.endOfInput = true;
         KeyboardSetEndOfInput();
@@ -413,6 +417,10 @@ void CursesStart(int inFd, int outFd, bool monochrome) noexcept {
   Curses.tooSmall = LINES < kScreenRows || COLS < kScreenColumns;
   if (Curses.tooSmall) WaitUntilLargeEnough();
   CursesShow();
+}
+
+void CursesSetRead(ssize_t (*readInput)(int fd, void* buffer, size_t count)) noexcept {
+  ReadTerminal = readInput != nullptr ? readInput : read;
 }
 
 bool CursesActive() noexcept {

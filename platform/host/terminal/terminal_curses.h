@@ -2,6 +2,8 @@
 // normal screen (not the alternate one), keys decoded from what the terminal sends.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstddef>
 #include <cstdint>
 
@@ -15,6 +17,8 @@ int CursesCheckTerminal() noexcept;
 // (then the cells are shown); Esc meanwhile ends the program with a message and exit code 200.
 void CursesStart(int inFd, int outFd, bool monochrome) noexcept;
 bool CursesActive() noexcept;
+// For tests: the terminal's input is read through readInput (nullptr: read(2)).
+void CursesSetRead(ssize_t (*readInput)(int fd, void* buffer, size_t count)) noexcept;
 // Brings the terminal up to date with the cells and the cursor.
 void CursesShow() noexcept;
 // Reads what the terminal has sent and delivers the decoded keys. With wait, blocks (showing the
