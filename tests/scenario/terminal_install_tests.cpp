@@ -109,6 +109,22 @@ TEST(TerminalInstall, EachTerminalTypeRunsCleanlyOrIsRefusedAtOnce) {
     EXPECT_EQ(tmux.Capture().find("$<"), std::string::npos) << tmux.Capture();
   }
   {
+    // A terminal smaller than 80x25 waits for the user only once the screens begin: start-up's
+    // refusals come first, in their one line.
+    SCOPED_TRACE("80x24");
+    Scenario s;
+    fs::create_symlink(kBin + "/velomar-install", s.Path("INSTALL/velomar-install"));
+    const std::string release = s.Read("INSTALL/VL2208SL.EXE");
+    s.Write("INSTALL/CUT.EXE", release.substr(0, release.size() - 1));
+    fs::permissions(s.Path("INSTALL/CUT.EXE"), fs::perms::owner_all);
+    Tmux tmux(80, 24, "tmux-256color", {"VELOMAR_DRIVE_C=" + s.Drive()});
+    ASSERT_TRUE(tmux.started());
+    tmux.Type("cd " + s.Path("INSTALL") + " && ./CUT.EXE; echo EXIT=$?");
+    ASSERT_TRUE(tmux.WaitFor("\nEXIT=")) << tmux.Capture();
+    EXPECT_NE(tmux.Capture().find("\nRelease file invalid\nEXIT=200\n"), std::string::npos)
+        << tmux.Capture();
+  }
+  {
     SCOPED_TRACE("dumb");
     Scenario s;
     fs::create_symlink(kBin + "/velomar-install", s.Path("INSTALL/velomar-install"));
