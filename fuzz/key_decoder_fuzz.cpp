@@ -26,22 +26,38 @@ struct Sequence {
 };
 
 const Sequence kSequences[] = {
-    {"\x1bOP", PcExtendedKey(kScanF1)},        {"\x1bOQ", PcExtendedKey(kScanF1 + 1)},
-    {"\x1bOR", PcExtendedKey(kScanF1 + 2)},    {"\x1bOS", PcExtendedKey(kScanF1 + 3)},
-    {"\x1b[15~", PcExtendedKey(kScanF1 + 4)},  {"\x1b[17~", PcExtendedKey(kScanF1 + 5)},
-    {"\x1b[18~", PcExtendedKey(kScanF1 + 6)},  {"\x1b[19~", PcExtendedKey(kScanF1 + 7)},
-    {"\x1b[20~", PcExtendedKey(kScanF1 + 8)},  {"\x1b[21~", PcExtendedKey(kScanF10)},
-    {"\x1b[A", PcExtendedKey(kScanUp)},        {"\x1b[B", PcExtendedKey(kScanDown)},
-    {"\x1b[C", PcExtendedKey(kScanRight)},     {"\x1b[D", PcExtendedKey(kScanLeft)},
-    {"\x1bOA", PcExtendedKey(kScanUp)},        {"\x1b[H", PcExtendedKey(kScanHome)},
-    {"\x1b[F", PcExtendedKey(kScanEnd)},       {"\x1b[1~", PcExtendedKey(kScanHome)},
-    {"\x1b[2~", PcExtendedKey(kScanIns)},      {"\x1b[3~", PcExtendedKey(kScanDel)},
-    {"\x1b[4~", PcExtendedKey(kScanEnd)},      {"\x1b[5~", PcExtendedKey(kScanPgUp)},
-    {"\x1b[6~", PcExtendedKey(kScanPgDn)},     {"\x1b[1;5A", PcExtendedKey(kScanUp)},
-    {"\x1b[21;2~", PcExtendedKey(kScanF10)},   {"\x1b[3:5~", PcExtendedKey(kScanDel)},
-    {"\x1bO2P", PcExtendedKey(kScanF1)},       {"\x1b[[A", PcExtendedKey(kScanF1)},
-    {"\x1b[[E", PcExtendedKey(kScanF1 + 4)},   {"\x1bOM", PcCharacterKey(13)},
-    {"\x1b[99~", 0},                           {"\x1b[Z", 0},
+    {"\x1bOP", PcExtendedKey(kScanF1)},
+    {"\x1bOQ", PcExtendedKey(kScanF1 + 1)},
+    {"\x1bOR", PcExtendedKey(kScanF1 + 2)},
+    {"\x1bOS", PcExtendedKey(kScanF1 + 3)},
+    {"\x1b[15~", PcExtendedKey(kScanF1 + 4)},
+    {"\x1b[17~", PcExtendedKey(kScanF1 + 5)},
+    {"\x1b[18~", PcExtendedKey(kScanF1 + 6)},
+    {"\x1b[19~", PcExtendedKey(kScanF1 + 7)},
+    {"\x1b[20~", PcExtendedKey(kScanF1 + 8)},
+    {"\x1b[21~", PcExtendedKey(kScanF10)},
+    {"\x1b[A", PcExtendedKey(kScanUp)},
+    {"\x1b[B", PcExtendedKey(kScanDown)},
+    {"\x1b[C", PcExtendedKey(kScanRight)},
+    {"\x1b[D", PcExtendedKey(kScanLeft)},
+    {"\x1bOA", PcExtendedKey(kScanUp)},
+    {"\x1b[H", PcExtendedKey(kScanHome)},
+    {"\x1b[F", PcExtendedKey(kScanEnd)},
+    {"\x1b[1~", PcExtendedKey(kScanHome)},
+    {"\x1b[2~", PcExtendedKey(kScanIns)},
+    {"\x1b[3~", PcExtendedKey(kScanDel)},
+    {"\x1b[4~", PcExtendedKey(kScanEnd)},
+    {"\x1b[5~", PcExtendedKey(kScanPgUp)},
+    {"\x1b[6~", PcExtendedKey(kScanPgDn)},
+    {"\x1b[1;5A", PcExtendedKey(kScanUp)},
+    {"\x1b[21;2~", PcExtendedKey(kScanF10)},
+    {"\x1b[3:5~", PcExtendedKey(kScanDel)},
+    {"\x1bO2P", PcExtendedKey(kScanF1)},
+    {"\x1b[[A", PcExtendedKey(kScanF1)},
+    {"\x1b[[E", PcExtendedKey(kScanF1 + 4)},
+    {"\x1bOM", PcCharacterKey(13)},
+    {"\x1b[99~", 0},
+    {"\x1b[Z", 0},
     {"\x1b[00000000000000000003~", PcExtendedKey(kScanDel)},
     {"\x1b[18446744073709551619~", 0},  // a parameter past 64 bits: no key
 };
@@ -97,8 +113,10 @@ Stream Build(const uint8_t* data, size_t size) {
         const uint8_t c = arg % 34 == 32 ? 127 : arg % 34 == 33 ? 0 : arg % 32;
         if (c == 27) break;  // Esc alone comes with its pause (case 6)
         s.Add(std::string(1, static_cast<char>(c)));
-        if (c == 127) s.expected.push_back(PcCharacterKey(8));
-        else if (c != 0) s.expected.push_back(PcCharacterKey(c));
+        if (c == 127)
+          s.expected.push_back(PcCharacterKey(8));
+        else if (c != 0)
+          s.expected.push_back(PcCharacterKey(c));
         ++at;
         break;
       }

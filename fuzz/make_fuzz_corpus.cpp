@@ -199,8 +199,8 @@ void PromptSeeds() {
 // read) with their argument bytes.
 void KeyDecoderSeeds() {
   // "agree" typed, Enter, F10.
-  Seed("key_decoder_fuzz", {0, 'a' - 32, 0, 'g' - 32, 0, 'r' - 32, 0, 'e' - 32, 0, 'e' - 32, 3, 13,
-                            2, 9});
+  Seed("key_decoder_fuzz",
+       {0, 'a' - 32, 0, 'g' - 32, 0, 'r' - 32, 0, 'e' - 32, 0, 'e' - 32, 3, 13, 2, 9});
   // A pasted path of 31 characters in one read, then a pause.
   Bytes paste;
   for (const char c : std::string("C:\\VELOMAR\\SUBDIR\\0123456789ABC")) {
@@ -214,8 +214,8 @@ void KeyDecoderSeeds() {
   for (uint8_t i = 0; i < 34; ++i) split.insert(split.end(), {2, i, 7});
   Seed("key_decoder_fuzz", split);
   // Text with accents and box glyphs in UTF-8, split inside a character; Esc alone; Delete.
-  Seed("key_decoder_fuzz", {1, 2 * (0x82 - 128) + 1, 7, 1, 2 * (0xC4 - 128) + 1, 1, 2, 6, 3, 32,
-                            0, 'x' - 32});
+  Seed("key_decoder_fuzz",
+       {1, 2 * (0x82 - 128) + 1, 7, 1, 2 * (0xC4 - 128) + 1, 1, 2, 6, 3, 32, 0, 'x' - 32});
   // A parameter of 20 digits, and raw bytes between keys.
   Seed("key_decoder_fuzz", {2, 33, 5, 0x1B, 7, 0, '[' - 32, 5, 0xC3, 0, 'a' - 32, 4});
 }

@@ -239,8 +239,8 @@ TEST(HostStart, MapsTheStartDirectoryAndTheRelease) {
   std::replace(rootHostDos.begin(), rootHostDos.end(), '/', '\\');
   const std::string release = (root / "VL2208SL.EXE").string();
   const std::vector<std::pair<std::string, std::string>> onE = {{"VELOMAR_DRIVE_E", root}};
-  const std::vector<std::pair<std::string, std::string>> onEAlone = {
-      {"VELOMAR_DRIVE_E", root}, {"VELOMAR_DRIVE_Z", ""}};
+  const std::vector<std::pair<std::string, std::string>> onEAlone = {{"VELOMAR_DRIVE_E", root},
+                                                                     {"VELOMAR_DRIVE_Z", ""}};
   const std::string longWord(200, 'w');
   // The user's own drive C: below HOME, made already, with a directory to start in.
   const fs::path home = root / "home";

@@ -16,9 +16,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/bios.h"
 #include "platform/host/terminal/host_testing.h"
 #include "platform/host/terminal/terminal_glyphs.h"
-#include "platform/bios.h"
 #include "platform/keyboard.h"
 #include "platform/video.h"
 #include "screen/field_editor.h"
@@ -340,8 +340,8 @@ TEST_F(PtyFrontEnd, WithoutUtf8TheFramesUseTheTerminalsLineDrawingSet) {
     pty.emplace();
     ASSERT_TRUE(pty->ready());
     // ┌──┐ over ╘═╛, a gauge's ■∙, é and ½.
-    const uint8_t picture[] = {0xDA, 0xC4, 0xC4, 0xBF, ' ', 0xD4, 0xCD, 0xBE,
-                               ' ',  0xFE, 0xF9, ' ',  0x82, ' ', 0xAB};
+    const uint8_t picture[] = {0xDA, 0xC4, 0xC4, 0xBF, ' ',  0xD4, 0xCD, 0xBE,
+                               ' ',  0xFE, 0xF9, ' ',  0x82, ' ',  0xAB};
     for (size_t i = 0; i < sizeof picture; ++i) {
       VideoWrite(static_cast<uint16_t>((3 * 80 + 5 + i) * 2), picture[i]);
       VideoWrite(static_cast<uint16_t>((3 * 80 + 5 + i) * 2 + 1), 0x07);
@@ -511,8 +511,9 @@ TEST_F(TerminalInTmux, ATerminalTooSmallAtStartGetsTheNoticeUntilItGrowsOrEscEnd
     ASSERT_TRUE(tmux.started());
     tmux.Type(kProbe + "; echo EXIT=$?");
     // Broken between words at the pane's 70 columns.
-    ASSERT_TRUE(tmux.WaitFor("velomar-install needs a terminal of at least 80x25 characters (this\n"
-                             "one is 70x20)"))
+    ASSERT_TRUE(
+        tmux.WaitFor("velomar-install needs a terminal of at least 80x25 characters (this\n"
+                     "one is 70x20)"))
         << tmux.Capture();
     tmux.SendKeys({"a"});  // not answered while the notice shows
     tmux.Resize(80, 25);

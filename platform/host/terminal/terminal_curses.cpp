@@ -198,7 +198,8 @@ void ShowTooSmall(int height, int width) noexcept {
   int row = 0, column = 0;
   for (const char* word = message; *word != '\0' && row < height;) {
     const char* end = std::strchr(word, ' ');
-    const int length = end != nullptr ? static_cast<int>(end - word) : static_cast<int>(std::strlen(word));
+    const int length =
+        end != nullptr ? static_cast<int>(end - word) : static_cast<int>(std::strlen(word));
     if (column > 0 && column + 1 + length > width) {
       ++row;
       column = 0;

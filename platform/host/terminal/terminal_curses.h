@@ -1,5 +1,6 @@
 // The terminal front end on ncurses: the cells in code page 437 glyphs and DOS colours on the
-// normal screen (not the alternate one), keys decoded from what the terminal sends.
+// normal screen (not the alternate one), sent through terminal_output.h, keys decoded from what
+// the terminal sends. ncurses keeps the terminal's modes and type.
 #pragma once
 
 #include <sys/types.h>

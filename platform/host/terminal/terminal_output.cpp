@@ -3,7 +3,6 @@
 #include <curses.h>
 #include <term.h>
 
-
 #include "platform/host/terminal/terminal_glyphs.h"
 #include "platform/video.h"
 
@@ -32,7 +31,7 @@ struct OutputState {
   bool shownValid = false;
   bool lookKnown = false;
   Look look;
-  bool lineSet = false;  // the line-drawing set is on
+  bool lineSet = false;       // the line-drawing set is on
   int row = -1, column = -1;  // the terminal's cursor, -1 when not known
   int visibility = -1;
 };
@@ -173,8 +172,8 @@ void OutputForget() noexcept {
   Output.visibility = -1;
 }
 
-void OutputFrame(const uint8_t* cells, int row, int column, int visibility, int height,
-                 int width, std::string& out) {
+void OutputFrame(const uint8_t* cells, int row, int column, int visibility, int height, int width,
+                 std::string& out) {
   if (!Output.shownValid) {
     SetLook(out, LookOf(0x07));
     if (!Output.utf8) Put(out, Capability("enacs"));
@@ -206,7 +205,7 @@ void OutputFrame(const uint8_t* cells, int row, int column, int visibility, int 
   MoveTo(out, row, column);
   if (visibility != Output.visibility) {
     const char* cvvis = Capability("cvvis");
-    Put(out, visibility == 0   ? Capability("civis")
+    Put(out, visibility == 0                     ? Capability("civis")
              : visibility == 2 && *cvvis != '\0' ? cvvis
                                                  : Capability("cnorm"));
     Output.visibility = visibility;

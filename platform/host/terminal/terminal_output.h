@@ -17,5 +17,5 @@ void OutputForget() noexcept;
 // Appends what brings a terminal of height x width from the last frame to the 80x25 cells
 // (character and attribute bytes), with the cursor at (row, column) and its visibility (0 off, 1
 // normal, 2 very visible).
-void OutputFrame(const uint8_t* cells, int row, int column, int visibility, int height,
-                 int width, std::string& out);
+void OutputFrame(const uint8_t* cells, int row, int column, int visibility, int height, int width,
+                 std::string& out);
