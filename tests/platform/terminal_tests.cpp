@@ -530,7 +530,7 @@ TEST_F(TerminalInTmux, ATerminalTooSmallAtStartGetsTheNoticeUntilItGrowsOrEscEnd
     tmux.Type(kProbe + "; echo EXIT=$?");
     ASSERT_TRUE(tmux.WaitFor("\n80x24)")) << tmux.Capture();
     tmux.SendKeys({"Escape"});
-    ASSERT_TRUE(tmux.WaitFor("EXIT=")) << tmux.Capture();
+    ASSERT_TRUE(tmux.WaitFor("\nEXIT=")) << tmux.Capture();
     EXPECT_NE(tmux.Capture().find("velomar-install needs a terminal of at least 80x25 characters "
                                   "(this one is 80x24)\nEXIT=200"),
               std::string::npos)
@@ -543,7 +543,7 @@ TEST_F(TerminalInTmux, WithoutTermTheMessageSaysSo) {
   Tmux tmux(80, 25);
   ASSERT_TRUE(tmux.started());
   tmux.Type("env -u TERM " + kProbe + "; echo EXIT=$?");
-  ASSERT_TRUE(tmux.WaitFor("EXIT=")) << tmux.Capture();
+  ASSERT_TRUE(tmux.WaitFor("\nEXIT=")) << tmux.Capture();
   EXPECT_NE(tmux.Capture().find("velomar-install needs a terminal: TERM is not set\nEXIT=200"),
             std::string::npos)
       << tmux.Capture();
