@@ -111,6 +111,15 @@ void PrepareExitSequence(int row, int column) noexcept {
   Curses.exitSequenceLength = collector.length;
 }
 
+// The terminal's attributes back to normal before ncurses writes on it (the notice, endwin),
+// which takes them to be as it left them; the cells' own output leaves them as the last cell.
+void ResetAttributes() noexcept {
+  char bytes[64] = {};
+  Collector reset = {bytes, sizeof bytes, 0};
+  AppendOutput(reset, Capability("sgr0"));
+  WriteAll(Curses.outFd, reset.bytes, reset.length);
+}
+
 [[noreturn]] void RefuseTerminal(const char* message) noexcept {
   std::fprintf(stderr, "velomar-install needs a terminal%s\n", message);
   std::fflush(stdout);
@@ -214,6 +223,7 @@ void ShowTooSmall(int height, int width) noexcept {
   curs_set(0);
   // ncurses draws the notice over whatever the terminal shows, and the cells come back whole.
   clearok(curscr, TRUE);
+  ResetAttributes();
   refresh();
   OutputForget();
 }
@@ -496,6 +506,7 @@ void CursesStop() noexcept {
   if (Curses.suspended) CursesResume();
   CursesShow();
   const BiosCursor cursor = BiosCursorState();
+  ResetAttributes();
   endwin();
   // endwin leaves the cursor on the bottom line; the shell's prompt belongs at the crt cursor.
   PrepareExitSequence(cursor.row, cursor.column);
@@ -518,6 +529,7 @@ void CursesSuspend() noexcept {
   if (!Curses.active || Curses.suspended) return;
   CursesShow();
   def_prog_mode();
+  ResetAttributes();
   endwin();
   WriteAll(Curses.outFd, Curses.exitSequence, Curses.exitSequenceLength);
   if (Curses.savedValid) tcsetattr(Curses.inFd, TCSADRAIN, &Curses.saved);
