@@ -464,7 +464,7 @@ TEST_F(TerminalInTmux, KeysArriveAsTheirKeyCodes) {
     SCOPED_TRACE(term);
     Tmux tmux(80, 25, term);
     ASSERT_NO_FATAL_FAILURE(StartProbe(tmux, "--end 999"));
-    // Two bursts: keys arriving all at once beyond the 15 of the BIOS buffer would be lost.
+    // Two bursts, each within the 15 keys of the BIOS buffer (a longer paste: PtyFrontEnd).
     tmux.SendKeys({"F1", "F10", "Up", "Down", "Left", "Right", "Home", "End", "PgUp", "NPage"});
     ASSERT_TRUE(tmux.WaitFor("KEYS: 187 196 200 208 203 205 199 207 201 209\n")) << tmux.Capture();
     tmux.SendKeys({"IC", "DC", "BSpace", "Escape", "C-c", "C-h", "Tab", "Enter"});
