@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Runs bench/terminal_bytes_bench once and prints, from that one run, the bytes the terminal
 # front end sends for one gauge step, for a whole new screen and for a show with nothing changed,
-# each against the 4,000 bytes of the cell array (goal: a gauge step costs tens of bytes).
+# each against the 4,000 bytes of the cell array (goal: a gauge step costs at most 24 bytes).
 # Usage: bench/run_terminal_bench.sh [BUILD_DIR]   (default build/bench; built when missing)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -19,6 +19,6 @@ jq -r '
   line("a whole new screen"; "BM_WholeNewScreen"),
   line("nothing changed"; "BM_NothingChanged"),
   (bench("BM_GaugeStep").bytes as $step
-   | if $step < 100 then "a gauge step costs tens of bytes, not a redraw (goal met)"
-     else "a gauge step costs \($step | round) bytes (goal: tens of bytes)" end)
+   | if $step <= 24 then "a gauge step costs at most 24 bytes (goal met)"
+     else "a gauge step costs \($step | round) bytes (goal: at most 24)" end)
 ' "$json"

@@ -194,6 +194,32 @@ void PromptSeeds() {
                              Keys({}, "C:\\INSTALL"), Keys({kF10})}));
 }
 
+// Programs of key_decoder_fuzz: operation bytes (0 a typed character, 1 a code page character in
+// UTF-8, 2 a key's sequence, 3 a control character, 4 a pause, 5 a raw byte, 6 Esc alone, 7 a new
+// read) with their argument bytes.
+void KeyDecoderSeeds() {
+  // "agree" typed, Enter, F10.
+  Seed("key_decoder_fuzz",
+       {0, 'a' - 32, 0, 'g' - 32, 0, 'r' - 32, 0, 'e' - 32, 0, 'e' - 32, 3, 13, 2, 9});
+  // A pasted path of 31 characters in one read, then a pause.
+  Bytes paste;
+  for (const char c : std::string("C:\\VELOMAR\\SUBDIR\\0123456789ABC")) {
+    paste.push_back(0);
+    paste.push_back(static_cast<uint8_t>(c - 32));
+  }
+  paste.push_back(4);
+  Seed("key_decoder_fuzz", paste);
+  // Every key's sequence, each split after its Esc and again in its middle.
+  Bytes split;
+  for (uint8_t i = 0; i < 34; ++i) split.insert(split.end(), {2, i, 7});
+  Seed("key_decoder_fuzz", split);
+  // Text with accents and box glyphs in UTF-8, split inside a character; Esc alone; Delete.
+  Seed("key_decoder_fuzz",
+       {1, 2 * (0x82 - 128) + 1, 7, 1, 2 * (0xC4 - 128) + 1, 1, 2, 6, 3, 32, 0, 'x' - 32});
+  // A parameter of 20 digits, and raw bytes between keys.
+  Seed("key_decoder_fuzz", {2, 33, 5, 0x1B, 7, 0, '[' - 32, 5, 0xC3, 0, 'a' - 32, 4});
+}
+
 void PathSeeds() {
   const char* const paths[] = {
       "C:\\FILE.TXT",
@@ -241,6 +267,7 @@ int main(int argc, char** argv) {
   CheckRecordSeeds();
   EditFieldSeeds();
   PromptSeeds();
+  KeyDecoderSeeds();
   PathSeeds();
   std::printf("%d seeds in %s\n", written, out.c_str());
   return 0;

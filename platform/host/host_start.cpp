@@ -1,9 +1,12 @@
-// The host's entry: the drives from VELOMAR_DRIVE_<L>, the start directory and the program's own
-// path seen through them, and the command tail.
+// The host's entry: the drives from VELOMAR_DRIVE_<L> (or their defaults), the start directory
+// and the program's own path seen through them, and the command tail.
 #include <limits.h>
 #include <stdlib.h>
+#include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -12,6 +15,7 @@
 #include "platform/host/files/host_drives.h"
 #include "platform/host/host_main.h"
 #include "platform/host/host_process.h"
+#include "platform/host/terminal/host_terminal.h"
 
 namespace {
 
@@ -53,18 +57,81 @@ std::string AbsoluteRelease(const char* releasePath) {
   return (folder == "/" ? std::string() : folder) + path.substr(slash);
 }
 
+// The folder of drive C: when VELOMAR_DRIVE_C is unset: the user's own, in the data folder of
+// the XDG base directories ($XDG_DATA_HOME, an absolute path, or ~/.local/share), made on first
+// use as that convention makes folders (0700). Empty when there is no home to put it in.
+std::string UserDriveC() {
+  const char* data = std::getenv("XDG_DATA_HOME");
+  std::string folder;
+  if (data != nullptr && data[0] == '/') {
+    folder = data;
+  } else {
+    const char* home = std::getenv("HOME");
+    if (home == nullptr || home[0] != '/') return std::string();
+    folder = std::string(home) + "/.local/share";
+  }
+  return folder + "/velomar/drive_c";
+}
+
+bool MakeFolders(const std::string& path) {
+  for (size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
+    const std::string part = path.substr(0, slash);
+    if (mkdir(part.c_str(), 0700) != 0 && errno != EEXIST) return false;
+    if (slash == std::string::npos) return true;
+  }
+}
+
+// Each letter whose variable is set maps to its folder, and an empty value leaves the letter
+// unmapped. Unset, C: is the user's own folder and Z: the host's root, as DOS emulators on
+// Linux set them up: the installer's own examples (C:\VELOMAR) stay in the user's files, and a
+// release started anywhere on the host is still on a drive.
 void MapDrives() {
-  bool any = false;
   for (char letter = 'A'; letter <= 'Z'; ++letter) {
     const std::string variable = std::string("VELOMAR_DRIVE_") + letter;
     const char* folder = std::getenv(variable.c_str());
-    if (folder == nullptr || folder[0] == '\0') continue;
-    if (!HostMapDrive(letter, folder)) {
+    if (folder == nullptr) continue;
+    if (folder[0] != '\0' && !HostMapDrive(letter, folder)) {
       Refuse(variable + "=" + folder + " is not a folder");
     }
-    any = true;
   }
-  if (!any) HostMapDrive('C', "/");
+  if (std::getenv("VELOMAR_DRIVE_C") == nullptr) {
+    const std::string own = UserDriveC();
+    if (own.empty()) Refuse("drive C: needs a home folder (set HOME, or VELOMAR_DRIVE_C)");
+    if (!MakeFolders(own) || !HostMapDrive('C', own.c_str()))
+      Refuse("the folder " + own + " of drive C: cannot be made (set VELOMAR_DRIVE_C)");
+  }
+  if (std::getenv("VELOMAR_DRIVE_Z") == nullptr) HostMapDrive('Z', "/");
+}
+
+timespec StartTime = {};
+
+// A host path as a shell word, quoted when it holds anything a shell would read.
+std::string ShellWord(const std::string& path) {
+  if (path.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789"
+                             "/._+-,:@%") == std::string::npos)
+    return path;
+  std::string quoted = "'";
+  for (const char c : path) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
+
+// After an installation shown on the terminal, one line below its last screen (which stays as
+// it is) tells the user where the files are on the host and how to run Velomar there. The mark
+// of a completed installation is the product's program written during this run in the directory
+// the installer ends in (the install directory); a cancellation or a refusal never writes it.
+void SayWhereInstalled(int status, void*) {
+  if (status != 0 || !HostShownOnTerminal()) return;
+  std::string program;
+  struct stat written = {};
+  if (!HostPathOf("VL.EXE", program) || stat(program.c_str(), &written) != 0) return;
+  const timespec changed = written.st_ctim;
+  if (changed.tv_sec < StartTime.tv_sec ||
+      (changed.tv_sec == StartTime.tv_sec && changed.tv_nsec < StartTime.tv_nsec))
+    return;
+  const std::string folder = program.substr(0, program.rfind('/'));
+  std::printf("Velomar 2208 is installed in %s; to run it: dosbox %s\n",
+              folder.empty() ? "/" : folder.c_str(), ShellWord(program).c_str());
+  std::fflush(stdout);
 }
 
 }  // namespace
@@ -106,4 +173,9 @@ void HostStart(int argc, char** argv, const char* releasePath) {
     HostSetProgramPath(program.c_str());
   }
   HostSetCommandTail(argc, argv);
+  // The coarse clock, which file times are taken from: never later than a file written after it.
+  clock_gettime(CLOCK_REALTIME_COARSE, &StartTime);
+  static bool sayWatched = false;
+  if (!sayWatched) on_exit(SayWhereInstalled, nullptr);
+  sayWatched = true;
 }

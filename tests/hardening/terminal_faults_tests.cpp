@@ -49,7 +49,8 @@ class PtyRun {
     }
     pid_ = forkpty(&master_, nullptr, &initial_, &size);
     if (pid_ == 0) {
-      for (const char* name : {"VELOMAR_KEYS", "VELOMAR_SCREENS", "NO_COLOR"}) unsetenv(name);
+      for (const char* name : {"VELOMAR_KEYS", "VELOMAR_SCREENS", "NO_COLOR", "LC_ALL", "LC_CTYPE"})
+        unsetenv(name);
       setenv("TERM", "xterm-256color", 1);
       setenv("LANG", "C.UTF-8", 1);
       setenv("VELOMAR_DRIVE_C", s.Drive().c_str(), 1);

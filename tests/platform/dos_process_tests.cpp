@@ -1,6 +1,7 @@
 // Process and environment: running a program with the command tail's words, the environment,
 // the exit, and the host's start-up (drives, start directory, program path, command tail).
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -109,6 +110,27 @@ TEST_F(DosProcess, ExecReportsWhatCannotRun) {
   EXPECT_EQ(DosExec("/bin/true", (" " + std::string(125, 'x')).c_str()), 0);
 }
 
+// A program that cannot start for want of memory is DOS error 8, never a success: an
+// environment larger than one exec takes (a string over 128 KiB), and an address space with no
+// room for the spawn.
+TEST_F(DosProcess, ExecWithoutMemoryForTheProgramIsError8) {
+  {
+    ScopedEnv big("VELOMAR_TEST_BIG", std::string(200 * 1024, 'x'));
+    EXPECT_EQ(DosExec("/bin/true", ""), -kDosInsufficientMemory);
+  }
+  const ChildRun run = InChild([] {
+    rlimit none = {};
+    getrlimit(RLIMIT_AS, &none);
+    none.rlim_cur = 0;  // every new mapping fails, the spawn's stack among them
+    setrlimit(RLIMIT_AS, &none);
+    const int16_t result = DosExec("/bin/true", "");
+    none.rlim_cur = none.rlim_max;
+    setrlimit(RLIMIT_AS, &none);
+    std::printf("%d", result);
+  });
+  EXPECT_EQ(run.out, std::to_string(-kDosInsufficientMemory)) << run.err;
+}
+
 TEST(DosEnvironment, GetEnvCutsToTheBuffer) {
   ScopedEnv value("VELOMAR_TEST_VALUE", "abcdef");
   char buffer[64] = "?";
@@ -166,14 +188,16 @@ struct StartOutcome {
   std::string refusal;  // what went to standard error
 };
 
-// Runs HostStart in a child with only the given drive variables, in the given directory.
+// Runs HostStart in a child with only the given drive variables (and others, set even when
+// empty), in the given directory, with the user's data folder in dataHome unless they name one.
 StartOutcome RunHostStart(const std::vector<std::pair<std::string, std::string>>& drives,
                           const fs::path& directory, const char* release,
-                          const std::vector<std::string>& args) {
+                          const std::vector<std::string>& args, const fs::path& dataHome) {
   const ChildRun run = InChild([&] {
     for (char letter = 'A'; letter <= 'Z'; ++letter) {
       unsetenv((std::string("VELOMAR_DRIVE_") + letter).c_str());
     }
+    setenv("XDG_DATA_HOME", dataHome.c_str(), 1);
     for (const auto& [name, value] : drives) setenv(name.c_str(), value.c_str(), 1);
     if (chdir(directory.c_str()) != 0) _exit(99);
     std::vector<std::string> words = {"velomar-install"};
@@ -197,7 +221,8 @@ StartOutcome RunHostStart(const std::vector<std::pair<std::string, std::string>>
   return outcome;
 }
 
-// The DOS form of a host path on C: mapped to the host's root, as DOS shows a current directory.
+// The DOS form of a host path on a drive mapped to the host's root, as DOS shows a current
+// directory.
 std::string ShownUnderRoot(const fs::path& host) {
   std::string shown = host.string().substr(1);
   std::replace(shown.begin(), shown.end(), '/', '\\');
@@ -214,7 +239,15 @@ TEST(HostStart, MapsTheStartDirectoryAndTheRelease) {
   std::replace(rootHostDos.begin(), rootHostDos.end(), '/', '\\');
   const std::string release = (root / "VL2208SL.EXE").string();
   const std::vector<std::pair<std::string, std::string>> onE = {{"VELOMAR_DRIVE_E", root}};
+  const std::vector<std::pair<std::string, std::string>> onEAlone = {{"VELOMAR_DRIVE_E", root},
+                                                                     {"VELOMAR_DRIVE_Z", ""}};
   const std::string longWord(200, 'w');
+  // The user's own drive C: below HOME, made already, with a directory to start in.
+  const fs::path home = root / "home";
+  fs::create_directories(home / ".local/share/velomar/drive_c/Work");
+  // A data folder whose drive C: is not used.
+  const fs::path unused = root / "unused";
+  fs::create_directories(unused / "velomar/drive_c/WORK");
 
   const struct {
     const char* what;
@@ -225,13 +258,41 @@ TEST(HostStart, MapsTheStartDirectoryAndTheRelease) {
     int exitCode;
     std::string expected;  // what the child saw, or a part of the refusal
   } cases[] = {
-      {"no drive variables: C: is the host root",
+      {"no drive variables: Z: is the host root (and C: the user's own folder, made)",
        {},
        root / "Sub",
        release.c_str(),
        {"A", "b"},
        0,
-       "C:\\" + ShownUnderRoot(root / "Sub") + "|C:\\" + rootHostDos + "\\VL2208SL.EXE| A b"},
+       "Z:\\" + ShownUnderRoot(root / "Sub") + "|Z:\\" + rootHostDos + "\\VL2208SL.EXE| A b"},
+      {"C: unset is below HOME without XDG_DATA_HOME (a relative one is not used)",
+       {{"HOME", home.string()}, {"XDG_DATA_HOME", "relative/data"}},
+       home / ".local/share/velomar/drive_c/Work",
+       release.c_str(),
+       {},
+       0,
+       "C:\\WORK|Z:\\" + rootHostDos + "\\VL2208SL.EXE|"},
+      {"an empty value leaves the letter unmapped",
+       {{"VELOMAR_DRIVE_C", ""}, {"VELOMAR_DRIVE_E", root}, {"XDG_DATA_HOME", unused.string()}},
+       unused / "velomar/drive_c/WORK",
+       release.c_str(),
+       {},
+       0,
+       "E:\\UNUSED\\VELOMAR\\DRIVE_C\\WORK|E:\\VL2208SL.EXE|"},
+      {"no home for the user's drive C:",
+       {{"HOME", ""}, {"XDG_DATA_HOME", ""}},
+       root,
+       release.c_str(),
+       {},
+       200,
+       "drive C: needs a home folder (set HOME, or VELOMAR_DRIVE_C)"},
+      {"the user's drive C: cannot be made",
+       {{"XDG_DATA_HOME", release}},
+       root,
+       release.c_str(),
+       {},
+       200,
+       "/velomar/drive_c of drive C: cannot be made (set VELOMAR_DRIVE_C)"},
       {"a relative release is made absolute at start",
        onE,
        root / "Sub",
@@ -254,14 +315,14 @@ TEST(HostStart, MapsTheStartDirectoryAndTheRelease) {
        0,
        "E:\\|E:\\VL2208SL.EXE| " + std::string(126, 'w')},
       {"start directory outside every drive",
-       onE,
+       onEAlone,
        fs::temp_directory_path(),
        release.c_str(),
        {},
        200,
        "is not on a mapped DOS drive (set VELOMAR_DRIVE_C)"},
       {"without a release, the program itself, outside the drive",
-       onE,
+       onEAlone,
        root,
        nullptr,
        {},
@@ -297,7 +358,8 @@ TEST(HostStart, MapsTheStartDirectoryAndTheRelease) {
        "too deep"},
   };
   for (const auto& c : cases) {
-    const StartOutcome outcome = RunHostStart(c.drives, c.directory, c.release, c.args);
+    const StartOutcome outcome =
+        RunHostStart(c.drives, c.directory, c.release, c.args, root / "data");
     EXPECT_EQ(outcome.exitCode, c.exitCode) << c.what << ": " << outcome.refusal;
     if (c.exitCode == 0) {
       EXPECT_EQ(outcome.seen, c.expected) << c.what;
@@ -310,12 +372,15 @@ TEST(HostStart, MapsTheStartDirectoryAndTheRelease) {
       EXPECT_EQ(std::count(outcome.refusal.begin(), outcome.refusal.end(), '\n'), 1) << c.what;
     }
   }
+  EXPECT_TRUE(fs::is_directory(root / "data/velomar/drive_c")) << "made on first use";
+  EXPECT_EQ(fs::status(root / "data/velomar").permissions() & fs::perms::all, fs::perms::owner_all);
 }
 
 TEST(HostStart, TheInstallerRefusesAStartOutsideEveryDrive) {
   SKIP_UNLESS_BUILT({kInstallerProgram});  // the forked start-up cases run without it
   TempFolder drive;
   TempFolder elsewhere;
+  TempFolder data;
   WriteHostText(drive.Path("VL2208SL.EXE"), "release");
   InstallerOptions options;
   options.program = BuiltProgram(kInstallerProgram);
@@ -330,6 +395,8 @@ TEST(HostStart, TheInstallerRefusesAStartOutsideEveryDrive) {
                              {{"VELOMAR_KEYS", ""},
                               {"VELOMAR_SCREENS", ""},
                               {"VELOMAR_DRIVE_D", drive.path()},
+                              {"VELOMAR_DRIVE_Z", drive.path()},
+                              {"XDG_DATA_HOME", data.path()},
                               {"VELOMAR_RELEASE", drive.Path("VL2208SL.EXE")}});
   const InstallerRun run = RunInstaller(options);
   EXPECT_EQ(run.exitCode, 200);

@@ -100,6 +100,10 @@ TEST(TerminalKeyDecoding, KeysFollowingEachOtherAndUnknownInputAreSeparated) {
                       "b\x1b[200~c"),
             (std::vector<uint16_t>{Key('a', 0x1E), Key('b', 0x30), Key('c', 0x2E)}));
   EXPECT_EQ(DecodeAll(std::string("\0z", 2)), (std::vector<uint16_t>{Key('z', 0x2C)}));
+  // A parameter of 20 digits gives no key and does not overflow (counted in 32 bits without a
+  // limit it would end as 3, Del); with leading zeros a small one is still itself.
+  EXPECT_EQ(DecodeAll("\x1b[20000000000000000003~x\x1b[00000000000000000003~"),
+            (std::vector<uint16_t>{Key('x', 0x2D), Extended(83)}));
   // Esc typed just before a letter is the Esc key and the letter.
   EXPECT_EQ(DecodeAll("\x1bq"), (std::vector<uint16_t>{Key(27, 1), Key('q', 0x10)}));
 }
@@ -123,6 +127,8 @@ TEST(KeyScript, NamesAndQuotedTextsBecomeBurstsOfKeys) {
          Key(13, 0x1C)}}},
       {"\"a b\"", {{Key('a', 0x1E), Key(' ', 0x39), Key('b', 0x30)}}},
       {"\"\\\"\\\\\\x82\\xC7\"", {{Key('"', 0x28), Key('\\', 0x2B), Key(130, 0), Key(199, 0)}}},
+      {"\"\\x0D\\x01\\x09\\x1b\\x7F\"",
+       {{Key(13, 0x1C), Key(1, 0x1E), Key(9, 0x0F), Key(27, 1), Key(127, 0)}}},
       {"\"\xc3\xa9\xe2\x96\xa0\"", {{Key(130, 0), Key(254, 0)}}},
       {"# a comment\n\n  \nEsc\n#Enter\n", {{Key(27, 1)}}},
       {"\"C:\\\\VL\"\r\nEnter\r\n",

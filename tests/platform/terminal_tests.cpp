@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -15,10 +16,14 @@
 #include <string>
 #include <vector>
 
+#include "platform/bios.h"
 #include "platform/host/terminal/host_testing.h"
 #include "platform/host/terminal/terminal_glyphs.h"
 #include "platform/keyboard.h"
 #include "platform/video.h"
+#include "screen/field_editor.h"
+#include "screen/screen_primitives.h"
+#include "screen/text_helpers.h"
 #include "support/built_programs.h"
 #include "support/installer_reset.h"
 #include "support/pty_terminal.h"
@@ -130,6 +135,17 @@ TEST(ScriptedRun, EveryWaitAndTheExitAreRecordedAndKeysComeBurstByBurst) {
   EXPECT_EQ(run.out.substr(run.out.size() - 10), "PROBE END\n");
 }
 
+TEST(ScriptedRun, AnOddExitCodeIsRecordedAsItIs) {
+  SKIP_UNLESS_BUILT({kTerminalProbe});
+  for (const int code : {3, 77, 201}) {
+    const InstallerRun run = RunProbe("Enter", {"--exit", std::to_string(code)});
+    EXPECT_EQ(run.exitCode, code) << run.err;
+    ASSERT_FALSE(run.screens.empty()) << run.screensError;
+    EXPECT_EQ(run.screens.back().reason, "exit");
+    EXPECT_EQ(run.screens.back().exitCode, code);
+  }
+}
+
 TEST(ScriptedRun, NoColorMakesTheDisplayMonochrome) {
   SKIP_UNLESS_BUILT({kTerminalProbe});
   const InstallerRun run = RunProbe("Enter", {}, {{"NO_COLOR", "1"}});
@@ -162,6 +178,7 @@ class PtyFrontEnd : public ::testing::Test {
     pty.emplace();
     ASSERT_TRUE(pty->ready());
   }
+  void TearDown() override { HostSetTerminalRead(nullptr); }
   // The bytes the front end sends for step and the show after it.
   template <typename Step>
   size_t BytesOf(Step step) {
@@ -177,6 +194,102 @@ TEST_F(PtyFrontEnd, KeysTypedOnTheTerminalArriveAsPcKeys) {
   pty->Type("\x1b");  // Esc alone: the key once no sequence follows
   EXPECT_EQ(ConsoleReadKey(), 27);
   EXPECT_FALSE(HostEndOfInput());
+}
+
+TEST_F(PtyFrontEnd, APasteLongerThanTheKeyboardBufferKeepsEveryKeyInOrder) {
+  const std::string paste = "C:\\VELOMAR\\SUBDIR\\0123456789ABC";  // 31 characters
+  ASSERT_EQ(paste.size(), 31u);
+  pty->Type(paste + "\r");
+  // All of it read from the terminal while nobody takes keys; then the terminal goes, so that a
+  // lost key shows as the Esc of the input's end instead of a wait for ever.
+  usleep(200000);
+  ASSERT_TRUE(KeyboardKeyWaiting());
+  pty->HangUp();
+  Text field;
+  KeyCode key = 0;
+  EditField(field, 56, 17, 12, AttrBright, key);
+  EXPECT_EQ(key, 13);
+  EXPECT_EQ(TrimRight(field).length, 31) << std::string(field.chars, field.chars + field.length);
+  EXPECT_EQ(std::string(field.chars, field.chars + 31), paste);
+  EXPECT_EQ(HostBellCount(), 0);
+}
+
+TEST_F(PtyFrontEnd, AFlushStillDropsEveryKeyTypedAheadAlsoThoseBeyondTheBuffer) {
+  pty->Type(std::string(40, 'a'));
+  usleep(200000);  // all 40 through the pty: 15 for the buffer, 25 to be held
+  while (KeyboardKeyWaiting()) (void)ConsoleReadKey();
+  pty->Type("x");
+  EXPECT_EQ(ConsoleReadKey(), 'x');
+}
+
+// Reads of the terminal that fail first, as a terminal's may.
+int FailedReads = 0;
+int FailedReadErrno = 0;
+ssize_t FailingRead(int fd, void* buffer, size_t count) {
+  if (FailedReads > 0) {
+    --FailedReads;
+    errno = FailedReadErrno;
+    return -1;
+  }
+  return read(fd, buffer, count);
+}
+
+TEST_F(PtyFrontEnd, AnInterruptedReadGoesOnAndAFailingOneEndsTheInput) {
+  HostSetTerminalRead(FailingRead);
+  FailedReadErrno = EINTR;
+  FailedReads = 3;
+  pty->Type("x");
+  EXPECT_EQ(ConsoleReadKey(), 'x');
+  EXPECT_FALSE(HostEndOfInput());
+  // Were an I/O error taken for a pause, the key would come once the failures are over.
+  FailedReadErrno = EIO;
+  FailedReads = 1000;
+  pty->Type("y");
+  EXPECT_EQ(ConsoleReadKey(), 27);
+  EXPECT_TRUE(HostEndOfInput());
+}
+
+int OpenDescriptors() {
+  int count = 0;
+  for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator("/proc/self/fd"))
+    ++count;
+  return count;
+}
+
+TEST_F(PtyFrontEnd, StoppingTheFrontEndClosesEveryDescriptorItOpened) {
+  pty.reset();
+  const int before = OpenDescriptors();
+  for (int run = 0; run < 2; ++run) {
+    pty.emplace();
+    ASSERT_TRUE(pty->ready());
+    pty->Type("a");
+    EXPECT_EQ(ConsoleReadKey(), 'a');
+    pty.reset();
+    EXPECT_EQ(OpenDescriptors(), before) << "after run " << run;
+  }
+}
+
+// A display found monochrome (a terminal of fewer than 8 colours) shows attributes without any
+// colour, also with NO_COLOR unset: a background as reverse video, foreground 1 underlined,
+// bright as bold, nothing lit as blanks.
+TEST_F(PtyFrontEnd, AMonochromeTerminalShowsAttributesWithoutColours) {
+  pty.reset();
+  ScopedEnv noColor("NO_COLOR");
+  unsetenv("NO_COLOR");
+  pty.emplace(true);
+  ASSERT_TRUE(pty->ready());
+  EXPECT_EQ(BiosEquipmentWord() & 0x30, 0x30);
+  const std::pair<uint8_t, uint8_t> cells[] = {{'R', 0x1E}, {'U', 0x01}, {'I', 0x00}, {'N', 0x07}};
+  for (size_t i = 0; i < 4; ++i) {
+    VideoWrite(static_cast<uint16_t>((5 * 80 + 2 * i) * 2), cells[i].first);
+    VideoWrite(static_cast<uint16_t>((5 * 80 + 2 * i) * 2 + 1), cells[i].second);
+  }
+  pty->Show(10000, 5);
+  const std::string output = pty->Output();
+  EXPECT_FALSE(std::regex_search(output, std::regex("\x1b\\[(3|4|9|10)[0-9]"))) << output;
+  EXPECT_NE(output.find("\x1b[1m\x1b[7mR"), std::string::npos) << output;
+  EXPECT_NE(output.find("\x1b[4mU"), std::string::npos) << output;
+  EXPECT_EQ(output.find('I'), std::string::npos) << output;
 }
 
 TEST_F(PtyFrontEnd, AHangUpWhileWaitingGivesEscFromThenOn) {
@@ -208,6 +321,50 @@ TEST_F(PtyFrontEnd, OnlyChangedCellsAreSent) {
   ASSERT_NE(leave, std::string::npos);
   EXPECT_GT(leave, output.rfind("\x1b[?1049h"));
   EXPECT_GT(output.find("ABCDEFGHIJ"), leave) << "drawn on the normal screen";
+}
+
+// The frames of a screen in the locale the user runs: UTF-8 glyphs, or without UTF-8 the
+// terminal's own line-drawing set (xterm's acsc: smacs ESC ( 0, "lqk" for a box's top, "~" a
+// bullet; it has no block, so the gauge's square is "#") and plain stand-ins, never a byte
+// outside ASCII.
+TEST_F(PtyFrontEnd, WithoutUtf8TheFramesUseTheTerminalsLineDrawingSet) {
+  pty.reset();
+  struct Case {
+    const char* locale;
+    bool utf8;
+  };
+  for (const Case c : {Case{"C", false}, Case{"C.UTF-8", true}}) {
+    SCOPED_TRACE(c.locale);
+    ResetInstallerForTest();
+    ScopedEnv all("LC_ALL", c.locale);
+    pty.emplace();
+    ASSERT_TRUE(pty->ready());
+    // ┌──┐ over ╘═╛, a gauge's ■∙, é and ½.
+    const uint8_t picture[] = {0xDA, 0xC4, 0xC4, 0xBF, ' ',  0xD4, 0xCD, 0xBE,
+                               ' ',  0xFE, 0xF9, ' ',  0x82, ' ',  0xAB};
+    for (size_t i = 0; i < sizeof picture; ++i) {
+      VideoWrite(static_cast<uint16_t>((3 * 80 + 5 + i) * 2), picture[i]);
+      VideoWrite(static_cast<uint16_t>((3 * 80 + 5 + i) * 2 + 1), 0x07);
+    }
+    pty->Show(10000, 5);
+    const std::string output = pty->Output();
+    pty.reset();
+    const bool ascii = std::all_of(output.begin(), output.end(),
+                                   [](char b) { return static_cast<uint8_t>(b) < 0x80; });
+    if (c.utf8) {
+      EXPECT_NE(output.find("\xe2\x94\x8c\xe2\x94\x80\xe2\x94\x80\xe2\x94\x90 "
+                            "\xe2\x95\x98\xe2\x95\x90\xe2\x95\x9b "
+                            "\xe2\x96\xa0\xe2\x88\x99 \xc3\xa9 \xc2\xbd"),
+                std::string::npos)
+          << output;
+      EXPECT_FALSE(ascii);
+    } else {
+      EXPECT_TRUE(ascii) << output;
+      EXPECT_NE(output.find("\x1b(0lqqk\x1b(B \x1b(0mqj\x1b(B #\x1b(0~\x1b(B e ?"),
+                std::string::npos)
+          << output;
+    }
+  }
 }
 
 // ---- In tmux ----
@@ -307,7 +464,7 @@ TEST_F(TerminalInTmux, KeysArriveAsTheirKeyCodes) {
     SCOPED_TRACE(term);
     Tmux tmux(80, 25, term);
     ASSERT_NO_FATAL_FAILURE(StartProbe(tmux, "--end 999"));
-    // Two bursts: keys arriving all at once beyond the 15 of the BIOS buffer would be lost.
+    // Two bursts, each within the 15 keys of the BIOS buffer (a longer paste: PtyFrontEnd).
     tmux.SendKeys({"F1", "F10", "Up", "Down", "Left", "Right", "Home", "End", "PgUp", "NPage"});
     ASSERT_TRUE(tmux.WaitFor("KEYS: 187 196 200 208 203 205 199 207 201 209\n")) << tmux.Capture();
     tmux.SendKeys({"IC", "DC", "BSpace", "Escape", "C-c", "C-h", "Tab", "Enter"});
@@ -347,13 +504,47 @@ TEST_F(TerminalInTmux, ASignalRestoresTheTerminal) {
   }
 }
 
-TEST_F(TerminalInTmux, ATerminalSmallerThan80x25GetsAMessage) {
-  Tmux tmux(70, 20);
+TEST_F(TerminalInTmux, ATerminalTooSmallAtStartGetsTheNoticeUntilItGrowsOrEscEndsIt) {
+  {
+    SCOPED_TRACE("grows");
+    Tmux tmux(70, 20);
+    ASSERT_TRUE(tmux.started());
+    tmux.Type(kProbe + "; echo EXIT=$?");
+    // Broken between words at the pane's 70 columns.
+    ASSERT_TRUE(
+        tmux.WaitFor("velomar-install needs a terminal of at least 80x25 characters (this\n"
+                     "one is 70x20)"))
+        << tmux.Capture();
+    tmux.SendKeys({"a"});  // not answered while the notice shows
+    tmux.Resize(80, 25);
+    ASSERT_TRUE(tmux.WaitFor("LAST KEY:")) << tmux.Capture();
+    EXPECT_TRUE(tmux.WaitForAbsent("needs a terminal")) << tmux.Capture();
+    tmux.SendKeys({"Enter"});
+    ASSERT_TRUE(tmux.WaitFor("EXIT=0")) << tmux.Capture();
+    EXPECT_NE(tmux.Capture().find("KEYS: 13\n"), std::string::npos) << tmux.Capture();
+  }
+  {
+    SCOPED_TRACE("Esc");
+    Tmux tmux(80, 24);  // most terminals' default size
+    ASSERT_TRUE(tmux.started());
+    tmux.Type(kProbe + "; echo EXIT=$?");
+    ASSERT_TRUE(tmux.WaitFor("\n80x24)")) << tmux.Capture();
+    tmux.SendKeys({"Escape"});
+    ASSERT_TRUE(tmux.WaitFor("\nEXIT=")) << tmux.Capture();
+    EXPECT_NE(tmux.Capture().find("velomar-install needs a terminal of at least 80x25 characters "
+                                  "(this one is 80x24)\nEXIT=200"),
+              std::string::npos)
+        << tmux.Capture();
+    ExpectTerminalUsable(tmux);
+  }
+}
+
+TEST_F(TerminalInTmux, WithoutTermTheMessageSaysSo) {
+  Tmux tmux(80, 25);
   ASSERT_TRUE(tmux.started());
-  tmux.Type(kProbe + "; echo EXIT=$?");
-  ASSERT_TRUE(tmux.WaitFor("EXIT=2")) << tmux.Capture();
-  EXPECT_NE(tmux.Capture().find("velomar-install needs a terminal of at least 80x25 characters "
-                                "(this one is 70x20)\nEXIT=200"),
+  tmux.Type("env -u TERM " + kProbe + "; echo EXIT=$?");
+  ASSERT_TRUE(tmux.WaitFor("\nEXIT=")) << tmux.Capture();
+  EXPECT_NE(tmux.Capture().find("velomar-install needs a terminal: TERM is not set\nEXIT=200"),
             std::string::npos)
       << tmux.Capture();
 }

@@ -96,6 +96,10 @@ TEST(FreshInstall, ScreensFilesAndExitCodeOnBothDisplays) {
     EXPECT_EQ(last->cursorRow, 22);
     EXPECT_EQ(last->cursorColumn, 0);
     EXPECT_EQ(last->shape, c.hiddenShape) << "the cursor is left hidden";
+    // Unattended, standard output is the plain text of the last screen alone: the line that
+    // says where the files are comes only after screens shown on a terminal.
+    EXPECT_EQ(run.out.find("is installed in"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("The software is being installed."), std::string::npos) << run.out;
 
     ExpectProductInstalled(s.Path("VELOMAR"));
     std::vector<std::string> expected = ProductNames();

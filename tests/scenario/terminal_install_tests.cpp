@@ -31,16 +31,24 @@ void Answer(Tmux& tmux, const std::string& installDir) {
   tmux.SendKeys({"F10"});
 }
 
+// The line the installer adds below its last screen: where the files are and how to run them.
+std::string WhereInstalled(const std::string& folder) {
+  return "Velomar 2208 is installed in " + folder + "; to run it: dosbox " + folder + "/VL.EXE";
+}
+
 // The final screen stays: nothing scrolled (the hint line is still on top), the frame's bottom
-// edge and the gauge are there, and the shell's prompt came on line 24, after the one line that
-// the command printed where the installer left the cursor (line 23).
-void ExpectFinalScreenLeft(Tmux& tmux, const std::string& marker) {
+// edge and the gauge are there; where the installer left the cursor (line 23) comes the line
+// that says where the files are, then the one line that the command printed, then the shell's
+// prompt. The pane has a line more than 25, as the path of a test's folder is long.
+void ExpectFinalScreenLeft(Tmux& tmux, const std::string& folder, const std::string& marker) {
   const std::string pane = tmux.Capture();
   EXPECT_EQ(pane.rfind("INSTALLATION: Please wait!", 0), 0u) << pane;
   EXPECT_NE(pane.find("INSTALLATION PROGRESS"), std::string::npos) << pane;
   EXPECT_NE(pane.find("└──────"), std::string::npos) << pane;
-  EXPECT_NE(pane.find("\n" + marker + "\n$"), std::string::npos) << pane;
-  EXPECT_EQ(tmux.Format("#{cursor_y}"), "23") << pane;
+  const std::string where = WhereInstalled(folder);
+  EXPECT_NE(pane.find("\n" + where + "\n" + marker + "\n$"), std::string::npos) << pane;
+  const size_t whereRows = (where.size() + 79) / 80;
+  EXPECT_EQ(tmux.Format("#{cursor_y}"), std::to_string(22 + whereRows + 1)) << pane;
   EXPECT_EQ(tmux.Format("#{cursor_x}"), "2") << pane;
 }
 
@@ -50,23 +58,24 @@ TEST(TerminalInstall, FreshInstallThenUpgradeWithTheRealReleaseFile) {
   Scenario s;
   // The release is started from where the archive was unpacked; the installer sits beside it.
   fs::create_symlink(kBin + "/velomar-install", s.Path("INSTALL/velomar-install"));
-  Tmux tmux(80, 25, "tmux-256color", {"VELOMAR_DRIVE_C=" + s.Drive(), "COMSPEC=" + s.Comspec()});
+  Tmux tmux(80, 26, "tmux-256color", {"VELOMAR_DRIVE_C=" + s.Drive(), "COMSPEC=" + s.Comspec()});
   ASSERT_TRUE(tmux.started()) << "the shell in tmux did not start";
 
   tmux.Type("cd " + s.Path("INSTALL") + " && ./VL2208SL.EXE; echo FRESH=$?");
   ASSERT_NO_FATAL_FAILURE(Answer(tmux, "C:\\VELOMAR"));
   ASSERT_TRUE(tmux.WaitFor("FRESH=0\n$")) << tmux.Capture();
-  ExpectFinalScreenLeft(tmux, "FRESH=0");
+  ExpectFinalScreenLeft(tmux, s.Path("VELOMAR"), "FRESH=0");
   EXPECT_NE(tmux.Capture().find("The software is being installed."), std::string::npos);
   ExpectProductInstalled(s.Path("VELOMAR"));
 
   tmux.Type("./VL2208SL.EXE; echo UPGRADE=$?");
   ASSERT_NO_FATAL_FAILURE(Answer(tmux, ""));  // the install directory is remembered
   ASSERT_TRUE(tmux.WaitFor("UPGRADE=0\n$")) << tmux.Capture();
-  ExpectFinalScreenLeft(tmux, "UPGRADE=0");
+  ExpectFinalScreenLeft(tmux, s.Path("VELOMAR"), "UPGRADE=0");
   const std::string pane = tmux.Capture();
   EXPECT_NE(pane.find("The software is being upgraded to version 2208."), std::string::npos);
-  EXPECT_NE(pane.find("\nUpgrade to 2208 is complete.  Type \"VL\" to run Velomar.\nUPGRADE=0"),
+  EXPECT_NE(pane.find("\nUpgrade to 2208 is complete.  Type \"VL\" to run Velomar.\n" +
+                      WhereInstalled(s.Path("VELOMAR")) + "\nUPGRADE=0"),
             std::string::npos)
       << pane;
   // VL alone in a colour of its own.
@@ -98,6 +107,22 @@ TEST(TerminalInstall, EachTerminalTypeRunsCleanlyOrIsRefusedAtOnce) {
     tmux.SendKeys({"Escape"});
     ASSERT_TRUE(tmux.WaitFor("Velomar installation cancelled.\nEXIT=0\n$")) << tmux.Capture();
     EXPECT_EQ(tmux.Capture().find("$<"), std::string::npos) << tmux.Capture();
+  }
+  {
+    // A terminal smaller than 80x25 waits for the user only once the screens begin: start-up's
+    // refusals come first, in their one line.
+    SCOPED_TRACE("80x24");
+    Scenario s;
+    fs::create_symlink(kBin + "/velomar-install", s.Path("INSTALL/velomar-install"));
+    const std::string release = s.Read("INSTALL/VL2208SL.EXE");
+    s.Write("INSTALL/CUT.EXE", release.substr(0, release.size() - 1));
+    fs::permissions(s.Path("INSTALL/CUT.EXE"), fs::perms::owner_all);
+    Tmux tmux(80, 24, "tmux-256color", {"VELOMAR_DRIVE_C=" + s.Drive()});
+    ASSERT_TRUE(tmux.started());
+    tmux.Type("cd " + s.Path("INSTALL") + " && ./CUT.EXE; echo EXIT=$?");
+    ASSERT_TRUE(tmux.WaitFor("\nEXIT=")) << tmux.Capture();
+    EXPECT_NE(tmux.Capture().find("\nRelease file invalid\nEXIT=200\n"), std::string::npos)
+        << tmux.Capture();
   }
   {
     SCOPED_TRACE("dumb");

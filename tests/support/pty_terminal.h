@@ -1,4 +1,5 @@
-// The terminal front end attached to the terminal side of an 80x25 pty whose other side is read
+// The terminal front end (colour, or monochrome as the display kind that start-up detects)
+// attached to the terminal side of an 80x25 pty whose other side is read
 // all the time, so that the front end never blocks; what arrives there is counted and kept.
 // TERM is xterm-256color while it lives. Header only, over platform/host/terminal/host_testing.h,
 // so that the terminal benchmark uses it as the front end's tests do.
@@ -21,7 +22,7 @@
 
 class PtyTerminal {
  public:
-  PtyTerminal() {
+  explicit PtyTerminal(bool monochrome = false) {
     winsize size = {};
     size.ws_row = 25;
     size.ws_col = 80;
@@ -32,7 +33,7 @@ class PtyTerminal {
     // end that read, and the terminal side would never see the hang-up.
     reader_ = std::thread([this] { Read(); });
     HostResetScreen();
-    HostAttachTerminal(slave_, false);
+    HostAttachTerminal(slave_, monochrome);
     attached_ = true;
   }
   ~PtyTerminal() {

@@ -47,7 +47,7 @@ void HostSetCurrentDrive(int drive) noexcept;
 // A drive's folder and current directory, as descriptors (-1 when the drive is not mapped).
 int HostDriveRootFd(int drive) noexcept;
 int HostCurrentFd(int drive) noexcept;
-// Whether a drive's folder is the host's root "/" (C: when no drive is mapped).
+// Whether a drive's folder is the host's root "/" (Z: unless VELOMAR_DRIVE_Z says otherwise).
 bool HostDriveIsHostRoot(int drive) noexcept;
 // The current directory of a drive as host names below its folder.
 const std::vector<std::string>& HostCurrentNames(int drive) noexcept;

@@ -18,3 +18,7 @@ void HostSuspendTerminal() noexcept {
 void HostResumeTerminal() noexcept {
   TerminalResume();
 }
+
+bool HostShownOnTerminal() noexcept {
+  return TerminalShown();
+}

@@ -7,3 +7,5 @@ void HostRestoreTerminal() noexcept;
 // Hands the terminal to a child program, and takes it back afterwards, showing the cells again.
 void HostSuspendTerminal() noexcept;
 void HostResumeTerminal() noexcept;
+// Whether the installer's screens were shown on a terminal, which the user then has back.
+bool HostShownOnTerminal() noexcept;

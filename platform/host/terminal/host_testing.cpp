@@ -77,3 +77,6 @@ void HostShowTerminal() noexcept {
 void HostDetachTerminal() noexcept {
   TerminalDetach();
 }
+void HostSetTerminalRead(ssize_t (*readInput)(int fd, void* buffer, size_t count)) noexcept {
+  CursesSetRead(readInput);
+}

@@ -4,6 +4,8 @@
 // with an empty buffer. When the script is used up, every read gives Esc.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -46,3 +48,6 @@ std::string HostScreenRecord();
 void HostAttachTerminal(int fd, bool monochrome);
 void HostShowTerminal() noexcept;
 void HostDetachTerminal() noexcept;
+// From now on the front end reads the terminal through readInput, which may fail as read(2)
+// does (nullptr: read(2) itself).
+void HostSetTerminalRead(ssize_t (*readInput)(int fd, void* buffer, size_t count)) noexcept;

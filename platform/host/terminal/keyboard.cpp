@@ -1,7 +1,11 @@
 // The BIOS keyboard buffer of the host and MS-DOS console input over it. Keys reach the buffer
 // from the front end (decoded terminal input or a key script) and from KeyboardStuff; nothing in
-// it is ever handed to the host's shell.
+// it is ever handed to the host's shell. What the terminal sends while the buffer is full waits
+// on the host, in order, and moves into the buffer as it empties, so that no typed or pasted key
+// is lost; a keyboard flush (reading while a key waits) still takes those keys too.
 #include "platform/keyboard.h"
+
+#include <deque>
 
 #include "platform/host/terminal/terminal.h"
 
@@ -9,6 +13,8 @@ namespace {
 
 constexpr int kBufferKeys = kKeyboardBufferKeys;  // the BIOS ring has 16 slots, one always free
 constexpr uint8_t kEsc = 27;
+// Keys beyond the buffer kept on the host: a long paste, not an endless stream.
+constexpr size_t kHeldKeys = 65536;
 
 struct KeyboardState {
   uint16_t keys[kBufferKeys] = {};
@@ -17,6 +23,7 @@ struct KeyboardState {
   bool scanPending = false;  // function 07h returned 0; the scan code comes next
   uint8_t pendingScan = 0;
   bool endOfInput = false;
+  std::deque<uint16_t> held;  // delivered while the buffer was full, oldest first
 };
 KeyboardState Keyboard;
 
@@ -31,6 +38,10 @@ uint16_t TakeKey() noexcept {
   const uint16_t key = Keyboard.keys[Keyboard.head];
   Keyboard.head = (Keyboard.head + 1) % kBufferKeys;
   --Keyboard.count;
+  if (!Keyboard.held.empty()) {
+    Append(Keyboard.held.front());
+    Keyboard.held.pop_front();
+  }
   return key;
 }
 
@@ -75,7 +86,11 @@ bool KeyboardStuff(uint16_t key) noexcept {
 }
 
 bool KeyboardDeliver(uint16_t key) noexcept {
-  if (Append(key)) return true;
+  if (Keyboard.held.empty() && Append(key)) return true;
+  if (Keyboard.held.size() < kHeldKeys) {
+    Keyboard.held.push_back(key);
+    return true;
+  }
   TerminalBell();
   return false;
 }

@@ -206,6 +206,10 @@ void TerminalExit(int exitCode) noexcept {
     WatchExit();  // the exit code comes with exit()
 }
 
+bool TerminalShown() noexcept {
+  return Terminal.frontEnd == FrontEnd::kTerminal && !Terminal.inProcess;
+}
+
 void TerminalSuspend() noexcept {
   if (Terminal.frontEnd == FrontEnd::kTerminal) CursesSuspend();
 }

@@ -46,6 +46,8 @@ int TerminalBellCount() noexcept;
 // console text as plain lines); records the exit screen. Only the first call does anything.
 // exitCode < 0 when unknown.
 void TerminalExit(int exitCode) noexcept;
+// Whether the screens were shown on a terminal (not a key script, not in process).
+bool TerminalShown() noexcept;
 void TerminalSuspend() noexcept;
 void TerminalResume() noexcept;
 
@@ -61,7 +63,8 @@ void TerminalDetach() noexcept;
 // ---- The BIOS keyboard buffer, keyboard.cpp ----
 
 constexpr int kKeyboardBufferKeys = 15;
-// A decoded key into the buffer; false (and the bell) when the buffer is full.
+// A decoded key into the buffer, or, while the buffer is full, held on the host until there is
+// room; false (and the bell) only when the host holds 65,536 keys already.
 bool KeyboardDeliver(uint16_t key) noexcept;
 int KeyboardBufferCount() noexcept;
 // Key i (0 the oldest) of the buffer.

@@ -21,6 +21,7 @@
 #include "platform/host/terminal/keyboard_decode.h"
 #include "platform/host/terminal/terminal.h"
 #include "platform/host/terminal/terminal_glyphs.h"
+#include "platform/host/terminal/terminal_output.h"
 #include "platform/video.h"
 
 namespace {
@@ -38,9 +39,6 @@ struct CursesState {
   FILE* out = nullptr;
   FILE* in = nullptr;
   bool monochrome = false;
-  bool sixteenColours = false;  // otherwise 8, bright foreground as bold
-  uint8_t shown[kVideoBytes] = {};
-  bool shownValid = false;  // stdscr holds the cells as in shown
   bool tooSmall = false;
   termios saved = {};
   bool savedValid = false;
@@ -57,6 +55,8 @@ struct CursesState {
   struct sigaction previousWinch = {};
 };
 CursesState Curses;
+// How the terminal's input is read: read(2), or a test's stand-in that fails it.
+ssize_t (*ReadTerminal)(int fd, void* buffer, size_t count) = read;
 // Set by SIGWINCH, so that a resize is seen by the next show even while nobody reads keys.
 volatile sig_atomic_t ResizePending = 0;
 
@@ -111,16 +111,33 @@ void PrepareExitSequence(int row, int column) noexcept {
   Curses.exitSequenceLength = collector.length;
 }
 
+// The terminal's attributes back to normal before ncurses writes on it (the notice, endwin),
+// which takes them to be as it left them; the cells' own output leaves them as the last cell.
+void ResetAttributes() noexcept {
+  char bytes[64] = {};
+  Collector reset = {bytes, sizeof bytes, 0};
+  AppendOutput(reset, Capability("sgr0"));
+  WriteAll(Curses.outFd, reset.bytes, reset.length);
+}
+
 [[noreturn]] void RefuseTerminal(const char* message) noexcept {
   std::fprintf(stderr, "velomar-install needs a terminal%s\n", message);
   std::fflush(stdout);
   std::exit(kExitCannotRun);
 }
 
-void RefuseTooSmall(int height, int width) noexcept {
+[[noreturn]] void RefuseTooSmall(int height, int width) noexcept {
   char message[96];
   std::snprintf(message, sizeof message, " of at least 80x25 characters (this one is %dx%d)", width,
                 height);
+  RefuseTerminal(message);
+}
+
+[[noreturn]] void RefuseUnknownType() noexcept {
+  const char* type = std::getenv("TERM");
+  if (type == nullptr || type[0] == '\0') RefuseTerminal(": TERM is not set");
+  char message[160];
+  std::snprintf(message, sizeof message, ": the terminal type \"%.100s\" is unknown", type);
   RefuseTerminal(message);
 }
 
@@ -168,69 +185,6 @@ void RemoveSignals() noexcept {
   sigaction(SIGWINCH, &Curses.previousWinch, nullptr);
 }
 
-// DOS colour numbers (blue 1, green 2, cyan 3, red 4, ...) as the terminal's (red 1, green 2,
-// yellow 3, blue 4, ...).
-constexpr short kAnsiColour[8] = {COLOR_BLACK, COLOR_BLUE,    COLOR_GREEN,  COLOR_CYAN,
-                                  COLOR_RED,   COLOR_MAGENTA, COLOR_YELLOW, COLOR_WHITE};
-
-// Pair 0 stands for light grey on black, the colours of attribute 7, so the pairs are numbered
-// with foreground and background XOR 7.
-short PairOf(int foreground, int background) noexcept {
-  return static_cast<short>(
-      (Curses.sixteenColours ? background * 16 + foreground : background * 8 + (foreground & 7)) ^
-      7);
-}
-
-void SetUpColours() noexcept {
-  start_color();
-  assume_default_colors(COLOR_WHITE, COLOR_BLACK);
-  Curses.sixteenColours = COLORS >= 16 && COLOR_PAIRS >= 128;
-  const int foregrounds = Curses.sixteenColours ? 16 : 8;
-  for (int background = 0; background < 8; ++background) {
-    for (int foreground = 0; foreground < foregrounds; ++foreground) {
-      const short pair = PairOf(foreground, background);
-      if (pair == 0) continue;
-      const short fg = static_cast<short>(kAnsiColour[foreground & 7] + (foreground & 8));
-      init_pair(pair, fg, kAnsiColour[background]);
-    }
-  }
-}
-
-// The look of an attribute byte. On a monochrome display: a background makes reverse video,
-// foreground 1 on black underlines, bit 3 is bright, nothing lit (foreground and background
-// black) is invisible.
-void RenderAttribute(uint8_t attr, attr_t* attrs, short* pair, bool* invisible) noexcept {
-  const int foreground = attr & 0x0F;
-  const int background = attr >> 4 & 0x07;
-  *attrs = attr & 0x80 ? A_BLINK : A_NORMAL;
-  *pair = 0;
-  *invisible = false;
-  if (Curses.monochrome) {
-    if (background != 0) {
-      *attrs |= A_REVERSE;
-    } else if ((foreground & 7) == 0) {
-      *invisible = true;
-    } else if ((foreground & 7) == 1) {
-      *attrs |= A_UNDERLINE;
-    }
-    if (foreground & 8) *attrs |= A_BOLD;
-    return;
-  }
-  *pair = PairOf(foreground, background);
-  if (!Curses.sixteenColours && (foreground & 8)) *attrs |= A_BOLD;
-}
-
-void DrawCell(int index, uint8_t character, uint8_t attr) noexcept {
-  attr_t attrs;
-  short pair;
-  bool invisible;
-  RenderAttribute(attr, &attrs, &pair, &invisible);
-  wchar_t glyph[2] = {static_cast<wchar_t>(invisible ? U' ' : Cp437ToUnicode(character)), 0};
-  cchar_t cell;
-  setcchar(&cell, glyph, attrs, pair, nullptr);
-  mvadd_wchnstr(index / kScreenColumns, index % kScreenColumns, &cell, 1);
-}
-
 int CursorVisibility(uint16_t shape) noexcept {
   const int start = shape >> 8 & 0x1F;
   const int end = shape & 0x1F;
@@ -249,9 +203,29 @@ void ShowTooSmall(int height, int width) noexcept {
                 width, height);
   erase();
   attrset(A_NORMAL);
-  mvaddstr(0, 0, message);
+  // Broken between words where the terminal is narrower than the message.
+  int row = 0, column = 0;
+  for (const char* word = message; *word != '\0' && row < height;) {
+    const char* end = std::strchr(word, ' ');
+    const int length =
+        end != nullptr ? static_cast<int>(end - word) : static_cast<int>(std::strlen(word));
+    if (column > 0 && column + 1 + length > width) {
+      ++row;
+      column = 0;
+    } else if (column > 0) {
+      ++column;
+    }
+    mvaddnstr(row, column, word, length);
+    column += length;
+    word += length;
+    while (*word == ' ') ++word;
+  }
   curs_set(0);
+  // ncurses draws the notice over whatever the terminal shows, and the cells come back whole.
+  clearok(curscr, TRUE);
+  ResetAttributes();
   refresh();
+  OutputForget();
 }
 
 void TerminalSize(int fd, int* height, int* width) noexcept {
@@ -275,9 +249,7 @@ void HandleResize() noexcept {
     return;
   }
   // A resize may leave anything on the terminal: draw every cell again.
-  erase();
-  clearok(curscr, TRUE);
-  Curses.shownValid = false;
+  OutputForget();
   CursesShow();
 }
 
@@ -317,7 +289,9 @@ int DecodePending(bool final) noexcept {
 // Reads once what the terminal has sent. False when input has ended.
 bool ReadInput() noexcept {
   uint8_t bytes[256];
-  const ssize_t n = read(Curses.inFd, bytes, sizeof bytes);
+  const ssize_t n = ReadTerminal(Curses.inFd, bytes, sizeof bytes);
+  // Interrupted or nothing there after all: go on. Any other error (EIO once the terminal is
+  // gone) ends the input.
   if (n < 0) return errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK;
   if (n == 0) return false;
   size_t at = 0;
@@ -334,6 +308,54 @@ bool ReadInput() noexcept {
   return true;
 }
 
+// A terminal too small as the front end starts: the notice that a shrink gets, until the
+// terminal is large enough (then the cells are shown) or the user presses Esc, which ends the
+// program as a refusal. Other keys are not answered and go; when input ends, the run goes on
+// with end of input, as after a hang-up.
+void WaitUntilLargeEnough() noexcept {
+  ShowTooSmall(LINES, COLS);
+  uint8_t bytes[64];
+  size_t count = 0;
+  while (Curses.tooSmall) {
+    pollfd fds[2] = {{Curses.inFd, POLLIN, 0}, {Curses.wakePipe[0], POLLIN, 0}};
+    const int ready = poll(fds, Curses.wakePipe[0] >= 0 ? 2 : 1, count > 0 ? kEscDelayMs : -1);
+    if (ready < 0 && errno != EINTR) return;
+    bool esc = false;
+    if (ready > 0 && (fds[1].revents & POLLIN)) {
+      DrainWakePipe();
+      HandleResize();
+    }
+    const bool timedOut = ready == 0;
+    if (ready > 0 && (fds[0].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL))) {
+      const ssize_t n = ReadTerminal(Curses.inFd, bytes + count, sizeof bytes - count);
+      if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN)) {
+        Curses.endOfInput = true;
+        KeyboardSetEndOfInput();
+        return;
+      }
+      if (n > 0) count += static_cast<size_t>(n);
+    }
+    // The keys complete so far; what may still become a longer sequence waits for its rest.
+    size_t at = 0;
+    while (at < count) {
+      uint16_t key = 0;
+      const size_t used =
+          DecodeTerminalKey(bytes + at, count - at, timedOut || count == sizeof bytes, &key);
+      if (used == 0) break;
+      at += used;
+      if ((key & 0xFF) == 27) esc = true;
+    }
+    std::memmove(bytes, bytes + at, count - at);
+    count -= at;
+    if (esc) {
+      int height, width;
+      TerminalSize(Curses.outFd, &height, &width);
+      CursesStop();
+      RefuseTooSmall(height, width);
+    }
+  }
+}
+
 }  // namespace
 
 int CursesCheckTerminal() noexcept {
@@ -341,11 +363,7 @@ int CursesCheckTerminal() noexcept {
   const bool terminal = isatty(STDOUT_FILENO) != 0;
   if (setupterm(nullptr, STDOUT_FILENO, &error) != OK) {
     if (!terminal) return -1;
-    const char* type = std::getenv("TERM");
-    char message[160];
-    std::snprintf(message, sizeof message, ": the terminal type \"%.100s\" is unknown",
-                  type ? type : "");
-    RefuseTerminal(message);
+    RefuseUnknownType();
   }
   const int colours = tigetnum("colors");
   const char* cup = tigetstr("cup");
@@ -360,21 +378,15 @@ int CursesCheckTerminal() noexcept {
                   type ? type : "");
     RefuseTerminal(message);
   }
-  int height, width;
-  TerminalSize(STDOUT_FILENO, &height, &width);
-  if (height > 0 && width > 0 && (height < kScreenRows || width < kScreenColumns))
-    RefuseTooSmall(height, width);
+  // A terminal too small is no refusal here: the front end waits for it to grow (CursesStart).
   return colours;
 }
 
 void CursesStart(int inFd, int outFd, bool monochrome) noexcept {
   if (Curses.active) return;
-  int height, width;
-  TerminalSize(outFd, &height, &width);
-  if (height > 0 && width > 0 && (height < kScreenRows || width < kScreenColumns))
-    RefuseTooSmall(height, width);
+  // The user's locale says whether the terminal takes UTF-8.
   std::setlocale(LC_CTYPE, "");
-  if (std::strcmp(nl_langinfo(CODESET), "UTF-8") != 0) std::setlocale(LC_CTYPE, "C.UTF-8");
+  const bool utf8 = std::strcmp(nl_langinfo(CODESET), "UTF-8") == 0;
 
   Curses.inFd = inFd;
   Curses.outFd = outFd;
@@ -383,12 +395,7 @@ void CursesStart(int inFd, int outFd, bool monochrome) noexcept {
   Curses.out = fdopen(dup(outFd), "w");
   Curses.in = fdopen(dup(inFd), "r");
   Curses.screen = Curses.out && Curses.in ? newterm(nullptr, Curses.out, Curses.in) : nullptr;
-  if (Curses.screen == nullptr) {
-    const char* type = std::getenv("TERM");
-    std::fprintf(stderr, "velomar-install needs a terminal: the terminal type \"%s\" is unknown\n",
-                 type ? type : "");
-    std::exit(kExitCannotRun);
-  }
+  if (Curses.screen == nullptr) RefuseUnknownType();
   // The normal screen, not the alternate one: the last screen stays when the installer ends, as
   // on MS-DOS. ncurses has already queued the switch to the alternate screen; the switch back
   // follows it at once, and neither is sent again (after a child program, at the end).
@@ -404,23 +411,27 @@ void CursesStart(int inFd, int outFd, bool monochrome) noexcept {
   nonl();
   intrflush(stdscr, FALSE);
   leaveok(stdscr, FALSE);
-  if (!monochrome && has_colors()) SetUpColours();
   refresh();
   WriteAll(outFd, leave.bytes, leave.length);
-  clearok(curscr, TRUE);
+  // From here on the cells are sent by the front end's own output (terminal_output.h); ncurses
+  // keeps the terminal's modes and draws only the notice of a terminal too small.
+  OutputStart(monochrome, tigetnum("colors"), utf8);
 
   if (pipe(Curses.wakePipe) == 0) {
     for (int fd : Curses.wakePipe) fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
     for (int fd : Curses.wakePipe) fcntl(fd, F_SETFD, FD_CLOEXEC);
   }
   Curses.active = true;
-  Curses.shownValid = false;
   Curses.endOfInput = false;
   Curses.pendingCount = 0;
   InstallSignals();
   Curses.tooSmall = LINES < kScreenRows || COLS < kScreenColumns;
-  if (Curses.tooSmall) ShowTooSmall(LINES, COLS);
+  if (Curses.tooSmall) WaitUntilLargeEnough();
   CursesShow();
+}
+
+void CursesSetRead(ssize_t (*readInput)(int fd, void* buffer, size_t count)) noexcept {
+  ReadTerminal = readInput != nullptr ? readInput : read;
 }
 
 bool CursesActive() noexcept {
@@ -435,21 +446,11 @@ void CursesShow() noexcept {
     return;
   }
   if (Curses.tooSmall) return;
-  const uint8_t* cells = VideoCells();
-  for (int i = 0; i < kScreenRows * kScreenColumns; ++i) {
-    const uint8_t character = cells[i * 2];
-    const uint8_t attr = cells[i * 2 + 1];
-    if (Curses.shownValid && Curses.shown[i * 2] == character && Curses.shown[i * 2 + 1] == attr)
-      continue;
-    DrawCell(i, character, attr);
-    Curses.shown[i * 2] = character;
-    Curses.shown[i * 2 + 1] = attr;
-  }
-  Curses.shownValid = true;
   const BiosCursor cursor = BiosCursorState();
-  curs_set(CursorVisibility(cursor.shape));
-  move(cursor.row, cursor.column);
-  refresh();
+  std::string frame;
+  OutputFrame(VideoCells(), cursor.row, cursor.column, CursorVisibility(cursor.shape), LINES, COLS,
+              frame);
+  WriteAll(Curses.outFd, frame.data(), frame.size());
   PrepareExitSequence(cursor.row, cursor.column);
 }
 
@@ -505,6 +506,7 @@ void CursesStop() noexcept {
   if (Curses.suspended) CursesResume();
   CursesShow();
   const BiosCursor cursor = BiosCursorState();
+  ResetAttributes();
   endwin();
   // endwin leaves the cursor on the bottom line; the shell's prompt belongs at the crt cursor.
   PrepareExitSequence(cursor.row, cursor.column);
@@ -527,6 +529,7 @@ void CursesSuspend() noexcept {
   if (!Curses.active || Curses.suspended) return;
   CursesShow();
   def_prog_mode();
+  ResetAttributes();
   endwin();
   WriteAll(Curses.outFd, Curses.exitSequence, Curses.exitSequenceLength);
   if (Curses.savedValid) tcsetattr(Curses.inFd, TCSADRAIN, &Curses.saved);
@@ -538,8 +541,7 @@ void CursesResume() noexcept {
   Curses.suspended = false;
   reset_prog_mode();
   // Whatever the child wrote is on the terminal now: draw every cell again.
-  clearok(curscr, TRUE);
-  Curses.shownValid = false;
+  OutputForget();
   int height, width;
   TerminalSize(Curses.outFd, &height, &width);
   if (height > 0 && width > 0 && (height != LINES || width != COLS)) {

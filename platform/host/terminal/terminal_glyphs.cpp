@@ -140,3 +140,92 @@ bool Utf8ToCp437(const std::string& text, std::string& out) {
   }
   return whole;
 }
+
+char Cp437LineDrawing(uint8_t c) noexcept {
+  // 0xB0-0xDF: shades, the box-drawing characters (double lines as single ones) and blocks.
+  static const char kBoxes[] =
+      "aaaxuuukkuxkjjjkmvwtqntt"   // B0-C7
+      "mlvwtqnvvwwmmllnnjl00000";  // C8-DF
+  if (c >= 0xB0 && c <= 0xDF) return kBoxes[c - 0xB0];
+  switch (c) {
+    case 0x04:
+      return '`';  // diamond
+    case 0x18:
+      return '-';  // arrows
+    case 0x19:
+      return '.';
+    case 0x1A:
+      return '+';
+    case 0x1B:
+      return ',';
+    case 0x9C:
+      return '}';  // pound
+    case 0xE3:
+      return '{';  // pi
+    case 0xF1:
+      return 'g';  // plus-minus
+    case 0xF2:
+      return 'z';  // greater or equal
+    case 0xF3:
+      return 'y';  // less or equal
+    case 0xF8:
+      return 'f';  // degree
+    case 0xF9:
+    case 0xFA:
+      return '~';  // bullet
+    case 0xFE:
+      return '0';  // square
+    default:
+      return 0;
+  }
+}
+
+char Cp437StandIn(uint8_t c) noexcept {
+  if (c >= 32 && c < 127) return static_cast<char>(c);
+  // 0x80-0xA7: letters with accents as the letters, then the signs that have a look-alike.
+  static const char kLetters[] = "CueaaaaceeeiiiAAEaAooouuyOUcLYPfaiounNao";
+  if (c >= 0x80 && c <= 0xA7) return kLetters[c - 0x80];
+  if (c >= 0xB0 && c <= 0xDF) {
+    switch (Cp437LineDrawing(c)) {
+      case 'a':
+        return ':';
+      case 'x':
+        return '|';
+      case 'q':
+        return '-';
+      case '0':
+        return '#';
+      default:
+        return '+';  // corners and joints
+    }
+  }
+  switch (c) {
+    case 0x18:
+      return '^';
+    case 0x19:
+      return 'v';
+    case 0x1A:
+      return '>';
+    case 0x1B:
+      return '<';
+    case 0xE1:
+      return 'B';  // sharp s
+    case 0xF1:
+      return '#';
+    case 0xF2:
+      return '>';
+    case 0xF3:
+      return '<';
+    case 0xF8:
+      return '\'';
+    case 0xF9:
+    case 0xFA:
+      return '.';
+    case 0xFE:
+      return '#';
+    case 0:
+      return ' ';
+    default:
+      return '?';
+  }
+}

@@ -16,3 +16,8 @@ std::string Cp437ToUtf8(const uint8_t* bytes, size_t count);
 int DecodeUtf8(const uint8_t* text, size_t count, char32_t* out) noexcept;
 // Text in UTF-8 back to code page 437; false when a character has no byte.
 bool Utf8ToCp437(const std::string& text, std::string& out);
+// The VT100 line-drawing character (a key of terminfo's acsc) that draws a glyph of the code
+// page, single and double lines alike, blocks and a few signs; 0 for none.
+char Cp437LineDrawing(uint8_t c) noexcept;
+// A plain ASCII character that stands for a glyph where a terminal cannot show it.
+char Cp437StandIn(uint8_t c) noexcept;
