@@ -128,9 +128,18 @@ void SayWhereInstalled(int status, void*) {
   if (changed.tv_sec < StartTime.tv_sec ||
       (changed.tv_sec == StartTime.tv_sec && changed.tv_nsec < StartTime.tv_nsec))
     return;
+  // DOSBox gets the same drive at the same letter, so that the product sees the DOS paths it was
+  // installed with (its install directory, the remembered directories).
   const std::string folder = program.substr(0, program.rfind('/'));
-  std::printf("Velomar 2208 is installed in %s; to run it: dosbox %s\n",
-              folder.empty() ? "/" : folder.c_str(), ShellWord(program).c_str());
+  const int drive = HostCurrentDrive();
+  const std::string letter(1, static_cast<char>('a' + drive));
+  const std::string root = HostDriveFolder(drive);
+  const std::string mount =
+      "mount " + letter + " " + (root.find(' ') == std::string::npos ? root : '"' + root + '"');
+  const std::string directory = "cd \\" + HostJoinNames(HostCurrentNames(drive), '\\', true);
+  std::printf("Velomar 2208 is installed in %s; to run it: dosbox -c %s -c %s: -c %s -c vl\n",
+              folder.empty() ? "/" : folder.c_str(), ShellWord(mount).c_str(), letter.c_str(),
+              ShellWord(directory).c_str());
   std::fflush(stdout);
 }
 

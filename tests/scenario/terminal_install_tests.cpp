@@ -31,21 +31,22 @@ void Answer(Tmux& tmux, const std::string& installDir) {
   tmux.SendKeys({"F10"});
 }
 
-// The line the installer adds below its last screen: where the files are and how to run them.
-std::string WhereInstalled(const std::string& folder) {
-  return "Velomar 2208 is installed in " + folder + "; to run it: dosbox " + folder + "/VL.EXE";
+// The line the installer adds below its last screen: where the files are and how to run them,
+// with drive C: mounted in DOSBox as it was for the installer.
+std::string WhereInstalled(const Scenario& s) {
+  return "Velomar 2208 is installed in " + s.Path("VELOMAR") + "; to run it: dosbox -c 'mount c " +
+         s.Drive() + "' -c c: -c 'cd \\VELOMAR' -c vl";
 }
 
 // The final screen stays: nothing scrolled (the hint line is still on top), the frame's bottom
 // edge and the gauge are there; where the installer left the cursor (line 23) comes the line
 // that says where the files are, then the one line that the command printed, then the shell's
-// prompt. The pane has a line more than 25, as the path of a test's folder is long.
-void ExpectFinalScreenLeft(Tmux& tmux, const std::string& folder, const std::string& marker) {
+// prompt. The pane has lines more than 25, as the path of a test's folder is long.
+void ExpectFinalScreenLeft(Tmux& tmux, const std::string& where, const std::string& marker) {
   const std::string pane = tmux.Capture();
   EXPECT_EQ(pane.rfind("INSTALLATION: Please wait!", 0), 0u) << pane;
   EXPECT_NE(pane.find("INSTALLATION PROGRESS"), std::string::npos) << pane;
   EXPECT_NE(pane.find("└──────"), std::string::npos) << pane;
-  const std::string where = WhereInstalled(folder);
   EXPECT_NE(pane.find("\n" + where + "\n" + marker + "\n$"), std::string::npos) << pane;
   const size_t whereRows = (where.size() + 79) / 80;
   EXPECT_EQ(tmux.Format("#{cursor_y}"), std::to_string(22 + whereRows + 1)) << pane;
@@ -58,24 +59,24 @@ TEST(TerminalInstall, FreshInstallThenUpgradeWithTheRealReleaseFile) {
   Scenario s;
   // The release is started from where the archive was unpacked; the installer sits beside it.
   fs::create_symlink(kBin + "/velomar-install", s.Path("INSTALL/velomar-install"));
-  Tmux tmux(80, 26, "tmux-256color", {"VELOMAR_DRIVE_C=" + s.Drive(), "COMSPEC=" + s.Comspec()});
+  Tmux tmux(80, 28, "tmux-256color", {"VELOMAR_DRIVE_C=" + s.Drive(), "COMSPEC=" + s.Comspec()});
   ASSERT_TRUE(tmux.started()) << "the shell in tmux did not start";
 
   tmux.Type("cd " + s.Path("INSTALL") + " && ./VL2208SL.EXE; echo FRESH=$?");
   ASSERT_NO_FATAL_FAILURE(Answer(tmux, "C:\\VELOMAR"));
   ASSERT_TRUE(tmux.WaitFor("FRESH=0\n$")) << tmux.Capture();
-  ExpectFinalScreenLeft(tmux, s.Path("VELOMAR"), "FRESH=0");
+  ExpectFinalScreenLeft(tmux, WhereInstalled(s), "FRESH=0");
   EXPECT_NE(tmux.Capture().find("The software is being installed."), std::string::npos);
   ExpectProductInstalled(s.Path("VELOMAR"));
 
   tmux.Type("./VL2208SL.EXE; echo UPGRADE=$?");
   ASSERT_NO_FATAL_FAILURE(Answer(tmux, ""));  // the install directory is remembered
   ASSERT_TRUE(tmux.WaitFor("UPGRADE=0\n$")) << tmux.Capture();
-  ExpectFinalScreenLeft(tmux, s.Path("VELOMAR"), "UPGRADE=0");
+  ExpectFinalScreenLeft(tmux, WhereInstalled(s), "UPGRADE=0");
   const std::string pane = tmux.Capture();
   EXPECT_NE(pane.find("The software is being upgraded to version 2208."), std::string::npos);
   EXPECT_NE(pane.find("\nUpgrade to 2208 is complete.  Type \"VL\" to run Velomar.\n" +
-                      WhereInstalled(s.Path("VELOMAR")) + "\nUPGRADE=0"),
+                      WhereInstalled(s) + "\nUPGRADE=0"),
             std::string::npos)
       << pane;
   // VL alone in a colour of its own.
