@@ -1,0 +1,77 @@
+// Folders held open by identity, each with the case-folded index of its names.
+//
+// A DOS name matches a host name in any case. Looking that up by listing the folder every time
+// makes removal quadratic where the host names are lower case (the normal case on Linux), so a
+// folder's names are listed once into an index (upper-cased name -> the host names that fold to
+// it) that the layer's own changes keep up to date. A positive answer is always checked with a
+// stat of the host name; a folder changed behind the layer (its ctime or mtime moved) is listed
+// again. A change made in the same clock tick as the last one seen leaves both times as they
+// were, so an index that may have missed one is not trusted to say that a name is absent: such a
+// lookup lists the folder again until the last change is old enough (kSettled).
+//
+// The folders are kept by device and inode, each with one O_PATH descriptor, so that a path
+// walked again (DATA\ for every file removed from it) does not open its folders again: a folder
+// on the way is taken from here when a stat of its name shows the same identity.
+#pragma once
+
+#include <sys/stat.h>
+
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/host/files/host_fd.h"
+
+class HostFolder {
+ public:
+  HostFolder(HostFd fd, const struct stat& info) : fd_(std::move(fd)), info_(info) {}
+  int get() const noexcept { return fd_.get(); }
+  dev_t device() const noexcept { return info_.st_dev; }
+  ino_t inode() const noexcept { return info_.st_ino; }
+
+  // The host names that fold to the upper-cased name key, in byte order; nullptr when none does
+  // (errno ENOENT) or the folder cannot be listed (errno from the listing).
+  const std::vector<std::string>* NamesFor(const std::string& key);
+  // Lists the folder now (a search's one listing), leaving the index built from it: upper-cased
+  // name -> host names in byte order. nullptr (errno set) when it cannot be listed.
+  using Index = std::unordered_map<std::string, std::vector<std::string>>;
+  const Index* ListNow();
+  // After a lookup found an indexed name missing: the next lookup lists the folder again.
+  void Forget() noexcept { indexed_ = false; }
+  // What the layer changed in this folder, so that the index stays current: a name made or
+  // removed (either may be empty).
+  void Changed(const std::string& removed, const std::string& added) noexcept;
+  // Removes every other host name that folds to the same DOS name as kept (a folder excepted),
+  // so that the DOS name stands for one host file.
+  void RemoveTwins(const std::string& kept) noexcept;
+  // For tests: every host name the index holds (empty when it is not built), sorted.
+  std::vector<std::string> IndexedNames() const;
+
+ private:
+  bool Rebuild();
+  bool Current(const struct stat& now) const noexcept;
+
+  HostFd fd_;
+  struct stat info_;  // identity, and the times of the folder when the index last matched it
+  bool indexed_ = false;
+  bool exact_ = false;  // listed once the last change had settled: what it lacks is absent
+  Index names_;
+};
+
+using HostFolderRef = std::shared_ptr<HostFolder>;
+
+// The held folder of a descriptor (borrowed, e.g. a drive's folder or current directory).
+// nullptr when it cannot be looked at.
+HostFolderRef HostFolderOfFd(int fd) noexcept;
+// The same, taking over a descriptor just opened (closed when the folder is already held).
+HostFolderRef HostFolderAdopt(int fd) noexcept;
+// The folder name in parent, whose stat (not followed) is info, a directory: the held one of that
+// identity, or opened now without following a link and checked to be that one. nullptr (errno
+// set) when name is no longer that folder.
+HostFolderRef HostFolderAt(const HostFolder& parent, const std::string& name,
+                           const struct stat& info) noexcept;
+// The upper-cased form of a name, the index's key.
+std::string HostFoldedName(const std::string& name);
+// Closes every held folder (HostResetDrives).
+void HostForgetFolders() noexcept;
