@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <stdio.h>
+#include <sys/syscall.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -113,11 +114,32 @@ class Object {
   char proc_[40] = {};
 };
 
-// The DOSATTRIB of name in folder, read through the folder's /proc/self/fd entry (the l* calls
-// do not follow a link there) or a descriptor opened without following one. A read only: it
-// changes nothing, whatever the name is by then.
+// getxattrat (Linux 6.13): the attribute of a name below a descriptor, one lookup of one name.
+// New system calls have one number on every architecture.
+#ifndef SYS_getxattrat
+#define SYS_getxattrat 464
+#endif
+struct XattrArgs {
+  uint64_t value;
+  uint32_t size;
+  uint32_t flags;
+};
+bool getxattratWorks = true;
+
+// The DOSATTRIB of name in folder, not following a link: through getxattrat, or where the kernel
+// lacks it, the folder's /proc/self/fd entry (the l* calls do not follow a link there) or a
+// descriptor opened without following one. A read only: it changes nothing, whatever the name is
+// by then.
 ssize_t ReadDosAttrib(int folder, const std::string& name, char* value, size_t size) {
   const char* at = name.empty() ? "." : name.c_str();
+  if (getxattratWorks) {
+    XattrArgs args = {reinterpret_cast<uintptr_t>(value), static_cast<uint32_t>(size), 0};
+    const long got =
+        syscall(SYS_getxattrat, folder, at, AT_SYMLINK_NOFOLLOW, kDosAttribName, &args, sizeof args);
+    // Older kernels answer ENOSYS; some container filters EPERM for calls they do not know.
+    if (got >= 0 || (errno != ENOSYS && errno != EPERM)) return got;
+    getxattratWorks = false;
+  }
   if (ProcWorks()) {
     char path[300];
     snprintf(path, sizeof path, "/proc/self/fd/%d/%s", folder, at);

@@ -26,17 +26,18 @@ bool SameTime(const struct timespec& a, const struct timespec& b) {
   return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
 }
 
-// The held folder of that identity, still in the host's tree (a removed folder whose inode
-// number went to a new one is dropped), made the newest.
+// The held folder of that identity, made the newest. The identity comes from a stat of a live
+// object, and an inode number is not given to another object while a descriptor holds the inode,
+// so a held folder of that identity is that object.
 HostFolderRef Find(dev_t device, ino_t inode) {
   auto& held = Held();
-  for (auto it = held.begin(); it != held.end(); ++it) {
+  for (auto it = held.rbegin(); it != held.rend(); ++it) {
     if ((*it)->device() != device || (*it)->inode() != inode) continue;
     HostFolderRef found = *it;
-    held.erase(it);
-    struct stat now = {};
-    if (fstat(found->get(), &now) != 0 || now.st_nlink == 0) return nullptr;
-    held.push_back(found);
+    if (it != held.rbegin()) {
+      held.erase(std::next(it).base());
+      held.push_back(found);
+    }
     return found;
   }
   return nullptr;
@@ -85,20 +86,22 @@ bool HostFolder::Rebuild() {
   return true;
 }
 
-const std::vector<std::string>* HostFolder::NamesFor(const std::string& key) {
-  struct stat now = {};
-  if (fstat(fd_.get(), &now) != 0) return nullptr;
-  bool listed = false;
-  if (!indexed_ || !Current(now)) {
-    if (!Rebuild()) return nullptr;
-    listed = true;
-  }
-  for (;;) {
+const std::vector<std::string>* HostFolder::NamesFor(const std::string& key, bool confirmAbsence) {
+  // A name the index holds needs no look at the folder: the caller's stat of it checks it.
+  if (indexed_) {
     const auto found = names_.find(key);
     if (found != names_.end()) return &found->second;
-    if (exact_ || listed) break;
+    if (!confirmAbsence) {
+      errno = ENOENT;
+      return nullptr;
+    }
+  }
+  // An absence is believed only from an index that matches the folder and missed no change.
+  struct stat now = {};
+  if (!indexed_ || !exact_ || fstat(fd_.get(), &now) != 0 || !Current(now)) {
     if (!Rebuild()) return nullptr;
-    listed = true;
+    const auto found = names_.find(key);
+    if (found != names_.end()) return &found->second;
   }
   errno = ENOENT;
   return nullptr;
@@ -128,21 +131,16 @@ void HostFolder::Changed(const std::string& removed, const std::string& added) n
     indexed_ = false;
     return;
   }
-  // The folder's new times are this change's; another change in the same tick would hide behind
-  // them, so what the index lacks is no longer taken as absent.
-  struct stat now = {};
-  if (fstat(fd_.get(), &now) != 0) {
-    indexed_ = false;
-    return;
-  }
-  info_.st_ctim = now.st_ctim;
-  info_.st_mtim = now.st_mtim;
+  // A change behind the layer in the same clock tick as this one would leave no trace in the
+  // folder's times, so what the index lacks is no longer taken as absent.
   exact_ = false;
 }
 
 void HostFolder::RemoveTwins(const std::string& kept) noexcept {
   try {
-    const std::vector<std::string>* hosts = NamesFor(HostFoldedName(kept));
+    // The twins the index knows: listing the folder again for each delete would make removal
+    // quadratic, and a twin made behind the layer meanwhile is no different from one made after.
+    const std::vector<std::string>* hosts = NamesFor(HostFoldedName(kept), false);
     if (hosts == nullptr) return;
     const std::vector<std::string> twins = *hosts;
     for (const std::string& twin : twins) {

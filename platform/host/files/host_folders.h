@@ -3,11 +3,13 @@
 // A DOS name matches a host name in any case. Looking that up by listing the folder every time
 // makes removal quadratic where the host names are lower case (the normal case on Linux), so a
 // folder's names are listed once into an index (upper-cased name -> the host names that fold to
-// it) that the layer's own changes keep up to date. A positive answer is always checked with a
-// stat of the host name; a folder changed behind the layer (its ctime or mtime moved) is listed
-// again. A change made in the same clock tick as the last one seen leaves both times as they
-// were, so an index that may have missed one is not trusted to say that a name is absent: such a
-// lookup lists the folder again until the last change is old enough (kSettled).
+// it) that the layer's own changes keep up to date. A name the index holds is taken without a
+// look at the folder: the caller's stat of the host name checks it, and one found missing makes
+// the next lookup list the folder again. That a name is absent is believed only from an index
+// that matches the folder's ctime and mtime and was listed once the folder's last change was old
+// enough (kSettled): a change in the same clock tick as an earlier one leaves the times as they
+// were. Otherwise the lookup lists the folder again, so a folder changed behind the layer is
+// listed anew.
 //
 // The folders are kept by device and inode, each with one O_PATH descriptor, so that a path
 // walked again (DATA\ for every file removed from it) does not open its folders again: a folder
@@ -31,8 +33,10 @@ class HostFolder {
   ino_t inode() const noexcept { return info_.st_ino; }
 
   // The host names that fold to the upper-cased name key, in byte order; nullptr when none does
-  // (errno ENOENT) or the folder cannot be listed (errno from the listing).
-  const std::vector<std::string>* NamesFor(const std::string& key);
+  // (errno ENOENT) or the folder cannot be listed (errno from the listing). An index that may
+  // have missed a change is listed again before it says that none does, unless the caller only
+  // asks what the index knows (confirmAbsence false).
+  const std::vector<std::string>* NamesFor(const std::string& key, bool confirmAbsence = true);
   // Lists the folder now (a search's one listing), leaving the index built from it: upper-cased
   // name -> host names in byte order. nullptr (errno set) when it cannot be listed.
   using Index = std::unordered_map<std::string, std::vector<std::string>>;
