@@ -314,6 +314,7 @@ InProcessRun RunInProcess(const std::string& release, const std::string& start,
         left << descriptor << "\n";
       }
     }
+    left.close();
     // The child ends here, without the test program's own exit handlers.
     _exit(0);
   }
