@@ -71,7 +71,7 @@ int16_t DosDelete(const char* name) noexcept {
       break;
     case HostObject::kFile:
     case HostObject::kOther:
-      if (HostIsReadOnly(path.info)) return -kDosAccessDenied;
+      if (HostReadOnlyIn(*path.folder, path.name, path.info)) return -kDosAccessDenied;
       break;
     default:  // a link that leads out of the drive: only the link goes
       break;

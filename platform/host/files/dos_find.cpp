@@ -118,7 +118,7 @@ int16_t Deliver(FindSnapshot& snapshot, DosFindRecord* record) {
     if (!S_ISREG(target.st_mode) && !S_ISDIR(target.st_mode)) continue;
     // A directory entry holds 32 bits of size: a larger file has no entry DOS could show.
     if (S_ISREG(target.st_mode) && target.st_size > static_cast<off_t>(UINT32_MAX)) continue;
-    const uint8_t attribute = HostAttributesAt(snapshot.folder->get(), entry.host, object, target);
+    const uint8_t attribute = HostAttributesAt(*snapshot.folder, entry.host, object, target);
     if ((attribute & excluded) != 0) continue;
     record->attribute = attribute;
     HostPackDateTime(target.st_mtime, &record->date, &record->time);

@@ -115,7 +115,9 @@ int16_t DosOpen(const char* name, uint8_t access) noexcept {
       return -kDosAccessDenied;
     }
     // Read-only is decided from the mode bits: the kernel lets root write regardless.
-    if (canWrite && HostIsReadOnly(path.info) && !link) return -kDosAccessDenied;
+    if (canWrite && !link && HostReadOnlyIn(*path.folder, path.name, path.info)) {
+      return -kDosAccessDenied;
+    }
     if (FreeHandle() < 0) return -kDosTooManyOpenFiles;
     const bool shared = canWrite && (link || path.info.st_nlink > 1);
     // Shared data is only read through this descriptor; MakeOwn gives a writable one.
@@ -128,7 +130,9 @@ int16_t DosOpen(const char* name, uint8_t access) noexcept {
     }
     // What the descriptor is decides, not what the name was: a file made read-only meanwhile is
     // refused, and one whose data another name now shares is opened again as shared.
-    if (canWrite && !link && HostIsReadOnly(opened)) return -kDosAccessDenied;
+    if (canWrite && !link && HostReadOnlyIn(*path.folder, path.name, opened)) {
+      return -kDosAccessDenied;
+    }
     if (canWrite && !shared && opened.st_nlink > 1) continue;
     const int16_t handle = Install(fd.Release(), canRead, canWrite);
     if (handle >= 0 && shared) {
@@ -171,7 +175,7 @@ int CreateAt(const HostPath& path, int16_t& error) {
         errno = ESTALE;
         return -1;
       }
-      if (HostIsReadOnly(info)) {
+      if (HostReadOnlyIn(folder, path.name, info)) {
         error = kDosAccessDenied;
         return -1;
       }

@@ -181,20 +181,21 @@ bool HostIsReadOnly(const struct stat& info) noexcept {
   return (info.st_mode & S_IWUSR) == 0;
 }
 
-uint8_t HostAttributesAt(int folder, const std::string& name, const struct stat& object,
-                         const struct stat& target) noexcept {
+uint8_t HostAttributesAt(const HostFolder& folder, const std::string& name,
+                         const struct stat& object, const struct stat& target) noexcept {
   if (S_ISLNK(object.st_mode)) return S_ISDIR(target.st_mode) ? kAttrDirectory : 0;
   uint8_t attribute = 0;
+  if (S_ISREG(object.st_mode) && folder.NotedAttributes(name, object, attribute)) return attribute;
   if (S_ISDIR(object.st_mode)) attribute |= kAttrDirectory;
   if (HostIsReadOnly(object)) attribute |= kAttrReadOnly;
   if (S_ISDIR(object.st_mode) || S_ISREG(object.st_mode)) {
-    attribute |= ReadXattr(folder, name);
+    attribute |= ReadXattr(folder.get(), name);
   }
   return attribute;
 }
 
 uint8_t HostAttributesOf(const HostPath& path) noexcept {
-  return HostAttributesAt(path.folder->get(), path.name, path.info, path.target);
+  return HostAttributesAt(*path.folder, path.name, path.info, path.target);
 }
 
 int16_t HostSetAttributesOf(const HostPath& path, uint8_t attribute, bool& stale) noexcept {
@@ -212,6 +213,12 @@ int16_t HostSetAttributesOf(const HostPath& path, uint8_t attribute, bool& stale
       // A hard link: the other names keep their attributes.
       HostFd source(object.OpenForReading());
       HostFd own(source.valid() ? HostMakeOwnCopy(*path.folder, path.name, source.get()) : -1);
+      if (!own.valid() && (errno == ENOSPC || errno == EDQUOT)) {
+        // No room for the copy: the layer keeps the attributes until it can be made, so that
+        // the name can still be removed, which needs no copy.
+        path.folder->NoteAttributes(path.name, now, attribute);
+        return 0;
+      }
       if (!own.valid()) return -HostDosError(errno, kDosFileNotFound);
       return WriteAttributes(Object(own.get()), attribute);
     }
@@ -246,18 +253,21 @@ int HostMakeOwnCopy(HostFolder& held, const std::string& name, int source) noexc
   }
   if (!copy.valid()) return -1;
   bool copied = true;
+  int copyError = 0;  // what stopped the copy (a full drive: ENOSPC)
   char buffer[65536];
   for (off_t at = 0; copied;) {
     const ssize_t n = pread(source, buffer, sizeof buffer, at);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
       copied = n == 0;
+      copyError = errno;
       break;
     }
     for (ssize_t done = 0; done < n && copied;) {
       const ssize_t w = write(copy.get(), buffer + done, static_cast<size_t>(n - done));
       if (w < 0 && errno == EINTR) continue;
       copied = w > 0;
+      if (!copied) copyError = w < 0 ? errno : ENOSPC;
       done += w > 0 ? w : 0;
     }
     at += n;
@@ -271,12 +281,15 @@ int HostMakeOwnCopy(HostFolder& held, const std::string& name, int source) noexc
   (void)futimens(copy.get(), times);
   if (!copied || fchmod(copy.get(), info.st_mode & 07777) != 0 ||
       renameat(folder, temporary, folder, name.c_str()) != 0) {
-    const int error = errno;
+    const int error = copied ? errno : copyError;
     unlinkat(folder, temporary, 0);
     errno = error;
     return -1;
   }
-  held.Changed(std::string(), name);
+  uint8_t noted = 0;
+  const bool attributesNoted = held.NotedAttributes(name, info, noted);
+  held.Changed(name, name);
+  if (attributesNoted) (void)WriteAttributes(Object(copy.get()), noted);
   lseek(copy.get(), 0, SEEK_SET);
   return copy.Release();
 }

@@ -19,8 +19,8 @@ bool HostIsReadOnly(const struct stat& info) noexcept;
 // The attribute byte of name in folder (the folder itself when name is empty), given what it
 // is (object, not followed) and what it leads to (target: the object itself, or a link's target
 // inside the drive, which gives only the directory bit).
-uint8_t HostAttributesAt(int folder, const std::string& name, const struct stat& object,
-                         const struct stat& target) noexcept;
+uint8_t HostAttributesAt(const HostFolder& folder, const std::string& name,
+                         const struct stat& object, const struct stat& target) noexcept;
 uint8_t HostAttributesOf(const HostPath& path) noexcept;
 // Sets the attributes of what a resolved path names, through a descriptor of it checked to be
 // what the resolution saw. 0 or minus the DOS error; stale when another object took the name

@@ -115,6 +115,7 @@ void HostFolder::Changed(const std::string& removed, const std::string& added) n
   if (!indexed_) return;
   try {
     if (!removed.empty()) {
+      std::erase_if(noted_, [&](const Noted& noted) { return noted.name == removed; });
       const auto found = names_.find(HostFoldedName(removed));
       if (found != names_.end()) {
         auto& hosts = found->second;
@@ -153,6 +154,29 @@ void HostFolder::RemoveTwins(const std::string& kept) noexcept {
     }
   } catch (...) {  // out of memory: the twins stay
   }
+}
+
+void HostFolder::NoteAttributes(const std::string& name, const struct stat& info,
+                                uint8_t attribute) {
+  std::erase_if(noted_, [&](const Noted& noted) { return noted.name == name; });
+  noted_.push_back(Noted{name, info.st_ino, attribute});
+}
+
+bool HostFolder::NotedAttributes(const std::string& name, const struct stat& info,
+                                 uint8_t& attribute) const noexcept {
+  for (const Noted& noted : noted_) {
+    if (noted.name != name || noted.inode != info.st_ino) continue;
+    attribute = noted.attribute;
+    return true;
+  }
+  return false;
+}
+
+bool HostReadOnlyIn(const HostFolder& folder, const std::string& name,
+                    const struct stat& info) noexcept {
+  uint8_t noted = 0;
+  if (folder.NotedAttributes(name, info, noted)) return (noted & 0x01) != 0;  // read-only
+  return (info.st_mode & S_IWUSR) == 0;
 }
 
 std::vector<std::string> HostFolder::IndexedNames() const {

@@ -18,6 +18,7 @@
 
 #include <sys/stat.h>
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -49,6 +50,14 @@ class HostFolder {
   // Removes every other host name that folds to the same DOS name as kept (a folder excepted),
   // so that the DOS name stands for one host file.
   void RemoveTwins(const std::string& kept) noexcept;
+  // A file whose data other names share is given data of its own before its attributes change,
+  // so that the other names keep theirs. Where the drive has no room for that copy, the layer
+  // notes the attributes set for the name (and its inode) here instead: DOS sees them, so a file
+  // whose read-only was cleared may be deleted or replaced (neither needs the copy), and the
+  // copy made at its first change takes them.
+  void NoteAttributes(const std::string& name, const struct stat& info, uint8_t attribute);
+  bool NotedAttributes(const std::string& name, const struct stat& info,
+                       uint8_t& attribute) const noexcept;
   // For tests: every host name the index holds (empty when it is not built), sorted.
   std::vector<std::string> IndexedNames() const;
 
@@ -61,7 +70,18 @@ class HostFolder {
   bool indexed_ = false;
   bool exact_ = false;  // listed once the last change had settled: what it lacks is absent
   Index names_;
+  struct Noted {
+    std::string name;
+    ino_t inode;
+    uint8_t attribute;
+  };
+  std::vector<Noted> noted_;
 };
+
+// Whether a file counts as read-only to DOS: no owner's write permission, unless the layer
+// noted other attributes for it (above).
+bool HostReadOnlyIn(const HostFolder& folder, const std::string& name,
+                    const struct stat& info) noexcept;
 
 using HostFolderRef = std::shared_ptr<HostFolder>;
 
