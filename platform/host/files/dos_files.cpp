@@ -83,7 +83,7 @@ int16_t DosDelete(const char* name) noexcept {
   }
   path.folder->Changed(path.name, std::string());
   // No host name that DOS would take for the deleted one stays behind.
-  path.folder->RemoveTwins(path.name);
+  HostRemoveTwins(path);
   return 0;
 }
 

@@ -242,7 +242,7 @@ int16_t DosCreate(const char* name, uint8_t attribute) noexcept {
       return static_cast<int16_t>(-HostDosError(errno, kDosPathNotFound));
     }
     // One host file for the DOS name: a twin in another case would keep the old bytes.
-    path.folder->RemoveTwins(path.name);
+    HostRemoveTwins(path);
     // As on MS-DOS the new handle stays writable even when the attribute makes the file
     // read-only.
     (void)HostSetAttributesFd(fd.get(), attribute);  // a file system without xattrs keeps none

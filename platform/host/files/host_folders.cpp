@@ -137,16 +137,16 @@ void HostFolder::Changed(const std::string& removed, const std::string& added) n
   exact_ = false;
 }
 
-void HostFolder::RemoveTwins(const std::string& kept) noexcept {
+void HostFolder::RemoveTwins(const std::string& name, bool keepName) noexcept {
   try {
     // The twins the index knows: listing the folder again for each delete would make removal
     // quadratic, and a twin made behind the layer meanwhile is no different from one made after.
-    const std::vector<std::string>* hosts = NamesFor(HostFoldedName(kept), false);
+    const std::vector<std::string>* hosts = NamesFor(HostFoldedName(name), false);
     if (hosts == nullptr) return;
     const std::vector<std::string> twins = *hosts;
     for (const std::string& twin : twins) {
       struct stat info = {};
-      if (twin == kept || fstatat(fd_.get(), twin.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 ||
+      if ((keepName && twin == name) || fstatat(fd_.get(), twin.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 ||
           S_ISDIR(info.st_mode)) {
         continue;
       }

@@ -47,9 +47,9 @@ class HostFolder {
   // What the layer changed in this folder, so that the index stays current: a name made or
   // removed (either may be empty).
   void Changed(const std::string& removed, const std::string& added) noexcept;
-  // Removes every other host name that folds to the same DOS name as kept (a folder excepted),
-  // so that the DOS name stands for one host file.
-  void RemoveTwins(const std::string& kept) noexcept;
+  // Removes every host name that folds to the same DOS name as name, but name itself when
+  // keepName, and folders (never removed here).
+  void RemoveTwins(const std::string& name, bool keepName) noexcept;
   // A file whose data other names share is given data of its own before its attributes change,
   // so that the other names keep theirs. Where the drive has no room for that copy, the layer
   // notes the attributes set for the name (and its inode) here instead: DOS sees them, so a file

@@ -135,6 +135,8 @@ int16_t Walk(int drive, HostFolderRef start, const std::vector<std::string>& sta
       next = HostFolderAt(*folder, host, info);
     }
     if (next == nullptr) return -kDosPathNotFound;
+    out.parent = S_ISDIR(info.st_mode) ? folder : nullptr;
+    out.folderName = S_ISDIR(info.st_mode) ? host : std::string();
     folder = std::move(next);
   }
   return -kDosPathNotFound;  // not reached: the last step returns
@@ -243,6 +245,30 @@ int HostFollowLink(int drive, const HostFolder& folder, const std::string& name,
 
 bool HostSameObject(const struct stat& a, const struct stat& b) noexcept {
   return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+void HostRemoveTwins(const HostPath& path) noexcept {
+  if (path.folder == nullptr || path.name.empty()) return;
+  path.folder->RemoveTwins(path.name, true);
+  if (path.parent == nullptr) return;
+  try {
+    const std::vector<std::string>* folders =
+        path.parent->NamesFor(HostFoldedName(path.folderName), false);
+    if (folders == nullptr) return;
+    const std::vector<std::string> twins = *folders;
+    for (const std::string& twin : twins) {
+      struct stat info = {};
+      if (twin == path.folderName ||
+          fstatat(path.parent->get(), twin.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 ||
+          !S_ISDIR(info.st_mode)) {
+        continue;
+      }
+      if (HostFolderRef other = HostFolderAt(*path.parent, twin, info)) {
+        other->RemoveTwins(path.name, false);
+      }
+    }
+  } catch (...) {  // out of memory: the twins stay
+  }
 }
 
 void HostSetResolvedHook(void (*hook)()) noexcept {

@@ -47,6 +47,10 @@ struct HostPath {
   HostObject kind = HostObject::kMissing;
   struct stat info = {};    // of the object itself, not followed
   struct stat target = {};  // of what it leads to: info, or a link's target inside the drive
+  // The folder above folder and folder's host name in it, when the walk stepped into folder by
+  // name (not through a link, not the start folder): where folders that fold alike live.
+  HostFolderRef parent;
+  std::string folderName;
 };
 
 // Resolves a DOS path. 0, or minus kDosPathNotFound (malformed, unmapped drive, missing or
@@ -71,6 +75,12 @@ bool HostSameObject(const struct stat& a, const struct stat& b) noexcept;
 // How often a call resolves a path again when the object changed between the resolution and the
 // call's check of what it opened, before it answers access denied.
 constexpr int kHostResolveAttempts = 4;
+
+// Removes every host file that DOS would take for the last name of a resolved path, beside the
+// one it names (path.name): other spellings in its folder and, in folders whose names fold to
+// its folder's, every spelling. Folders are never removed. After a delete or a create, one host
+// file (or none) stands for the DOS name.
+void HostRemoveTwins(const HostPath& path) noexcept;
 
 // For tests: a hook called after every resolution, before the call acts on it, so that a test
 // can change the host in between. nullptr removes it.
