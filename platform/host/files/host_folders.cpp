@@ -233,6 +233,10 @@ HostFolderRef HostFolderAt(const HostFolder& parent, const std::string& name,
   }
 }
 
+HostFolderRef HostHeldFolder(dev_t device, ino_t inode) noexcept {
+  return Find(device, inode);
+}
+
 void HostForgetFolders() noexcept {
   Held().clear();
 }

@@ -58,7 +58,8 @@ class HostFolder {
   void NoteAttributes(const std::string& name, const struct stat& info, uint8_t attribute);
   bool NotedAttributes(const std::string& name, const struct stat& info,
                        uint8_t& attribute) const noexcept;
-  // For tests: every host name the index holds (empty when it is not built), sorted.
+  // For tests: whether the index is built, and every host name it holds, sorted.
+  bool indexed() const noexcept { return indexed_; }
   std::vector<std::string> IndexedNames() const;
 
  private:
@@ -95,6 +96,8 @@ HostFolderRef HostFolderAdopt(int fd) noexcept;
 // set) when name is no longer that folder.
 HostFolderRef HostFolderAt(const HostFolder& parent, const std::string& name,
                            const struct stat& info) noexcept;
+// For tests: the held folder of that identity, or nullptr.
+HostFolderRef HostHeldFolder(dev_t device, ino_t inode) noexcept;
 // The upper-cased form of a name, the index's key.
 std::string HostFoldedName(const std::string& name);
 // Closes every held folder (HostResetDrives).
