@@ -183,7 +183,8 @@ void CheckIndexes(const Layout& l, const std::string& after) {
     close(fd);
     const HostFolderRef held = HostHeldFolder(info.st_dev, info.st_ino);
     if (held == nullptr || !held->indexed()) continue;
-    FUZZ_CHECK(held->IndexedNames() == Listed(folder), "the index of " + folder + " after " + after);
+    FUZZ_CHECK(held->IndexedNames() == Listed(folder),
+               "the index of " + folder + " after " + after);
   }
 }
 
@@ -202,10 +203,22 @@ int HostNamesFolding(const HostPath& path) {
 }
 
 const char* const kMixedNames[16] = {
-    "MIX.DAT",        "mix.dat",       "Mix.Dat",          "twin.dat",
-    "TWIN.DAT",       "DIR1\\Twin.dat", "DIR1\\MIXED.TXT",  "C:\\DIR1\\f2.dat",
-    "lower.txt",      "LOWER.TXT",     "NewDir",           "NEWDIR\\x.y",
-    "newdir\\X.Y",    "LONGFILENAME.TEXT", "DIR1\\SUB\\Deep.Dat", "..\\up.dat",
+    "MIX.DAT",
+    "mix.dat",
+    "Mix.Dat",
+    "twin.dat",
+    "TWIN.DAT",
+    "DIR1\\Twin.dat",
+    "DIR1\\MIXED.TXT",
+    "C:\\DIR1\\f2.dat",
+    "lower.txt",
+    "LOWER.TXT",
+    "NewDir",
+    "NEWDIR\\x.y",
+    "newdir\\X.Y",
+    "LONGFILENAME.TEXT",
+    "DIR1\\SUB\\Deep.Dat",
+    "..\\up.dat",
 };
 
 // A run of calls on mixed-case names, each checked as the header says.

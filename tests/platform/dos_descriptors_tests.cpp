@@ -65,12 +65,12 @@ TEST_F(DosDescriptors, NoCallLeavesOneOpen) {
   } cases[] = {
       {"open a folder", [] { return Closing(DosOpen("DIR", kAccessReadDenyNone)); },
        -kDosAccessDenied},
-      {"open a link to a folder", [] { return Closing(DosOpen("TODIR", kAccessReadWriteDenyNone)); },
-       -kDosAccessDenied},
+      {"open a link to a folder",
+       [] { return Closing(DosOpen("TODIR", kAccessReadWriteDenyNone)); }, -kDosAccessDenied},
       {"open a pipe", [] { return Closing(DosOpen("PIPE", kAccessReadDenyNone)); },
        -kDosAccessDenied},
-      {"open a link out of the drive", [] { return Closing(DosOpen("OUT.DAT", kAccessReadDenyNone)); },
-       -kDosAccessDenied},
+      {"open a link out of the drive",
+       [] { return Closing(DosOpen("OUT.DAT", kAccessReadDenyNone)); }, -kDosAccessDenied},
       {"open a read-only file for writing",
        [] { return Closing(DosOpen("RO.DAT", kAccessReadWriteDenyNone)); }, -kDosAccessDenied},
       {"create over a read-only file", [] { return Closing(DosCreate("RO.DAT", kAttrArchive)); },
@@ -113,8 +113,7 @@ bool swapArmed = false;
 void ExchangeOnce() {
   if (!swapArmed) return;
   swapArmed = false;
-  ASSERT_EQ(renameat2(AT_FDCWD, swapFile.c_str(), AT_FDCWD, swapOther.c_str(), RENAME_EXCHANGE),
-            0);
+  ASSERT_EQ(renameat2(AT_FDCWD, swapFile.c_str(), AT_FDCWD, swapOther.c_str(), RENAME_EXCHANGE), 0);
 }
 
 TEST_F(DosDescriptors, AFileThatBecomesAPipeOrAFolderIsRefused) {
@@ -131,7 +130,8 @@ TEST_F(DosDescriptors, AFileThatBecomesAPipeOrAFolderIsRefused) {
   const std::vector<std::string> before = Held();
   for (const bool pipe : {true, false}) {
     for (const auto& c : calls) {
-      SCOPED_TRACE(std::string(c.what) + (pipe ? ", the file turned into a pipe" : ", into a folder"));
+      SCOPED_TRACE(std::string(c.what) +
+                   (pipe ? ", the file turned into a pipe" : ", into a folder"));
       Write("THE.DAT", "file");
       if (pipe) {
         ASSERT_EQ(mkfifo(swapOther.c_str(), 0644), 0);

@@ -211,8 +211,7 @@ TEST_F(DosLinks, AHardLinkSwappedInAfterTheResolutionChangesNothingOutside) {
   } cases[] = {
       {"open, write, truncate and date", OpenWriteTruncateAndDate},
       {"create", Create},
-      {"clear read-only",
-       [] { return DosSetAttributes("C:\\VELOMAR\\THE.DAT", 0); }},
+      {"clear read-only", [] { return DosSetAttributes("C:\\VELOMAR\\THE.DAT", 0); }},
       {"set read-only and hidden",
        [] { return DosSetAttributes("C:\\VELOMAR\\THE.DAT", kAttrReadOnly | kAttrHidden); }},
       {"clear read-only and delete", ClearAndDelete},

@@ -104,7 +104,8 @@ int16_t DosRename(const char* from, const char* to) noexcept {
   // The target must not exist, unless it is the source's own DOS name in another case. Another
   // name of the same file (a hard link) is an existing name like any other.
   const bool exists = target.kind != HostObject::kMissing;
-  const bool sameName = exists && sameFolder && HostSameIgnoringCase(target.name, source.name.c_str());
+  const bool sameName =
+      exists && sameFolder && HostSameIgnoringCase(target.name, source.name.c_str());
   if (exists && !sameName) return -kDosAccessDenied;
   if (sameName) {
     // Only the spelling changes: the entry takes the name as given.

@@ -164,7 +164,8 @@ int CreateAt(const HostPath& path, int16_t& error) {
       return fd.Release();
     }
     case HostObject::kFile: {
-      HostFd fd(openat(folder.get(), host, O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+      HostFd fd(
+          openat(folder.get(), host, O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
       if (!fd.valid()) {
         if (errno == ELOOP) errno = ESTALE;  // a link took the file's place
         return -1;

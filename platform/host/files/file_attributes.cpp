@@ -80,8 +80,7 @@ class Object {
       return false;
     }
     if (fstat(fd_.get(), &now) != 0) return false;
-    if ((now.st_mode & S_IFMT) != (expected.st_mode & S_IFMT) ||
-        !HostSameObject(now, expected)) {
+    if ((now.st_mode & S_IFMT) != (expected.st_mode & S_IFMT) || !HostSameObject(now, expected)) {
       errno = ESTALE;
       return false;
     }
@@ -134,8 +133,8 @@ ssize_t ReadDosAttrib(int folder, const std::string& name, char* value, size_t s
   const char* at = name.empty() ? "." : name.c_str();
   if (getxattratWorks) {
     XattrArgs args = {reinterpret_cast<uintptr_t>(value), static_cast<uint32_t>(size), 0};
-    const long got =
-        syscall(SYS_getxattrat, folder, at, AT_SYMLINK_NOFOLLOW, kDosAttribName, &args, sizeof args);
+    const long got = syscall(SYS_getxattrat, folder, at, AT_SYMLINK_NOFOLLOW, kDosAttribName, &args,
+                             sizeof args);
     // Older kernels answer ENOSYS; some container filters EPERM for calls they do not know.
     if (got >= 0 || (errno != ENOSYS && errno != EPERM)) return got;
     getxattratWorks = false;

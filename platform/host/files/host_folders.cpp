@@ -146,7 +146,8 @@ void HostFolder::RemoveTwins(const std::string& name, bool keepName) noexcept {
     const std::vector<std::string> twins = *hosts;
     for (const std::string& twin : twins) {
       struct stat info = {};
-      if ((keepName && twin == name) || fstatat(fd_.get(), twin.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 ||
+      if ((keepName && twin == name) ||
+          fstatat(fd_.get(), twin.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 ||
           S_ISDIR(info.st_mode)) {
         continue;
       }
