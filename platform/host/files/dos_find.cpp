@@ -121,6 +121,7 @@ int16_t Deliver(FindSnapshot& snapshot, DosFindRecord* record) {
     const uint8_t attribute = HostAttributesAt(*snapshot.folder, entry.host, object, target);
     if ((attribute & excluded) != 0) continue;
     record->attribute = attribute;
+    HostNoteSeen(*snapshot.folder, entry.host, object);
     HostPackDateTime(target.st_mtime, &record->date, &record->time);
     const uint32_t size = S_ISDIR(target.st_mode) ? 0 : static_cast<uint32_t>(target.st_size);
     record->size = static_cast<int32_t>(size);  // as the 32 bits of the entry read

@@ -17,6 +17,16 @@ constexpr time_t kSettled = 2;
 // Folders held at most; the oldest in use goes first.
 constexpr size_t kHeldFolders = 16;
 
+struct Seen {
+  bool valid = false;
+  dev_t device = 0;  // the folder's identity
+  ino_t inode = 0;
+  std::string name;
+  struct stat info = {};
+};
+
+Seen seen;
+
 std::vector<HostFolderRef>& Held() {
   static std::vector<HostFolderRef> held;
   return held;
@@ -234,10 +244,39 @@ HostFolderRef HostFolderAt(const HostFolder& parent, const std::string& name,
   }
 }
 
+void HostNoteSeen(const HostFolder& folder, const std::string& name,
+                  const struct stat& info) noexcept {
+  try {
+    seen.name = name;
+  } catch (...) {  // out of memory: the lookup takes a stat of its own
+    seen.valid = false;
+    return;
+  }
+  seen.valid = true;
+  seen.device = folder.device();
+  seen.inode = folder.inode();
+  seen.info = info;
+}
+
+bool HostTakeSeen(const HostFolder& folder, const std::string& name, struct stat& info) noexcept {
+  if (!seen.valid || seen.device != folder.device() || seen.inode != folder.inode() ||
+      seen.name != name) {
+    return false;
+  }
+  info = seen.info;
+  seen.valid = false;
+  return true;
+}
+
+void HostForgetSeen() noexcept {
+  seen.valid = false;
+}
+
 HostFolderRef HostHeldFolder(dev_t device, ino_t inode) noexcept {
   return Find(device, inode);
 }
 
 void HostForgetFolders() noexcept {
+  HostForgetSeen();
   Held().clear();
 }

@@ -96,6 +96,13 @@ HostFolderRef HostFolderAdopt(int fd) noexcept;
 // set) when name is no longer that folder.
 HostFolderRef HostFolderAt(const HostFolder& parent, const std::string& name,
                            const struct stat& info) noexcept;
+// The stat a search took of the entry it just delivered serves the lookup of that name that
+// follows at once (the delete of what the search found), instead of a stat of its own: the
+// object is checked all the same wherever a call opens it. HostResolve forgets it when done.
+void HostNoteSeen(const HostFolder& folder, const std::string& name,
+                  const struct stat& info) noexcept;
+bool HostTakeSeen(const HostFolder& folder, const std::string& name, struct stat& info) noexcept;
+void HostForgetSeen() noexcept;
 // For tests: the held folder of that identity, or nullptr.
 HostFolderRef HostHeldFolder(dev_t device, ino_t inode) noexcept;
 // The upper-cased form of a name, the index's key.

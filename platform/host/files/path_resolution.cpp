@@ -39,6 +39,7 @@ bool FindHostName(HostFolder& folder, const std::string& name, std::string& foun
     }
     const bool same = std::find(hosts->begin(), hosts->end(), name) != hosts->end();
     found = same ? name : hosts->front();
+    if (HostTakeSeen(folder, found, info)) return true;
     if (fstatat(folder.get(), found.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0) return true;
     if (errno != ENOENT) return false;
     folder.Forget();  // removed behind the index
@@ -189,9 +190,11 @@ int16_t HostResolve(const char* dosPath, HostLookup lookup, HostPath& out) {
                  ? Walk(drive, HostFolderOfFd(HostCurrentFd(drive)), current, steps, lookup, out)
                  : Walk(drive, HostFolderOfFd(HostDriveRootFd(drive)), {}, steps, lookup, out);
   } catch (...) {  // out of memory
+    HostForgetSeen();
     out = HostPath{};
     return -kDosPathNotFound;
   }
+  HostForgetSeen();
   out.named = named;
   if (result == 0 && resolvedHook != nullptr) resolvedHook();
   return result;
