@@ -1,8 +1,9 @@
 // Removal of the files that match a pattern, as an upgrade removes DATA\*.VL? (find first, clear
-// read-only, delete, find next), for 1,000, 16,000 and 64,000 matching files among 16,000 others,
-// beside `find -delete` of the same files in the same run. Two host layouts: names in upper case
-// (DATA/F00001.VLA), as DOS makes them, and in lower case (data/f00001.vla), as Linux users have
-// them, where no DOS name is the host name itself. bench/run_removal_bench.sh prints the ratios.
+// read-only, delete, find next), for 1,000, 16,000 and 64,000 matching files, in an install folder
+// that holds 16,000 other files beside DATA, and `find -delete` of the same files in the same run.
+// Two host layouts: names in upper case (DATA/F00001.VLA, O00001.DAT), as DOS makes them, and in
+// lower case (data/f00001.vla, o00001.dat), as Linux users have them, where no DOS name is the
+// host name itself. bench/run_removal_bench.sh prints the ratios.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <sys/wait.h>
@@ -42,8 +43,21 @@ void Touch(const std::string& path) {
   close(fd);
 }
 
-// The DATA folder holds count files that DATA\*.VL? matches and 16,000 that it does not.
+// The install folder (the drive's folder) holds 16,000 other files in the layout's case, and the
+// DATA folder count files that DATA\*.VL? matches.
 void FillData(int64_t count, bool lower) {
+  static int othersLower = -1;
+  if (othersLower != static_cast<int>(lower)) {
+    for (const auto& entry : fs::directory_iterator(Drive())) {
+      if (entry.is_regular_file()) fs::remove(entry.path());
+    }
+    for (int64_t i = 0; i < kOthers; ++i) {
+      char name[32];
+      std::snprintf(name, sizeof name, lower ? "/o%05d.dat" : "/O%05d.DAT", static_cast<int>(i));
+      Touch(Drive() + name);
+    }
+    othersLower = lower;
+  }
   fs::remove_all(DataFolder(false));
   fs::remove_all(DataFolder(true));
   const std::string data = DataFolder(lower);
@@ -54,20 +68,12 @@ void FillData(int64_t count, bool lower) {
                   static_cast<char>((lower ? 'a' : 'A') + i % 26));
     Touch(data + name);
   }
-  for (int64_t i = 0; i < kOthers; ++i) {
-    char name[32];
-    std::snprintf(name, sizeof name, lower ? "/o%05d.dat" : "/O%05d.DAT", static_cast<int>(i));
-    Touch(data + name);
-  }
 }
 
-void CheckOnlyOthersLeft(benchmark::State& state, bool lower) {
-  int64_t left = 0;
-  for (const auto& entry : fs::directory_iterator(DataFolder(lower))) {
-    (void)entry;
-    ++left;
+void CheckAllRemoved(benchmark::State& state, bool lower) {
+  if (!fs::is_empty(DataFolder(lower))) {
+    state.SkipWithError("the matching files were not all removed");
   }
-  if (left != kOthers) state.SkipWithError("the matching files were not all removed");
 }
 
 // Arguments: the number of matching files, and 1 for the lower-case layout.
@@ -81,7 +87,7 @@ void BM_RemoveMatching(benchmark::State& state) {
     state.ResumeTiming();
     RemoveMatching("DATA\\*.VL?");
     state.PauseTiming();
-    CheckOnlyOthersLeft(state, lower);
+    CheckAllRemoved(state, lower);
     state.ResumeTiming();
   }
   HostResetDrives();
@@ -104,7 +110,7 @@ void BM_FindDelete(benchmark::State& state) {
     waitpid(child, &status, 0);
     state.PauseTiming();
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) state.SkipWithError("find failed");
-    CheckOnlyOthersLeft(state, lower);
+    CheckAllRemoved(state, lower);
     state.ResumeTiming();
   }
 }

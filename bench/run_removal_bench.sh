@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Runs bench/removal_bench once and prints, from that one run, for 1,000, 16,000 and 64,000
-# matching files among 16,000 others, in the upper-case and the lower-case host layout: the
+# matching files in DATA, with 16,000 other files beside DATA in the install folder, in the
+# upper-case and the lower-case host layout: the
 # removal of DATA\*.VL? over `find -delete` of the same files (goal: at most 1.3 at every size),
 # and how each grows against 1,000 files (linear growth is 16 and 64).
 # Usage: bench/run_removal_bench.sh [BUILD_DIR]   (default build/bench; built when missing)
