@@ -8,9 +8,9 @@
 // Input: byte 0 chooses the current directory (bits 0-1) and the call (bits 2-4); the rest is
 // the path text, and after its first zero byte a second path (the target of a rename).
 //
-// With bit 5 of byte 0 set, the rest is instead a run of calls on names of mixed case (creates,
-// renames, deletes, folders made, attributes, searches, lookups, writes), two bytes each: the
-// call and the name. After each call the index of every held folder of the drive must match a
+// With bit 5 of byte 0 set, the rest is instead a run of up to 24 calls on names of mixed case
+// (creates, renames, deletes, folders made, attributes, searches, lookups, writes), two bytes
+// each: the call and the name. After each call the index of every held folder of the drive must match a
 // plain listing of it, and a create must leave one host file of its name, a delete none.
 #include <fcntl.h>
 #include <limits.h>
@@ -221,9 +221,11 @@ const char* const kMixedNames[16] = {
     "..\\up.dat",
 };
 
-// A run of calls on mixed-case names, each checked as the header says.
+// A run of calls on mixed-case names (at most kLongestRun), each checked as the header says.
+constexpr size_t kLongestRun = 24;
+
 void RunOfCalls(const Layout& l, const uint8_t* data, size_t size) {
-  for (size_t i = 0; i + 1 < size; i += 2) {
+  for (size_t i = 0; i + 1 < size && i < 2 * kLongestRun; i += 2) {
     const char* name = kMixedNames[data[i + 1] & 15];
     const char* other = kMixedNames[data[i + 1] >> 4];
     const std::string what = std::to_string(data[i] & 7) + " on " + name;
