@@ -10,8 +10,8 @@
 //
 // With bit 5 of byte 0 set, the rest is instead a run of up to 24 calls on names of mixed case
 // (creates, renames, deletes, folders made, attributes, searches, lookups, writes), two bytes
-// each: the call and the name. After each call the index of every held folder of the drive must match a
-// plain listing of it, and a create must leave one host file of its name, a delete none.
+// each: the call and the name. After each call the index of every held folder of the drive must
+// match a plain listing of it, and a create must leave one host file of its name, a delete none.
 #include <fcntl.h>
 #include <limits.h>
 #include <stdlib.h>
