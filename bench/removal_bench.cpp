@@ -1,7 +1,9 @@
 // Removal of the files that match a pattern, as an upgrade removes DATA\*.VL? (find first, clear
-// read-only, delete, find next), for 1,000, 4,000 and 16,000 matching files, beside
-// `find -delete` of the same files in the same run. The host names are lower case, so every
-// delete looks its name up case-insensitively. bench/run_removal_bench.sh prints the ratios.
+// read-only, delete, find next), for 1,000, 16,000 and 64,000 matching files, in an install folder
+// that holds 16,000 other files beside DATA, and `find -delete` of the same files in the same run.
+// Two host layouts: names in upper case (DATA/F00001.VLA, O00001.DAT), as DOS makes them, and in
+// lower case (data/f00001.vla, o00001.dat), as Linux users have them, where no DOS name is the
+// host name itself. bench/run_removal_bench.sh prints the ratios.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <sys/wait.h>
@@ -29,56 +31,78 @@ const std::string& Drive() {
   return folder;
 }
 
-// DATA holds count files that DATA\*.VL? matches, and one that it does not.
-void FillData(int64_t count) {
-  const std::string data = Drive() + "/DATA";
-  fs::remove_all(data);
+constexpr int64_t kOthers = 16000;
+
+std::string DataFolder(bool lower) {
+  return Drive() + (lower ? "/data" : "/DATA");
+}
+
+void Touch(const std::string& path) {
+  const int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+  if (fd < 0 || write(fd, "x", 1) != 1) std::abort();
+  close(fd);
+}
+
+// The install folder (the drive's folder) holds 16,000 other files in the layout's case, and the
+// DATA folder count files that DATA\*.VL? matches.
+void FillData(int64_t count, bool lower) {
+  static int othersLower = -1;
+  if (othersLower != static_cast<int>(lower)) {
+    for (const auto& entry : fs::directory_iterator(Drive())) {
+      if (entry.is_regular_file()) fs::remove(entry.path());
+    }
+    for (int64_t i = 0; i < kOthers; ++i) {
+      char name[32];
+      std::snprintf(name, sizeof name, lower ? "/o%05d.dat" : "/O%05d.DAT", static_cast<int>(i));
+      Touch(Drive() + name);
+    }
+    othersLower = lower;
+  }
+  fs::remove_all(DataFolder(false));
+  fs::remove_all(DataFolder(true));
+  const std::string data = DataFolder(lower);
   fs::create_directories(data);
   for (int64_t i = 0; i < count; ++i) {
     char name[32];
-    std::snprintf(name, sizeof name, "/f%05d.vl%c", static_cast<int>(i),
-                  static_cast<char>('a' + i % 26));
-    const int fd = open((data + name).c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
-    if (fd < 0 || write(fd, "x", 1) != 1) std::abort();
-    close(fd);
+    std::snprintf(name, sizeof name, lower ? "/f%05d.vl%c" : "/F%05d.VL%c", static_cast<int>(i),
+                  static_cast<char>((lower ? 'a' : 'A') + i % 26));
+    Touch(data + name);
   }
-  const int keep = open((data + "/keep.dat").c_str(), O_WRONLY | O_CREAT, 0644);
-  close(keep);
 }
 
-void CheckOnlyKeepLeft(benchmark::State& state) {
-  int64_t left = 0;
-  for (const auto& entry : fs::directory_iterator(Drive() + "/DATA")) {
-    (void)entry;
-    ++left;
+void CheckAllRemoved(benchmark::State& state, bool lower) {
+  if (!fs::is_empty(DataFolder(lower))) {
+    state.SkipWithError("the matching files were not all removed");
   }
-  if (left != 1) state.SkipWithError("the matching files were not all removed");
 }
 
+// Arguments: the number of matching files, and 1 for the lower-case layout.
 void BM_RemoveMatching(benchmark::State& state) {
+  const bool lower = state.range(1) != 0;
   HostResetDrives();
   if (!HostMapDrive('C', Drive().c_str()) || !HostSetCurrent("C:\\")) std::abort();
   for (auto _ : state) {
     state.PauseTiming();
-    FillData(state.range(0));
+    FillData(state.range(0), lower);
     state.ResumeTiming();
     RemoveMatching("DATA\\*.VL?");
     state.PauseTiming();
-    CheckOnlyKeepLeft(state);
+    CheckAllRemoved(state, lower);
     state.ResumeTiming();
   }
   HostResetDrives();
 }
 
 void BM_FindDelete(benchmark::State& state) {
-  const std::string data = Drive() + "/DATA";
+  const bool lower = state.range(1) != 0;
+  const std::string data = DataFolder(lower);
   for (auto _ : state) {
     state.PauseTiming();
-    FillData(state.range(0));
+    FillData(state.range(0), lower);
     state.ResumeTiming();
     const pid_t child = fork();
     if (child == 0) {
-      execlp("find", "find", data.c_str(), "-name", "*.vl?", "-delete",
+      execlp("find", "find", data.c_str(), "-name", lower ? "*.vl?" : "*.VL?", "-delete",
              static_cast<char*>(nullptr));
       _exit(127);
     }
@@ -86,23 +110,20 @@ void BM_FindDelete(benchmark::State& state) {
     waitpid(child, &status, 0);
     state.PauseTiming();
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) state.SkipWithError("find failed");
-    CheckOnlyKeepLeft(state);
+    CheckAllRemoved(state, lower);
     state.ResumeTiming();
   }
 }
 
-BENCHMARK(BM_RemoveMatching)
-    ->Arg(1000)
-    ->Arg(4000)
-    ->Arg(16000)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
-BENCHMARK(BM_FindDelete)
-    ->Arg(1000)
-    ->Arg(4000)
-    ->Arg(16000)
-    ->Unit(benchmark::kMillisecond)
-    ->UseRealTime();
+void Sizes(benchmark::internal::Benchmark* benchmark) {
+  for (const int lower : {0, 1}) {
+    for (const int count : {1000, 16000, 64000}) benchmark->Args({count, lower});
+  }
+  benchmark->ArgNames({"files", "lower"})->Unit(benchmark::kMillisecond)->UseRealTime();
+}
+
+BENCHMARK(BM_RemoveMatching)->Apply(Sizes);
+BENCHMARK(BM_FindDelete)->Apply(Sizes);
 
 }  // namespace
 

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# Runs bench/removal_bench once and prints, from that one run, for 1,000, 4,000 and 16,000
-# matching files: the removal of DATA\*.VL? over `find -delete` of the same files (goal: at most
-# 2 at 16,000), and how each grows against 1,000 files (linear growth is 4 and 16).
+# Runs bench/removal_bench once and prints, from that one run, for 1,000, 16,000 and 64,000
+# matching files in DATA, with 16,000 other files beside DATA in the install folder, in the
+# upper-case and the lower-case host layout: the
+# removal of DATA\*.VL? over `find -delete` of the same files (goal: at most 1.3 at every size),
+# and how each grows against 1,000 files (linear growth is 16 and 64).
 # Usage: bench/run_removal_bench.sh [BUILD_DIR]   (default build/bench; built when missing)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -13,10 +15,17 @@ bench_run removal_bench --benchmark_repetitions=3 --benchmark_min_time=0.2 \
 jq -r '
   def median(n): [.benchmarks[] | select(.name == n + "/real_time_median")][0].real_time;
   def fixed(x): (x * 100 | round) / 100;
-  (1000, 4000, 16000) as $n
-  | (median("BM_RemoveMatching/\($n)") / median("BM_FindDelete/\($n)")) as $ratio
-  | "\($n) files: removal / find -delete = \(fixed($ratio))"
-    + (if $n == 16000 then (if $ratio <= 2 then " (within 2)" else " (over 2)" end) else "" end)
-    + ", growth against 1,000: removal \(fixed(median("BM_RemoveMatching/\($n)") / median("BM_RemoveMatching/1000")))"
-    + ", find -delete \(fixed(median("BM_FindDelete/\($n)") / median("BM_FindDelete/1000")))"
+  (0, 1) as $lower
+  | (1000, 16000, 64000) as $n
+  | "files:\($n)/lower:\($lower)" as $args
+  | (median("BM_RemoveMatching/\($args)") / median("BM_FindDelete/\($args)")) as $ratio
+  | (if $lower == 1 then "lower-case" else "upper-case" end)
+    + " \($n) files: removal / find -delete = \(fixed($ratio))"
+    + (if $ratio <= 1.3 then " (within 1.3)" else " (over 1.3)" end)
+    + (if $n == 1000 then "" else
+        ", growth against 1,000: removal "
+        + "\(fixed(median("BM_RemoveMatching/\($args)") / median("BM_RemoveMatching/files:1000/lower:\($lower)")))"
+        + ", find -delete "
+        + "\(fixed(median("BM_FindDelete/\($args)") / median("BM_FindDelete/files:1000/lower:\($lower)")))"
+      end)
 ' "$json"

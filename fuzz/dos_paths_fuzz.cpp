@@ -7,6 +7,11 @@
 //
 // Input: byte 0 chooses the current directory (bits 0-1) and the call (bits 2-4); the rest is
 // the path text, and after its first zero byte a second path (the target of a rename).
+//
+// With bit 5 of byte 0 set, the rest is instead a run of up to 24 calls on names of mixed case
+// (creates, renames, deletes, folders made, attributes, searches, lookups, writes), two bytes
+// each: the call and the name. After each call the index of every held folder of the drive must
+// match a plain listing of it, and a create must leave one host file of its name, a delete none.
 #include <fcntl.h>
 #include <limits.h>
 #include <stdlib.h>
@@ -53,6 +58,9 @@ void MakeLayout(const Layout& l) {
   Touch(l.drive + "/lower.txt");
   Touch(l.drive + "/LongFileName.Text");
   Touch(l.drive + "/DIR1/F2.DAT");
+  Touch(l.drive + "/Twin.Dat");
+  Touch(l.drive + "/TWIN.DAT");
+  Touch(l.drive + "/DIR1/mixed.Txt");
   fs::create_directory_symlink("DIR1", l.drive + "/INLINK");
   fs::create_directory_symlink(l.outside, l.drive + "/OUTLINK");
   fs::create_symlink(l.drive + "/nowhere", l.drive + "/DANGLE");
@@ -98,11 +106,12 @@ std::string WhereFd(int fd) {
 void CheckInside(const HostPath& path, const std::string& text) {
   const std::string folder = HostDriveFolder(path.drive);
   FUZZ_CHECK(!folder.empty(), text);
-  const std::string where = WhereFd(path.folder.get());
+  const std::string where = WhereFd(path.folder->get());
   FUZZ_CHECK(Within(where, folder), text + " -> " + where);
   if (path.kind == HostObject::kLinkInside) {
-    const int target =
-        S_ISDIR(path.target.st_mode) ? HostOpenFolder(path) : HostOpenTarget(path, O_RDONLY);
+    struct stat opened = {};
+    const int target = S_ISDIR(path.target.st_mode) ? HostOpenFolder(path)
+                                                    : HostOpenTarget(path, O_RDONLY, opened);
     if (target >= 0) {
       const std::string real = WhereFd(target);
       close(target);
@@ -144,6 +153,130 @@ bool FitsEightThree(const char* name) {
 
 const char* const kCurrent[4] = {"C:\\", "C:\\DIR1", "C:\\DIR1\\SUB", "D:\\"};
 
+// The DOS-valid names of a plain listing of a host folder, sorted.
+std::vector<std::string> Listed(const std::string& folder) {
+  std::vector<std::string> names;
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator(folder, error)) {
+    const std::string name = entry.path().filename().string();
+    if (HostIsDosName(name)) names.push_back(name);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// Every folder of the drive that the layer holds with an index: the index holds what the folder
+// does.
+void CheckIndexes(const Layout& l, const std::string& after) {
+  std::error_code error;
+  std::vector<std::string> folders = {l.drive};
+  for (auto it = fs::recursive_directory_iterator(l.drive, error);
+       it != fs::recursive_directory_iterator(); it.increment(error)) {
+    if (error) break;
+    if (it->is_directory(error) && !it->is_symlink(error)) folders.push_back(it->path().string());
+  }
+  for (const std::string& folder : folders) {
+    const int fd = open(folder.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) continue;
+    struct stat info = {};
+    fstat(fd, &info);
+    close(fd);
+    const HostFolderRef held = HostHeldFolder(info.st_dev, info.st_ino);
+    if (held == nullptr || !held->indexed()) continue;
+    FUZZ_CHECK(held->IndexedNames() == Listed(folder),
+               "the index of " + folder + " after " + after);
+  }
+}
+
+// How many host names in the folder of a resolved path fold to its last name.
+int HostNamesFolding(const HostPath& path) {
+  const std::string where = WhereFd(path.folder->get());
+  int count = 0;
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator(where, error)) {
+    if (HostSameIgnoringCase(path.name, entry.path().filename().c_str()) &&
+        !entry.is_directory(error)) {
+      ++count;
+    }
+  }
+  return count;
+}
+
+const char* const kMixedNames[16] = {
+    "MIX.DAT",
+    "mix.dat",
+    "Mix.Dat",
+    "twin.dat",
+    "TWIN.DAT",
+    "DIR1\\Twin.dat",
+    "DIR1\\MIXED.TXT",
+    "C:\\DIR1\\f2.dat",
+    "lower.txt",
+    "LOWER.TXT",
+    "NewDir",
+    "NEWDIR\\x.y",
+    "newdir\\X.Y",
+    "LONGFILENAME.TEXT",
+    "DIR1\\SUB\\Deep.Dat",
+    "..\\up.dat",
+};
+
+// A run of calls on mixed-case names (at most kLongestRun), each checked as the header says.
+constexpr size_t kLongestRun = 24;
+
+void RunOfCalls(const Layout& l, const uint8_t* data, size_t size) {
+  for (size_t i = 0; i + 1 < size && i < 2 * kLongestRun; i += 2) {
+    const char* name = kMixedNames[data[i + 1] & 15];
+    const char* other = kMixedNames[data[i + 1] >> 4];
+    const std::string what = std::to_string(data[i] & 7) + " on " + name;
+    switch (data[i] & 7) {
+      case 0: {
+        const int16_t handle = DosCreate(name, kAttrArchive);
+        if (handle < 0) break;
+        FUZZ_CHECK(DosClose(handle) == 0, what);
+        HostPath made;
+        FUZZ_CHECK(HostResolve(name, HostLookup::kExisting, made) == 0, what);
+        FUZZ_CHECK(HostNamesFolding(made) == 1, "one host file after " + what);
+        break;
+      }
+      case 1:
+        if (DosDelete(name) == 0) {
+          HostPath gone;
+          if (HostResolve(name, HostLookup::kMayBeNew, gone) == 0) {
+            FUZZ_CHECK(HostNamesFolding(gone) == 0, "no host file after " + what);
+          }
+        }
+        break;
+      case 2:
+        (void)DosRename(name, other);
+        break;
+      case 3:
+        (void)DosMakeDir(name);
+        break;
+      case 4:
+        (void)DosSetAttributes(name, (data[i] & 8) != 0 ? kAttrReadOnly : 0);
+        break;
+      case 5: {
+        DosFindRecord record;
+        for (int16_t found = DosFindFirst("*.*", 0x16, &record), n = 0; found == 0 && n < 64; ++n)
+          found = DosFindNext(&record);
+        break;
+      }
+      case 6:
+        (void)DosGetAttributes(name);
+        break;
+      default: {
+        const int16_t handle = DosOpen(name, kAccessReadWriteDenyNone);
+        if (handle < 0) break;
+        (void)DosWrite(handle, 1, "w");
+        FUZZ_CHECK(DosClose(handle) == 0, what);
+        break;
+      }
+    }
+    CheckIndexes(l, what);
+  }
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -161,6 +294,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       rest.find('\0') == std::string::npos ? std::string() : rest.substr(rest.find('\0') + 1);
   const char* path = first.c_str();
   const std::string target = second.substr(0, second.find('\0'));
+
+  if ((data[0] & 0x20) != 0) {
+    RunOfCalls(layout, data + 1, size - 1);
+    CheckOutsideUnchanged(layout);
+    MakeLayout(layout);
+    return 0;
+  }
 
   HostPath resolved;
   const bool existed = HostResolve(path, HostLookup::kExisting, resolved) == 0;

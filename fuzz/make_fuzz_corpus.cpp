@@ -251,6 +251,21 @@ void PathSeeds() {
   }
   Seed("dos_paths_fuzz",
        Join({Keys({5 << 2}), Of("C:\\FILE.TXT"), Keys({0}), Of("..\\..\\OUT.TXT")}));
+  // Runs of calls on mixed-case names (bit 5): between them, each call (create, delete, rename,
+  // make directory, attributes, search, lookup, write) on every name, from two current
+  // directories.
+  for (const uint8_t current : {0, 1}) {
+    for (uint8_t first = 0; first < 16; first += 4) {
+      Bytes run = {static_cast<uint8_t>(0x20 | current)};
+      for (const uint8_t call : {0, 6, 2, 4, 7, 5, 1, 3}) {
+        for (uint8_t name = first; name < first + 3; ++name) {
+          run.push_back(call);
+          run.push_back(static_cast<uint8_t>(name | ((name + 5) & 15) << 4));
+        }
+      }
+      Seed("dos_paths_fuzz", run);
+    }
+  }
 }
 
 }  // namespace

@@ -1,10 +1,14 @@
 // The file-system calls on real files: attributes through permissions and user.DOSATTRIB,
 // delete, rename, make directory and free space.
+#include <sys/stat.h>
 #include <sys/statvfs.h>
+
+#include <fstream>
 
 #include <climits>
 #include <cstring>
 
+#include "support/scenario_setup.h"
 #include "tests/platform/dos_temp_drive.h"
 
 namespace dostest {
@@ -67,6 +71,11 @@ TEST_F(DosFiles, ReadOnlyIsTheOwnersWritePermission) {
   EXPECT_EQ(DosSetAttributes("F.DAT", kAttrDirectory), -kDosAccessDenied);
   EXPECT_EQ(DosSetAttributes("F.DAT", kAttrVolume), -kDosAccessDenied);
   EXPECT_EQ(DosGetAttributes("NONE.DAT"), -kDosFileNotFound);
+  // What a search never shows is not there: a pipe, or a link to one.
+  ASSERT_EQ(mkfifo(At("PIPE").c_str(), 0644), 0);
+  fs::create_symlink("PIPE", At("TOPIPE"));
+  EXPECT_EQ(DosGetAttributes("PIPE"), -kDosFileNotFound);
+  EXPECT_EQ(DosGetAttributes("TOPIPE"), -kDosFileNotFound);
   EXPECT_EQ(DosSetAttributes("NODIR\\F.DAT", 0), -kDosPathNotFound);
 }
 
@@ -121,6 +130,47 @@ TEST_F(DosFiles, RenameWithinADrive) {
     EXPECT_EQ(ReadHostText(At("EXIST.TXT")), "e");
   }
   EXPECT_FALSE(fs::exists(At("A.TXT")));  // the last case renamed it in place
+}
+
+TEST_F(DosFiles, RenameOntoAnotherNameOfTheSameFileIsRefused) {
+  Write("A.TXT", "a");
+  fs::create_hard_link(At("A.TXT"), At("B.TXT"));
+  EXPECT_EQ(DosRename("A.TXT", "B.TXT"), -kDosAccessDenied);
+  EXPECT_EQ(DosRename("A.TXT", "b.txt"), -kDosAccessDenied);
+  EXPECT_EQ(fs::hard_link_count(At("A.TXT")), 2u);
+  EXPECT_TRUE(fs::exists(At("B.TXT")));
+}
+
+TEST_F(DosFiles, AReadOnlyFileSharingItsDataGoesFromAFullDrive) {
+  // Clearing its read-only would copy the data, so that the other name stays read-only; a full
+  // drive has no room for that, yet the name can still be removed, which needs no copy.
+  TinyTmpfs tmpfs(256 * 1024);
+  if (!tmpfs.mounted()) GTEST_SKIP() << tmpfs.why();
+  const fs::path d = tmpfs.folder();
+  ASSERT_TRUE(HostMapDrive('D', d.c_str()));
+  fs::create_directories(d / "DATA");
+  WriteHostText(d / "KEEP.VLA", std::string(64 * 1024, 'k'));
+  fs::create_hard_link(d / "KEEP.VLA", d / "DATA" / "OLD.VLA");
+  MakeReadOnly(d / "KEEP.VLA");
+  {
+    std::ofstream fill(d / "FILL", std::ios::binary);
+    const std::string block(4096, 'f');
+    while (fill.write(block.data(), block.size()) && fill.flush()) {
+    }
+  }
+  const int16_t probe = DosCreate("D:\\NEW.DAT", kAttrArchive);
+  ASSERT_GE(probe, 5);
+  EXPECT_EQ(DosWrite(probe, 4096, std::string(4096, 'n').data()), 0) << "the drive is full";
+  EXPECT_EQ(DosClose(probe), 0);
+  DosFindRecord record;
+  ASSERT_EQ(DosFindFirst("D:\\DATA\\*.VL?", kAttrReadOnly | kAttrArchive, &record), 0);
+  EXPECT_EQ(record.attribute & kAttrReadOnly, kAttrReadOnly);
+  EXPECT_EQ(DosSetAttributes("D:\\DATA\\OLD.VLA", 0), 0);
+  EXPECT_EQ(DosGetAttributes("D:\\DATA\\OLD.VLA"), 0);
+  EXPECT_EQ(DosDelete("D:\\DATA\\OLD.VLA"), 0);
+  EXPECT_FALSE(fs::exists(d / "DATA" / "OLD.VLA"));
+  EXPECT_EQ(ReadHostText(d / "KEEP.VLA"), std::string(64 * 1024, 'k'));
+  EXPECT_EQ(fs::status(d / "KEEP.VLA").permissions() & fs::perms::owner_write, fs::perms::none);
 }
 
 TEST_F(DosFiles, RenameKeepsALinkInItsFolder) {

@@ -179,6 +179,115 @@ TEST_F(DosLinks, WhatDosShowsStaysTheSame) {
   EXPECT_EQ(ReadHostText(At("KEEP/TARGET.DAT")), "old inside");
 }
 
+// ---- A hard link to a file outside the drive takes the name after the resolution ----
+
+fs::path hardLinkReady;  // a hard link to the outside file, made beforehand
+fs::path hardLinkName;   // the name it takes
+bool hardLinkArmed = false;
+
+void SwapInHardLink() {
+  if (!hardLinkArmed) return;
+  hardLinkArmed = false;
+  ASSERT_EQ(rename(hardLinkReady.c_str(), hardLinkName.c_str()), 0);
+}
+
+int16_t OpenWriteTruncateAndDate() {
+  const int16_t handle = DosOpen("C:\\VELOMAR\\THE.DAT", kAccessReadWriteDenyNone);
+  if (handle < 0) return handle;
+  (void)DosWrite(handle, 2, "NE");
+  (void)DosWrite(handle, 0, nullptr);  // truncates at the position
+  (void)DosSetFileDateTime(handle, 0x1CDA, 0xA000);
+  return DosClose(handle);
+}
+
+TEST_F(DosLinks, AHardLinkSwappedInAfterTheResolutionChangesNothingOutside) {
+  // The outside file is read-only, as the product files an upgrade replaces are.
+  MakeReadOnly(outside_.Path("TARGET.DAT"));
+  if (!XattrsWork(outside_.path())) GTEST_SKIP() << "no user extended attributes";
+  ASSERT_EQ(setxattr(outside_.Path("TARGET.DAT").c_str(), "user.DOSATTRIB", "0x20", 5, 0), 0);
+  const struct {
+    const char* what;
+    int16_t (*call)();
+  } cases[] = {
+      {"open, write, truncate and date", OpenWriteTruncateAndDate},
+      {"create", Create},
+      {"clear read-only", [] { return DosSetAttributes("C:\\VELOMAR\\THE.DAT", 0); }},
+      {"set read-only and hidden",
+       [] { return DosSetAttributes("C:\\VELOMAR\\THE.DAT", kAttrReadOnly | kAttrHidden); }},
+      {"clear read-only and delete", ClearAndDelete},
+  };
+  const auto outsideBefore = Digest(outside_.path());
+  hardLinkReady = At("VELOMAR/READY.TMP");
+  hardLinkName = At("VELOMAR/THE.DAT");
+  for (const bool openat2 : {true, false}) {
+    HostUseOpenat2(openat2);
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + (openat2 ? ", with openat2" : ", walking"));
+      Place(InTheWay::kLinkInside);
+      fs::remove(At("VELOMAR/THE.DAT"));
+      Write("VELOMAR/THE.DAT", "own");
+      fs::create_hard_link(outside_.Path("TARGET.DAT"), hardLinkReady);
+      hardLinkArmed = true;
+      HostSetResolvedHook(SwapInHardLink);
+      (void)c.call();  // refused or done on a file of the name's own: either is sound
+      HostSetResolvedHook(nullptr);
+      EXPECT_FALSE(hardLinkArmed) << "the hook did not run";
+      EXPECT_EQ(Digest(outside_.path()), outsideBefore);
+      std::error_code ignored;
+      fs::remove(hardLinkReady, ignored);
+    }
+  }
+  HostUseOpenat2(true);
+}
+
+// ---- Links are followed from the folder that holds them ----
+
+TEST_F(DosDriveTest, ALinkIsFollowedFromItsOwnFolderNotByItsNames) {
+  // The current directory C:\A is renamed to B and another folder takes the name A: a link in the
+  // current directory still leads beside itself, and up from where it is.
+  Write("KEEP.DAT", "root");
+  Write("A/T.DAT", "held");
+  fs::create_symlink("T.DAT", At("A/L.DAT"));
+  fs::create_symlink("../KEEP.DAT", At("A/UP.DAT"));
+  ASSERT_TRUE(HostSetCurrent("C:\\A"));
+  fs::rename(At("A"), At("B"));
+  Write("A/T.DAT", "othr");
+  fs::create_symlink("T.DAT", At("A/L.DAT"));
+  fs::create_symlink("T.DAT", At("A/UP.DAT"));
+  for (const bool openat2 : {true, false}) {
+    HostUseOpenat2(openat2);
+    for (const auto& [name, bytes] : {std::pair{"L.DAT", "held"}, std::pair{"UP.DAT", "root"}}) {
+      SCOPED_TRACE(std::string(name) + (openat2 ? ", with openat2" : ", walking"));
+      const int16_t handle = DosOpen(name, kAccessReadDenyNone);
+      ASSERT_GE(handle, 5);
+      char read[4] = {};
+      EXPECT_EQ(DosRead(handle, 4, read), 4);
+      EXPECT_EQ(std::string(read, 4), bytes);
+      EXPECT_EQ(DosClose(handle), 0);
+    }
+  }
+  HostUseOpenat2(true);
+}
+
+TEST_F(DosDriveTest, ALinkToItsParentLeadsThere) {
+  Write("ROOT.DAT", "r");
+  Folder("SUB");
+  fs::create_directory_symlink("..", At("SUB/UP"));
+  for (const bool openat2 : {true, false}) {
+    SCOPED_TRACE(openat2 ? "with openat2" : "walking");
+    HostUseOpenat2(openat2);
+    const int16_t handle = DosOpen("SUB\\UP\\ROOT.DAT", kAccessReadDenyNone);
+    EXPECT_GE(handle, 5);
+    EXPECT_EQ(DosClose(handle), 0);
+    ASSERT_EQ(DosChangeDir("SUB\\UP"), 0);
+    std::string host;
+    ASSERT_TRUE(HostPathOf("ROOT.DAT", host));
+    EXPECT_EQ(host, At("ROOT.DAT").string());
+    ASSERT_EQ(DosChangeDir("\\"), 0);
+  }
+  HostUseOpenat2(true);
+}
+
 // ---- A folder and a link to a folder outside the drive trade places ----
 
 fs::path swapA;

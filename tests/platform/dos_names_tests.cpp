@@ -68,6 +68,72 @@ TEST_F(DosNames, DeviceNamesAreNeverMadeOnTheHost) {
   EXPECT_EQ(FolderNames(At("SUB")), std::vector<std::string>{});
 }
 
+TEST_F(DosNames, OneHostFileStandsForADosName) {
+  // Host names that fold to one DOS name are one file to DOS: a create leaves one host file of
+  // the name, a delete none, in the folder and in folders whose names fold to its own. Folders
+  // are never removed for a file's name.
+  Write("vl.exe", "old lower");
+  Write("VL.EXE", "old upper");
+  Write("Vl.Exe", "old mixed");
+  Write("KEEP.TXT", "kept");
+  const int16_t handle = DosCreate("VL.EXE", kAttrArchive);
+  ASSERT_GE(handle, 5);
+  EXPECT_EQ(DosWrite(handle, 3, "new"), 3);
+  EXPECT_EQ(DosClose(handle), 0);
+  EXPECT_EQ(FolderNames(Root()), (std::vector<std::string>{"KEEP.TXT", "VL.EXE"}));
+  EXPECT_EQ(ReadHostText(At("VL.EXE")), "new");
+
+  Write("DATA/A.VLA", "upper");
+  Write("DATA/a.vla", "lower");
+  Write("DATA/B.VLA", "other");
+  Write("data/a.vla", "lower folder");
+  Write("data/B.VLA", "twin in the other folder");
+  Write("Data/A.Vla", "mixed folder");
+  Folder("Data/a.VLA");
+  EXPECT_EQ(DosDelete("DATA\\A.VLA"), 0);
+  EXPECT_EQ(FolderNames(At("DATA")), std::vector<std::string>{"B.VLA"});
+  EXPECT_EQ(FolderNames(At("data")), std::vector<std::string>{"B.VLA"});
+  EXPECT_EQ(FolderNames(At("Data")), std::vector<std::string>{"a.VLA"});
+  EXPECT_EQ(DosGetAttributes("DATA\\A.VLA"), -kDosFileNotFound);
+
+  const int16_t again = DosCreate("DATA\\B.VLA", kAttrArchive);
+  ASSERT_GE(again, 5);
+  EXPECT_EQ(DosClose(again), 0);
+  EXPECT_EQ(FolderNames(At("DATA")), std::vector<std::string>{"B.VLA"});
+  EXPECT_EQ(FolderNames(At("data")), std::vector<std::string>{});
+}
+
+TEST_F(DosNames, WhatACreateMakesASearchFindsAndWhatASearchShowsOpens) {
+  // A host name longer than 8.3 is no DOS name: a create of VERYLONGNAME.TXT makes VERYLONG.TXT,
+  // which a search shows, and leaves the host's verylongname.txt alone. A host folder of a
+  // longer name is still entered by that name (the start directory may lie in one).
+  Write("verylongname.txt", "the host's");
+  Write("Short.Txt", "short");
+  const int16_t handle = DosCreate("VERYLONGNAME.TXT", kAttrArchive);
+  ASSERT_GE(handle, 5);
+  EXPECT_EQ(DosWrite(handle, 3, "dos"), 3);
+  EXPECT_EQ(DosClose(handle), 0);
+  EXPECT_EQ(ReadHostText(At("verylongname.txt")), "the host's");
+  EXPECT_EQ(ReadHostText(At("VERYLONG.TXT")), "dos");
+  DosFindRecord record;
+  int16_t found = DosFindFirst("*.TXT", 0, &record);
+  std::vector<std::string> shown;
+  for (; found == 0; found = DosFindNext(&record)) {
+    shown.push_back(record.name);
+    const int16_t opened = DosOpen(record.name, kAccessReadDenyNone);
+    EXPECT_GE(opened, 5) << record.name;
+    char byte = 0;
+    EXPECT_EQ(DosRead(opened, 1, &byte), 1);
+    EXPECT_EQ(byte, record.name[0] == 'S' ? 's' : 'd') << record.name;
+    EXPECT_EQ(DosClose(opened), 0);
+  }
+  EXPECT_EQ(shown, (std::vector<std::string>{"SHORT.TXT", "VERYLONG.TXT"}));
+  Folder("LongFolderName");
+  EXPECT_EQ(DosChangeDir("LONGFOLDERNAME"), 0);
+  EXPECT_EQ(DosMakeDir("\\LONGFOLDERNAME2"), 0);
+  EXPECT_TRUE(fs::is_directory(At("LONGFOLD")));
+}
+
 TEST_F(DosNames, NamesDosRefuses) {
   const char* const names[] = {"A.B.C", "A..B", ".PROFILE", "A B", "A+B", "A*B"};
   for (const char* name : names) {

@@ -71,6 +71,24 @@ TEST_F(DosPaths, ResolvesInsideTheDrive) {
   }
 }
 
+TEST_F(DosPaths, NamesTheHostChangesBehindTheLayerAreSeen) {
+  // Lower-case host names are looked up through the folder's index; what the host adds, renames
+  // and removes after the index was made is seen all the same.
+  Write("data/a.vla", "a");
+  EXPECT_EQ(DosGetAttributes("DATA\\A.VLA"), 0);
+  fs::rename(At("data/a.vla"), At("data/A.vla"));
+  Write("data/new.dat", "n");
+  EXPECT_EQ(DosGetAttributes("DATA\\NEW.DAT"), 0);
+  std::string host;
+  ASSERT_TRUE(HostPathOf("DATA\\A.VLA", host));
+  EXPECT_EQ(host, At("data/A.vla").string());
+  fs::remove(At("data/A.vla"));
+  EXPECT_EQ(DosGetAttributes("DATA\\A.VLA"), -kDosFileNotFound);
+  EXPECT_EQ(DosDelete("data\\new.dat"), 0);
+  EXPECT_EQ(DosGetAttributes("DATA\\NEW.DAT"), -kDosFileNotFound);
+  EXPECT_TRUE(fs::is_empty(At("data")));
+}
+
 TEST_F(DosPaths, OpenReportsDosErrors) {
   const struct {
     const char* dos;

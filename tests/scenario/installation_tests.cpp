@@ -314,6 +314,34 @@ TEST(Upgrade, ExportsBacksUpReplacesAndCleansUpWithTheNodelistRule) {
   }
 }
 
+TEST(Upgrade, AWholeInstallAndUpgradeLeaveNoDescriptorOpen) {
+  SKIP_UNLESS_BUILT();
+  Scenario s;
+  const std::vector<std::pair<std::string, std::string>> environment = {
+      {"VELOMAR_DRIVE_C", s.Drive()}, {"VELOMAR_SCREENS", ""}, {"COMSPEC", s.Comspec()}};
+  const InProcessRun fresh = RunInProcess(s.Path("INSTALL/VL2208SL.EXE"), s.Path("INSTALL"),
+                                          FreshInstallKeys(), environment);
+  ASSERT_EQ(fresh.failure, "");
+  EXPECT_EQ(fresh.exitCode, 0);
+  EXPECT_EQ(fresh.descriptorsLeft, std::vector<std::string>{}) << "after a fresh install";
+  // What the upgrade replaces shares its data with other names, and is read-only: each is given
+  // data of its own before its read-only goes.
+  WriteOldInstallation(s, false);
+  s.Write("KEEP/OLD.VLA", "old data");
+  fs::create_hard_link(s.Path("KEEP/OLD.VLA"), s.Path("VELOMAR/DATA/OLD.VLA"));
+  fs::create_hard_link(s.Path("VELOMAR/VL05X.1AB"), s.Path("KEEP/VL05X.1AB"));
+  s.MakeReadOnly("VELOMAR/DATA/OLD.VLA");
+  const InProcessRun upgrade = RunInProcess(s.Path("INSTALL/VL2208SL.EXE"), s.Path("INSTALL"),
+                                            RepeatInstallKeys(), environment);
+  ASSERT_EQ(upgrade.failure, "");
+  EXPECT_EQ(upgrade.exitCode, 0);
+  EXPECT_EQ(upgrade.descriptorsLeft, std::vector<std::string>{}) << "after an upgrade";
+  EXPECT_FALSE(s.Exists("VELOMAR/DATA/OLD.VLA"));
+  EXPECT_FALSE(s.Exists("VELOMAR/VL05X.1AB"));
+  EXPECT_EQ(s.Read("KEEP/OLD.VLA"), "old data");
+  EXPECT_EQ(s.Read("KEEP/VL05X.1AB"), "replaced");
+}
+
 TEST(Upgrade, ABackupThatUsesUpTheRoomStopsItBeforeAnythingIsRemoved) {
   SKIP_UNLESS_BUILT();
   TinyTmpfs d(512 * 1024);

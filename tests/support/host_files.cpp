@@ -1,11 +1,13 @@
 #include "support/host_files.h"
 
+#include <dirent.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <unistd.h>
 
 #include <cstdlib>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -65,4 +67,21 @@ std::string FindOnPath(const std::string& program) {
     at = end + 1;
   }
   return "";
+}
+
+std::vector<std::string> OpenDescriptors() {
+  std::vector<std::string> open;
+  DIR* dir = opendir("/proc/self/fd");
+  if (dir == nullptr) return open;
+  while (const dirent* entry = readdir(dir)) {
+    if (entry->d_name[0] == '.' || std::atoi(entry->d_name) == dirfd(dir)) continue;
+    char target[4096];
+    const std::string link = std::string("/proc/self/fd/") + entry->d_name;
+    const ssize_t length = readlink(link.c_str(), target, sizeof target);
+    open.push_back(std::string(entry->d_name) + " -> " +
+                   (length > 0 ? std::string(target, static_cast<size_t>(length)) : "?"));
+  }
+  closedir(dir);
+  std::sort(open.begin(), open.end());
+  return open;
 }

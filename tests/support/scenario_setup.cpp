@@ -284,6 +284,7 @@ InProcessRun RunInProcess(const std::string& release, const std::string& start,
   InProcessRun run;
   TempFolder capture;
   const std::string resultPath = capture.path() + "/result";
+  const std::string descriptorsPath = capture.path() + "/descriptors";
   const pid_t child = fork();
   if (child == 0) {
     unsetenv("NO_COLOR");
@@ -295,6 +296,7 @@ InProcessRun RunInProcess(const std::string& release, const std::string& start,
     }
     if (chdir(start.c_str()) != 0) _exit(127);
     ResetInstallerForTest();
+    const std::vector<std::string> before = OpenDescriptors();
     if (!HostScriptKeys(keys.c_str())) _exit(126);
     HostCaptureScreens();
     const ProgramEnd end = RunToEnd([&release] {
@@ -304,6 +306,15 @@ InProcessRun RunInProcess(const std::string& release, const std::string& start,
       InstallerMain();
     });
     WriteResult(resultPath, end);
+    ResetInstallerForTest();
+    const std::vector<std::string> after = OpenDescriptors();
+    std::ofstream left(descriptorsPath, std::ios::binary);
+    for (const std::string& descriptor : after) {
+      if (std::find(before.begin(), before.end(), descriptor) == before.end()) {
+        left << descriptor << "\n";
+      }
+    }
+    left.close();
     // The child ends here, without the test program's own exit handlers.
     _exit(0);
   }
@@ -322,6 +333,10 @@ InProcessRun RunInProcess(const std::string& release, const std::string& start,
       return run;
     }
     usleep(2000);
+  }
+  std::istringstream left(ReadHostText(descriptorsPath));
+  for (std::string descriptor; std::getline(left, descriptor);) {
+    run.descriptorsLeft.push_back(descriptor);
   }
   std::istringstream result(ReadHostText(resultPath));
   std::string word, line;

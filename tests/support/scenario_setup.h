@@ -91,6 +91,9 @@ struct InProcessRun {
   std::vector<uint16_t> keyboard;   // the keyboard buffer at exit, oldest first
   std::vector<ScreenDump> screens;  // the screen at every wait, then at exit
   std::string failure;              // why the run could not be looked at, if it could not
+  // The descriptors the process held after the run and the reset of everything it keeps
+  // (ResetInstallerForTest) that it did not hold before: what the run forgot to close.
+  std::vector<std::string> descriptorsLeft;
 };
 // Runs the installer on the release file (a host path) with the key script, starting in the host
 // folder start, with the variables given set (or, with an empty value, unset); NO_COLOR is unset

@@ -2,9 +2,11 @@
 
 #include <fcntl.h>
 #include <linux/openat2.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <deque>
 #include <string>
@@ -33,18 +35,16 @@ std::deque<std::string> Split(const std::string& path) {
 // The same as openat2 with RESOLVE_BENEATH, one name at a time: every name is opened with
 // O_NOFOLLOW below the descriptor of its folder, and a link is read and its names taken in its
 // place. The folders passed on the way are kept open so that ".." goes back to them, not to
-// whatever the host now has above.
-int WalkBeneath(int folderFd, const char* relative, int flags, bool hostRoot) {
+// whatever the host now has above; folders holds them from the one that must not be left (the
+// first) to the one that relative starts in (the last).
+int WalkBeneath(std::vector<HostFd> folders, const char* relative, int flags, bool hostRoot) {
   if (relative[0] == '/' && !hostRoot) {
     errno = EXDEV;
     return -1;
   }
-  std::vector<HostFd> folders;
-  folders.emplace_back(fcntl(folderFd, F_DUPFD_CLOEXEC, 0));
-  if (!folders.back().valid()) return -1;
   std::deque<std::string> names = Split(relative);
   int links = 0;
-  if (names.empty()) return openat(folderFd, ".", flags | O_CLOEXEC);
+  if (names.empty()) return openat(folders.back().get(), ".", flags | O_CLOEXEC);
   while (!names.empty()) {
     const std::string name = names.front();
     names.pop_front();
@@ -113,7 +113,52 @@ bool Openat2Works() {
   return works;
 }
 
+bool SameObject(const struct stat& a, const struct stat& b) {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// The folders from rootFd down to folderFd, found by climbing "..": where the host has them now,
+// whatever names they had. Empty (errno EXDEV) when folderFd is not below rootFd any more.
+std::vector<HostFd> FoldersDownTo(int rootFd, int folderFd) {
+  struct stat root = {};
+  if (fstat(rootFd, &root) != 0) return {};
+  std::vector<HostFd> upward;
+  upward.emplace_back(fcntl(folderFd, F_DUPFD_CLOEXEC, 0));
+  for (int depth = 0; upward.back().valid() && depth < 4096; ++depth) {
+    struct stat here = {};
+    if (fstat(upward.back().get(), &here) != 0) break;
+    if (SameObject(here, root)) {
+      std::reverse(upward.begin(), upward.end());
+      return upward;
+    }
+    HostFd parent(openat(upward.back().get(), "..", O_PATH | O_DIRECTORY | O_CLOEXEC));
+    struct stat above = {};
+    if (!parent.valid() || fstat(parent.get(), &above) != 0) break;
+    if (SameObject(above, here)) break;  // the host's root, and the drive's folder not met
+    upward.push_back(std::move(parent));
+  }
+  errno = EXDEV;
+  return {};
+}
+
 }  // namespace
+
+int HostOpenLinkBeneath(int rootFd, int folderFd, const char* name, int flags,
+                        bool hostRoot) noexcept {
+  try {
+    // A link that stays below its own folder needs nothing above it.
+    if (useOpenat2 && Openat2Works()) {
+      const int fd = HostOpenBeneath(folderFd, name, flags);
+      if (fd >= 0 || errno != EXDEV) return fd;
+    }
+    std::vector<HostFd> folders = FoldersDownTo(rootFd, folderFd);
+    if (folders.empty()) return -1;
+    return WalkBeneath(std::move(folders), name, flags, hostRoot);
+  } catch (...) {  // out of memory
+    errno = ENOMEM;
+    return -1;
+  }
+}
 
 int HostOpenBeneath(int folderFd, const char* relative, int flags, bool hostRoot) noexcept {
   if (useOpenat2 && Openat2Works()) {
@@ -129,7 +174,10 @@ int HostOpenBeneath(int folderFd, const char* relative, int flags, bool hostRoot
     return static_cast<int>(fd);
   }
   try {
-    return WalkBeneath(folderFd, relative, flags, hostRoot);
+    std::vector<HostFd> folders;
+    folders.emplace_back(fcntl(folderFd, F_DUPFD_CLOEXEC, 0));
+    if (!folders.back().valid()) return -1;
+    return WalkBeneath(std::move(folders), relative, flags, hostRoot);
   } catch (...) {  // out of memory
     errno = ENOMEM;
     return -1;

@@ -11,5 +11,11 @@
 // outside that folder anyway.
 int HostOpenBeneath(int folderFd, const char* relative, int flags, bool hostRoot = false) noexcept;
 
+// Follows the link name in the folder held as folderFd, below the drive's folder rootFd: its ".."
+// climbs from that folder as the host has it now (not by the names it was reached by), and
+// nothing above rootFd is reached. hostRoot as above.
+int HostOpenLinkBeneath(int rootFd, int folderFd, const char* name, int flags,
+                        bool hostRoot = false) noexcept;
+
 // For tests: false makes HostOpenBeneath walk without openat2, as on an older kernel.
 void HostUseOpenat2(bool use) noexcept;

@@ -31,14 +31,8 @@ int16_t ResolveNamed(const char* name, HostPath& path) {
   return path.named ? 0 : static_cast<int16_t>(-kDosPathNotFound);
 }
 
-bool SameObject(const struct stat& a, const struct stat& b) {
-  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
-}
-
-bool SameFolder(int a, int b) {
-  struct stat first = {};
-  struct stat second = {};
-  return fstat(a, &first) == 0 && fstat(b, &second) == 0 && SameObject(first, second);
+bool SameFolder(const HostFolder& a, const HostFolder& b) {
+  return a.device() == b.device() && a.inode() == b.inode();
 }
 
 }  // namespace
@@ -46,16 +40,23 @@ bool SameFolder(int a, int b) {
 int16_t DosGetAttributes(const char* name) noexcept {
   HostPath path;
   if (const int16_t error = ResolveNamed(name, path); error != 0) return error;
-  if (path.kind == HostObject::kDevice) return -kDosFileNotFound;
   if (path.kind == HostObject::kLinkOutside) return -kDosAccessDenied;
+  // What a search never shows (a device name, a pipe, a socket, a device node, or a link to one)
+  // is not there to DOS.
+  if (!S_ISREG(path.target.st_mode) && !S_ISDIR(path.target.st_mode)) return -kDosFileNotFound;
   return HostAttributesOf(path);
 }
 
 int16_t DosSetAttributes(const char* name, uint8_t attribute) noexcept {
   if ((attribute & (kAttrVolume | kAttrDirectory)) != 0) return -kDosAccessDenied;
-  HostPath path;
-  if (const int16_t error = ResolveNamed(name, path); error != 0) return error;
-  return HostSetAttributesOf(path, attribute);
+  for (int attempt = 0; attempt < kHostResolveAttempts; ++attempt) {
+    HostPath path;
+    if (const int16_t error = ResolveNamed(name, path); error != 0) return error;
+    bool stale = false;
+    const int16_t result = HostSetAttributesOf(path, attribute, stale);
+    if (!stale) return result;
+  }
+  return -kDosAccessDenied;
 }
 
 int16_t DosDelete(const char* name) noexcept {
@@ -70,14 +71,19 @@ int16_t DosDelete(const char* name) noexcept {
       break;
     case HostObject::kFile:
     case HostObject::kOther:
-      if (HostIsReadOnly(path.info)) return -kDosAccessDenied;
+      if (HostReadOnlyIn(*path.folder, path.name, path.info)) return -kDosAccessDenied;
       break;
     default:  // a link that leads out of the drive: only the link goes
       break;
   }
-  if (unlinkat(path.folder.get(), path.name.c_str(), 0) != 0) {
+  // Only a name goes: whatever took it meanwhile, no data of another name changes (and a folder
+  // is not removed by unlinkat without AT_REMOVEDIR).
+  if (unlinkat(path.folder->get(), path.name.c_str(), 0) != 0) {
     return -HostDosError(errno, kDosFileNotFound);
   }
+  path.folder->Changed(path.name, std::string());
+  // No host name that DOS would take for the deleted one stays behind.
+  HostRemoveTwins(path);
   return 0;
 }
 
@@ -91,29 +97,35 @@ int16_t DosRename(const char* from, const char* to) noexcept {
   if (error != 0 || !target.named) return -kDosPathNotFound;
   if (target.drive != source.drive) return -kDosNotSameDevice;
   if (target.kind == HostObject::kDevice) return -kDosAccessDenied;
-  const bool sameFolder = SameFolder(source.folder.get(), target.folder.get());
+  const bool sameFolder = SameFolder(*source.folder, *target.folder);
   // A symbolic link moved to another folder would point elsewhere (a relative link that stays
   // inside the drive could lead out of it), so only its name may change.
   if (S_ISLNK(source.info.st_mode) && !sameFolder) return -kDosAccessDenied;
-  // The target must not exist, unless it is the source itself under another case.
+  // The target must not exist, unless it is the source's own DOS name in another case. Another
+  // name of the same file (a hard link) is an existing name like any other.
   const bool exists = target.kind != HostObject::kMissing;
-  const bool sameName = exists && sameFolder && SameObject(target.info, source.info);
+  const bool sameName =
+      exists && sameFolder && HostSameIgnoringCase(target.name, source.name.c_str());
   if (exists && !sameName) return -kDosAccessDenied;
   if (sameName) {
     // Only the spelling changes: the entry takes the name as given.
     const char* given = std::strrchr(to, '\\');
     given = given != nullptr ? given + 1 : (to[0] != '\0' && to[1] == ':' ? to + 2 : to);
     const std::string spelled = HostShortForm(given);
-    if (renameat(source.folder.get(), source.name.c_str(), target.folder.get(), spelled.c_str()) !=
-        0) {
+    if (spelled == source.name) return 0;
+    if (renameat(source.folder->get(), source.name.c_str(), target.folder->get(),
+                 spelled.c_str()) != 0) {
       return -HostDosError(errno, kDosFileNotFound);
     }
+    source.folder->Changed(source.name, spelled);
     return 0;
   }
-  if (renameat2(source.folder.get(), source.name.c_str(), target.folder.get(), target.name.c_str(),
-                RENAME_NOREPLACE) != 0) {
+  if (renameat2(source.folder->get(), source.name.c_str(), target.folder->get(),
+                target.name.c_str(), RENAME_NOREPLACE) != 0) {
     return -HostDosError(errno == EEXIST ? EACCES : errno, kDosPathNotFound);
   }
+  source.folder->Changed(source.name, std::string());
+  target.folder->Changed(std::string(), target.name);
   return 0;
 }
 
@@ -124,9 +136,10 @@ int16_t DosMakeDir(const char* name) noexcept {
   }
   if (!path.named) return -kDosPathNotFound;
   if (path.kind != HostObject::kMissing) return -kDosAccessDenied;  // a device name too
-  if (mkdirat(path.folder.get(), path.name.c_str(), 0777) != 0) {
+  if (mkdirat(path.folder->get(), path.name.c_str(), 0777) != 0) {
     return -HostDosError(errno, kDosPathNotFound);
   }
+  path.folder->Changed(std::string(), path.name);
   return 0;
 }
 

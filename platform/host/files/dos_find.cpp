@@ -19,7 +19,6 @@
 #include <cstring>
 
 #include "platform/dos_services.h"
-#include "platform/host/files/beneath.h"
 #include "platform/host/files/dos_names.h"
 #include "platform/host/files/file_attributes.h"
 #include "platform/host/files/find_snapshots.h"
@@ -82,33 +81,23 @@ bool Matches(const char pattern[11], const char* shown) {
 }
 
 // The matching names of a folder, one per shown name: of host names that show alike, the one
-// that resolving the shown name picks (the same spelling, else the first in byte order).
-bool TakeListing(int folder, const char pattern[11], std::vector<SnapshotEntry>& entries) {
-  DIR* dir = HostListFolder(folder);
-  if (dir == nullptr) return false;
-  while (const dirent* entry = readdir(dir)) {
-    if (!HostIsShortName(entry->d_name) || HostIsDeviceName(entry->d_name)) continue;
+// that resolving the shown name picks (the same spelling, else the first in byte order). The
+// listing also renews the folder's index, so the deletes that follow need none.
+bool TakeListing(HostFolder& folder, const char pattern[11], std::vector<SnapshotEntry>& entries) {
+  const HostFolder::Index* index = folder.ListNow();
+  if (index == nullptr) return false;
+  for (const auto& [shown, hosts] : *index) {
+    if (!HostIsShortName(shown) || HostIsDeviceName(shown)) continue;
     SnapshotEntry candidate = {};
-    const size_t length = std::strlen(entry->d_name);
-    for (size_t i = 0; i <= length; ++i) candidate.shown[i] = HostUpper(entry->d_name[i]);
+    std::memcpy(candidate.shown, shown.c_str(), shown.size() + 1);
     if (!Matches(pattern, candidate.shown)) continue;
-    candidate.host = entry->d_name;
+    const bool same = std::find(hosts.begin(), hosts.end(), shown) != hosts.end();
+    candidate.host = same ? shown : hosts.front();
     entries.push_back(std::move(candidate));
   }
-  closedir(dir);
-  const auto preferred = [](const SnapshotEntry& a, const SnapshotEntry& b) {
-    if (const int order = std::strcmp(a.shown, b.shown); order != 0) return order < 0;
-    const bool aExact = a.host == a.shown;
-    const bool bExact = b.host == b.shown;
-    if (aExact != bExact) return aExact;
-    return a.host < b.host;
-  };
-  std::sort(entries.begin(), entries.end(), preferred);
-  entries.erase(std::unique(entries.begin(), entries.end(),
-                            [](const SnapshotEntry& a, const SnapshotEntry& b) {
-                              return std::strcmp(a.shown, b.shown) == 0;
-                            }),
-                entries.end());
+  std::sort(entries.begin(), entries.end(), [](const SnapshotEntry& a, const SnapshotEntry& b) {
+    return std::strcmp(a.shown, b.shown) < 0;
+  });
   return true;
 }
 
@@ -118,24 +107,21 @@ int16_t Deliver(FindSnapshot& snapshot, DosFindRecord* record) {
   while (snapshot.next < snapshot.entries.size()) {
     const SnapshotEntry& entry = snapshot.entries[snapshot.next++];
     struct stat object = {};
-    if (fstatat(snapshot.folder.get(), entry.host.c_str(), &object, AT_SYMLINK_NOFOLLOW) != 0) {
+    if (fstatat(snapshot.folder->get(), entry.host.c_str(), &object, AT_SYMLINK_NOFOLLOW) != 0) {
       continue;  // deleted meanwhile
     }
     struct stat target = object;
     if (S_ISLNK(object.st_mode)) {  // shown only when it stays inside the drive
-      std::vector<std::string> names = snapshot.names;
-      names.push_back(entry.host);
-      const std::string relative = HostJoinNames(names, '/', false);
-      HostFd followed(HostOpenBeneath(HostDriveRootFd(snapshot.drive), relative.c_str(), O_PATH,
-                                      HostDriveIsHostRoot(snapshot.drive)));
+      HostFd followed(HostFollowLink(snapshot.drive, *snapshot.folder, entry.host, O_PATH));
       if (!followed.valid() || fstat(followed.get(), &target) != 0) continue;
     }
     if (!S_ISREG(target.st_mode) && !S_ISDIR(target.st_mode)) continue;
     // A directory entry holds 32 bits of size: a larger file has no entry DOS could show.
     if (S_ISREG(target.st_mode) && target.st_size > static_cast<off_t>(UINT32_MAX)) continue;
-    const uint8_t attribute = HostAttributesAt(snapshot.folder.get(), entry.host, object, target);
+    const uint8_t attribute = HostAttributesAt(*snapshot.folder, entry.host, object, target);
     if ((attribute & excluded) != 0) continue;
     record->attribute = attribute;
+    HostNoteSeen(*snapshot.folder, entry.host, object);
     HostPackDateTime(target.st_mtime, &record->date, &record->time);
     const uint32_t size = S_ISDIR(target.st_mode) ? 0 : static_cast<uint32_t>(target.st_size);
     record->size = static_cast<int32_t>(size);  // as the 32 bits of the entry read
@@ -171,16 +157,20 @@ int16_t DosFindFirst(const char* pattern, uint8_t searchAttributes,
   if (HostResolve(directoryPart.c_str(), HostLookup::kExisting, directory) != 0) {
     return -kDosPathNotFound;
   }
-  HostFd folder(HostOpenFolder(directory));
-  if (!folder.valid()) return -kDosPathNotFound;
+  HostFolderRef folder = HostFolderAdopt(HostOpenFolder(directory));
+  if (folder == nullptr) return -kDosPathNotFound;
   if (searchAttributes == kAttrVolume) return -kDosNoMoreFiles;  // a label search finds labels only
   char padded[11];
   PatternOf(name.c_str(), padded);
   FindSnapshot& snapshot = HostTakeSnapshot();
   snapshot.drive = directory.drive;
   snapshot.attributes = searchAttributes;
-  snapshot.names = directory.names;
-  if (!TakeListing(folder.get(), padded, snapshot.entries)) {
+  bool listed = false;
+  try {
+    listed = TakeListing(*folder, padded, snapshot.entries);
+  } catch (...) {  // out of memory
+  }
+  if (!listed) {
     HostFreeSnapshot(snapshot);
     return -kDosNoMoreFiles;
   }

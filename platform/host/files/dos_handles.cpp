@@ -30,7 +30,7 @@ struct HandleSlot {
   bool canWrite = false;
   // The data is shared with another name: the folder and name to give a file of their own
   // before the first change.
-  HostFd sharedFolder;
+  HostFolderRef sharedFolder;
   std::string sharedName;
 };
 
@@ -76,14 +76,14 @@ int16_t Install(int fd, bool canRead, bool canWrite) {
 // Before the first change through a handle on shared data, the name gets data of its own, and
 // the handle moves over to it at the same position. 0 or the host's errno.
 int MakeOwn(HandleSlot& slot) {
-  if (!slot.sharedFolder.valid()) return 0;
+  if (slot.sharedFolder == nullptr) return 0;
   const off_t at = lseek(slot.fd, 0, SEEK_CUR);
-  const int own = HostMakeOwnCopy(slot.sharedFolder.get(), slot.sharedName, slot.fd);
+  const int own = HostMakeOwnCopy(*slot.sharedFolder, slot.sharedName, slot.fd);
   if (own < 0) return errno;
   close(slot.fd);
   slot.fd = own;
   if (at > 0) lseek(own, at, SEEK_SET);
-  slot.sharedFolder.Reset();
+  slot.sharedFolder.reset();
   slot.sharedName.clear();
   return 0;
 }
@@ -101,82 +101,155 @@ int16_t DosOpen(const char* name, uint8_t access) noexcept {
   if (mode > 2) return -kDosInvalidAccessCode;
   const bool canRead = mode != 1;
   const bool canWrite = mode != 0;
-  HostPath path;
-  if (const int16_t error = HostResolve(name, HostLookup::kExisting, path); error != 0) {
-    return error;
+  for (int attempt = 0; attempt < kHostResolveAttempts; ++attempt) {
+    HostPath path;
+    if (const int16_t error = HostResolve(name, HostLookup::kExisting, path); error != 0) {
+      return error;
+    }
+    if (!path.named) return -kDosPathNotFound;
+    if (path.kind == HostObject::kDevice) return Install(kDeviceFd, canRead, canWrite);
+    // Directories, links that lead out of the drive, and devices or pipes a read could hang on
+    // are not files to DOS.
+    const bool link = path.kind == HostObject::kLinkInside;
+    if (!S_ISREG(path.target.st_mode) || (path.kind != HostObject::kFile && !link)) {
+      return -kDosAccessDenied;
+    }
+    // Read-only is decided from the mode bits: the kernel lets root write regardless.
+    if (canWrite && !link && HostReadOnlyIn(*path.folder, path.name, path.info)) {
+      return -kDosAccessDenied;
+    }
+    if (FreeHandle() < 0) return -kDosTooManyOpenFiles;
+    const bool shared = canWrite && (link || path.info.st_nlink > 1);
+    // Shared data is only read through this descriptor; MakeOwn gives a writable one.
+    const int flags = shared || !canWrite ? O_RDONLY : canRead ? O_RDWR : O_WRONLY;
+    struct stat opened = {};
+    HostFd fd(HostOpenTarget(path, flags, opened));
+    if (!fd.valid()) {
+      if (errno == ESTALE) continue;  // another file took the name: resolve it again
+      return static_cast<int16_t>(-HostDosError(errno, kDosFileNotFound));
+    }
+    // What the descriptor is decides, not what the name was: a file made read-only meanwhile is
+    // refused, and one whose data another name now shares is opened again as shared.
+    if (canWrite && !link && HostReadOnlyIn(*path.folder, path.name, opened)) {
+      return -kDosAccessDenied;
+    }
+    if (canWrite && !shared && opened.st_nlink > 1) continue;
+    const int16_t handle = Install(fd.Release(), canRead, canWrite);
+    if (handle >= 0 && shared) {
+      handles.slots[handle].sharedFolder = path.folder;
+      handles.slots[handle].sharedName = path.name;
+    }
+    return handle;
   }
-  if (!path.named) return -kDosPathNotFound;
-  if (path.kind == HostObject::kDevice) return Install(kDeviceFd, canRead, canWrite);
-  // Directories, links that lead out of the drive, and devices or pipes a read could hang on are
-  // not files to DOS.
-  const bool link = path.kind == HostObject::kLinkInside;
-  if (!S_ISREG(path.target.st_mode) || (path.kind != HostObject::kFile && !link)) {
-    return -kDosAccessDenied;
-  }
-  // Read-only is decided here from the mode bits: the kernel lets root write regardless.
-  if (canWrite && HostIsReadOnly(path.info) && !link) return -kDosAccessDenied;
-  if (FreeHandle() < 0) return -kDosTooManyOpenFiles;
-  const bool shared = canWrite && (link || path.info.st_nlink > 1);
-  // Shared data is only read through this descriptor; MakeOwn gives a writable one.
-  const int flags = shared || !canWrite ? O_RDONLY : canRead ? O_RDWR : O_WRONLY;
-  const int fd = HostOpenTarget(path, flags);
-  if (fd < 0) return static_cast<int16_t>(-HostDosError(errno, kDosFileNotFound));
-  const int16_t handle = Install(fd, canRead, canWrite);
-  if (handle >= 0 && shared) {
-    handles.slots[handle].sharedFolder = std::move(path.folder);
-    handles.slots[handle].sharedName = path.name;
-  }
-  return handle;
+  return -kDosAccessDenied;
 }
+
+namespace {
+
+// Makes the file of a resolved path anew or empties it, through a descriptor checked to be a
+// regular file of its own; a link or a hard link in the way is replaced. A descriptor, or -1
+// with errno (ESTALE: the name changed since the resolution) or a DOS error in error.
+int CreateAt(const HostPath& path, int16_t& error) {
+  HostFolder& folder = *path.folder;
+  const char* host = path.name.c_str();
+  error = 0;
+  switch (path.kind) {
+    case HostObject::kMissing: {
+      HostFd fd(NewFile(folder.get(), path.name));
+      if (!fd.valid()) {
+        if (errno == EEXIST) errno = ESTALE;  // made meanwhile
+        return -1;
+      }
+      folder.Changed(std::string(), path.name);
+      return fd.Release();
+    }
+    case HostObject::kFile: {
+      HostFd fd(
+          openat(folder.get(), host, O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+      if (!fd.valid()) {
+        if (errno == ELOOP) errno = ESTALE;  // a link took the file's place
+        return -1;
+      }
+      struct stat info = {};
+      if (fstat(fd.get(), &info) != 0) return -1;
+      if (!S_ISREG(info.st_mode)) {
+        errno = ESTALE;
+        return -1;
+      }
+      if (HostReadOnlyIn(folder, path.name, info)) {
+        error = kDosAccessDenied;
+        return -1;
+      }
+      if (info.st_nlink > 1) {
+        // Another name holds the same data: this name gets a new file instead.
+        fd.Reset();
+        if (unlinkat(folder.get(), host, 0) != 0) return -1;
+        folder.Changed(path.name, std::string());
+        fd.Reset(NewFile(folder.get(), path.name));
+        if (!fd.valid()) {
+          if (errno == EEXIST) errno = ESTALE;
+          return -1;
+        }
+        folder.Changed(std::string(), path.name);
+        return fd.Release();
+      }
+      if (ftruncate(fd.get(), 0) != 0) {
+        error = HostDosError(errno, kDosAccessDenied);
+        return -1;
+      }
+      fcntl(fd.get(), F_SETFL, fcntl(fd.get(), F_GETFL) & ~O_NONBLOCK);
+      return fd.Release();
+    }
+    case HostObject::kLinkInside:
+    case HostObject::kLinkOutside: {
+      // A link in the way is replaced, never followed; one to a folder is a folder to DOS.
+      if (S_ISDIR(path.target.st_mode)) {
+        error = kDosAccessDenied;
+        return -1;
+      }
+      if (unlinkat(folder.get(), host, 0) != 0) return -1;
+      folder.Changed(path.name, std::string());
+      HostFd fd(NewFile(folder.get(), path.name));
+      if (!fd.valid()) {
+        if (errno == EEXIST) errno = ESTALE;
+        return -1;
+      }
+      folder.Changed(std::string(), path.name);
+      return fd.Release();
+    }
+    default:  // a folder, a pipe or a device node
+      error = kDosAccessDenied;
+      return -1;
+  }
+}
+
+}  // namespace
 
 int16_t DosCreate(const char* name, uint8_t attribute) noexcept {
   if ((attribute & (kAttrVolume | kAttrDirectory)) != 0) return -kDosAccessDenied;
-  HostPath path;
-  if (const int16_t error = HostResolve(name, HostLookup::kMayBeNew, path); error != 0) {
-    return error;
+  for (int attempt = 0; attempt < kHostResolveAttempts; ++attempt) {
+    HostPath path;
+    if (const int16_t error = HostResolve(name, HostLookup::kMayBeNew, path); error != 0) {
+      return error;
+    }
+    if (!path.named) return -kDosPathNotFound;
+    if (path.kind == HostObject::kDevice) return Install(kDeviceFd, true, true);
+    if (FreeHandle() < 0) return -kDosTooManyOpenFiles;
+    int16_t error = 0;
+    HostFd fd(CreateAt(path, error));
+    if (!fd.valid()) {
+      if (error != 0) return static_cast<int16_t>(-error);
+      if (errno == ESTALE) continue;
+      return static_cast<int16_t>(-HostDosError(errno, kDosPathNotFound));
+    }
+    // One host file for the DOS name: a twin in another case would keep the old bytes.
+    HostRemoveTwins(path);
+    // As on MS-DOS the new handle stays writable even when the attribute makes the file
+    // read-only.
+    (void)HostSetAttributesFd(fd.get(), attribute);  // a file system without xattrs keeps none
+    return Install(fd.Release(), true, true);
   }
-  if (!path.named) return -kDosPathNotFound;
-  if (path.kind == HostObject::kDevice) return Install(kDeviceFd, true, true);
-  if (FreeHandle() < 0) return -kDosTooManyOpenFiles;
-  const int folder = path.folder.get();
-  const char* host = path.name.c_str();
-  HostFd fd;
-  switch (path.kind) {
-    case HostObject::kMissing:
-      fd.Reset(NewFile(folder, path.name));
-      break;
-    case HostObject::kFile:
-      if (HostIsReadOnly(path.info)) return -kDosAccessDenied;
-      fd.Reset(openat(folder, host, O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
-      if (fd.valid()) {
-        struct stat info = {};
-        if (fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode)) return -kDosAccessDenied;
-        if (info.st_nlink > 1) {
-          // Another name holds the same data: this name gets a new file instead.
-          fd.Reset();
-          if (unlinkat(folder, host, 0) != 0) return -HostDosError(errno, kDosPathNotFound);
-          fd.Reset(NewFile(folder, path.name));
-        } else if (ftruncate(fd.get(), 0) != 0) {
-          return -HostDosError(errno, kDosAccessDenied);
-        } else {
-          fcntl(fd.get(), F_SETFL, fcntl(fd.get(), F_GETFL) & ~O_NONBLOCK);
-        }
-      }
-      break;
-    case HostObject::kLinkInside:
-    case HostObject::kLinkOutside:
-      // A link in the way is replaced, never followed; one to a folder is a folder to DOS.
-      if (S_ISDIR(path.target.st_mode)) return -kDosAccessDenied;
-      if (unlinkat(folder, host, 0) != 0) return -HostDosError(errno, kDosPathNotFound);
-      fd.Reset(NewFile(folder, path.name));
-      break;
-    default:  // a folder, a pipe or a device node
-      return -kDosAccessDenied;
-  }
-  if (!fd.valid()) return static_cast<int16_t>(-HostDosError(errno, kDosPathNotFound));
-  // As on MS-DOS the new handle stays writable even when the attribute makes the file read-only.
-  (void)HostSetAttributesFd(fd.get(), attribute);  // a file system without xattrs keeps none
-  return Install(fd.Release(), true, true);
+  return -kDosAccessDenied;
 }
 
 int16_t DosClose(int16_t handle) noexcept {

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <stdio.h>
+#include <sys/syscall.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
@@ -49,57 +50,107 @@ mode_t WithReadOnly(mode_t mode, bool readOnly) {
   return readOnly ? (mode & ~(S_IWUSR | S_IWGRP | S_IWOTH)) : (mode | S_IWUSR);
 }
 
-// A way to reach the object itself: its name under the /proc/self/fd entry of the folder held
-// open (the l* calls never follow a link there), or, where /proc is missing, a descriptor of it
-// opened without following a link; or a descriptor of a file made here.
+bool ProcWorks() {
+  static const bool works = access("/proc/self/fd", X_OK) == 0;
+  return works;
+}
+
+// The object a change acts on, reached through a descriptor and never through a name again: a
+// descriptor opened without following a link and checked (Open), or a file of our own. An O_PATH
+// descriptor takes no fchmod or fsetxattr; its /proc/self/fd entry leads to exactly that object,
+// so the calls go there. Where /proc is missing, the object is opened for reading instead.
 class Object {
  public:
-  Object(int folder, const std::string& name) {
+  Object() = default;
+  explicit Object(int ownFd) : borrowed_(ownFd) {}
+
+  // Opens name in folder (the folder itself when name is empty) and checks that it is what the
+  // resolution saw (expected: the same type and inode); its stat in now. false with errno,
+  // ESTALE when something else took the name.
+  bool Open(int folder, const std::string& name, const struct stat& expected, struct stat& now) {
     const char* at = name.empty() ? "." : name.c_str();
     if (ProcWorks()) {
-      snprintf(proc_, sizeof proc_, "/proc/self/fd/%d/%s", folder, at);
+      fd_.Reset(openat(folder, at, O_PATH | O_NOFOLLOW | O_CLOEXEC));
+      snprintf(proc_, sizeof proc_, "/proc/self/fd/%d", fd_.get());
     } else {
       fd_.Reset(openat(folder, at, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
     }
+    if (!fd_.valid()) {
+      if (errno == ELOOP) errno = ESTALE;  // a link took its place
+      return false;
+    }
+    if (fstat(fd_.get(), &now) != 0) return false;
+    if ((now.st_mode & S_IFMT) != (expected.st_mode & S_IFMT) || !HostSameObject(now, expected)) {
+      errno = ESTALE;
+      return false;
+    }
+    return true;
   }
-  explicit Object(int ownFd) : borrowed_(ownFd) {}
+  // A new descriptor of the checked object for reading its data.
+  int OpenForReading() const {
+    if (proc_[0] != '\0') return open(proc_, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    return fcntl(Fd(), F_DUPFD_CLOEXEC, 0);
+  }
 
-  bool valid() const { return proc_[0] != '\0' || Fd() >= 0; }
-  ssize_t Get(char* value, size_t size) const {
-    return proc_[0] != '\0' ? lgetxattr(proc_, kDosAttribName, value, size)
-                            : fgetxattr(Fd(), kDosAttribName, value, size);
-  }
+  bool valid() const { return Fd() >= 0; }
   int Set(const char* value, size_t size) const {
-    return proc_[0] != '\0' ? lsetxattr(proc_, kDosAttribName, value, size, 0)
+    return proc_[0] != '\0' ? setxattr(proc_, kDosAttribName, value, size, 0)
                             : fsetxattr(Fd(), kDosAttribName, value, size, 0);
   }
   int Remove() const {
-    return proc_[0] != '\0' ? lremovexattr(proc_, kDosAttribName)
+    return proc_[0] != '\0' ? removexattr(proc_, kDosAttribName)
                             : fremovexattr(Fd(), kDosAttribName);
   }
   int Chmod(mode_t mode) const {
-    return proc_[0] != '\0' ? fchmodat(AT_FDCWD, proc_, mode, AT_SYMLINK_NOFOLLOW)
-                            : fchmod(Fd(), mode);
+    return proc_[0] != '\0' ? chmod(proc_, mode) : fchmod(Fd(), mode);
   }
-  int Stat(struct stat& info) const {
-    return proc_[0] != '\0' ? fstatat(AT_FDCWD, proc_, &info, AT_SYMLINK_NOFOLLOW)
-                            : fstat(Fd(), &info);
-  }
+  int Stat(struct stat& info) const { return fstat(Fd(), &info); }
 
  private:
-  static bool ProcWorks() {
-    static const bool works = access("/proc/self/fd", X_OK) == 0;
-    return works;
-  }
   int Fd() const { return borrowed_ >= 0 ? borrowed_ : fd_.get(); }
   HostFd fd_;
   int borrowed_ = -1;
-  char proc_[300] = {};
+  char proc_[40] = {};
 };
 
-uint8_t ReadXattr(const Object& object) {
+// getxattrat (Linux 6.13): the attribute of a name below a descriptor, one lookup of one name.
+// New system calls have one number on every architecture.
+#ifndef SYS_getxattrat
+#define SYS_getxattrat 464
+#endif
+struct XattrArgs {
+  uint64_t value;
+  uint32_t size;
+  uint32_t flags;
+};
+bool getxattratWorks = true;
+
+// The DOSATTRIB of name in folder, not following a link: through getxattrat, or where the kernel
+// lacks it, the folder's /proc/self/fd entry (the l* calls do not follow a link there) or a
+// descriptor opened without following one. A read only: it changes nothing, whatever the name is
+// by then.
+ssize_t ReadDosAttrib(int folder, const std::string& name, char* value, size_t size) {
+  const char* at = name.empty() ? "." : name.c_str();
+  if (getxattratWorks) {
+    XattrArgs args = {reinterpret_cast<uintptr_t>(value), static_cast<uint32_t>(size), 0};
+    const long got = syscall(SYS_getxattrat, folder, at, AT_SYMLINK_NOFOLLOW, kDosAttribName, &args,
+                             sizeof args);
+    // Older kernels answer ENOSYS; some container filters EPERM for calls they do not know.
+    if (got >= 0 || (errno != ENOSYS && errno != EPERM)) return got;
+    getxattratWorks = false;
+  }
+  if (ProcWorks()) {
+    char path[300];
+    snprintf(path, sizeof path, "/proc/self/fd/%d/%s", folder, at);
+    return lgetxattr(path, kDosAttribName, value, size);
+  }
+  HostFd fd(openat(folder, at, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  return fd.valid() ? fgetxattr(fd.get(), kDosAttribName, value, size) : -1;
+}
+
+uint8_t ReadXattr(int folder, const std::string& name) {
   char value[256];
-  const ssize_t size = object.valid() ? object.Get(value, sizeof value) : -1;
+  const ssize_t size = ReadDosAttrib(folder, name, value, sizeof value);
   return size > 0 ? ParseDosAttrib(value, size) : 0;
 }
 
@@ -129,34 +180,44 @@ bool HostIsReadOnly(const struct stat& info) noexcept {
   return (info.st_mode & S_IWUSR) == 0;
 }
 
-uint8_t HostAttributesAt(int folder, const std::string& name, const struct stat& object,
-                         const struct stat& target) noexcept {
+uint8_t HostAttributesAt(const HostFolder& folder, const std::string& name,
+                         const struct stat& object, const struct stat& target) noexcept {
   if (S_ISLNK(object.st_mode)) return S_ISDIR(target.st_mode) ? kAttrDirectory : 0;
   uint8_t attribute = 0;
+  if (S_ISREG(object.st_mode) && folder.NotedAttributes(name, object, attribute)) return attribute;
   if (S_ISDIR(object.st_mode)) attribute |= kAttrDirectory;
   if (HostIsReadOnly(object)) attribute |= kAttrReadOnly;
   if (S_ISDIR(object.st_mode) || S_ISREG(object.st_mode)) {
-    attribute |= ReadXattr(Object(folder, name));
+    attribute |= ReadXattr(folder.get(), name);
   }
   return attribute;
 }
 
 uint8_t HostAttributesOf(const HostPath& path) noexcept {
-  return HostAttributesAt(path.folder.get(), path.name, path.info, path.target);
+  return HostAttributesAt(*path.folder, path.name, path.info, path.target);
 }
 
-int16_t HostSetAttributesOf(const HostPath& path, uint8_t attribute) noexcept {
+int16_t HostSetAttributesOf(const HostPath& path, uint8_t attribute, bool& stale) noexcept {
+  stale = false;
   switch (path.kind) {
     case HostObject::kFolder:
-      return WriteAttributes(Object(path.folder.get(), path.name), attribute);
     case HostObject::kFile: {
-      if (path.info.st_nlink <= 1) {
-        return WriteAttributes(Object(path.folder.get(), path.name), attribute);
+      Object object;
+      struct stat now = {};
+      if (!object.Open(path.folder->get(), path.name, path.info, now)) {
+        stale = errno == ESTALE;
+        return -HostDosError(errno, kDosFileNotFound);
       }
+      if (S_ISDIR(now.st_mode) || now.st_nlink <= 1) return WriteAttributes(object, attribute);
       // A hard link: the other names keep their attributes.
-      HostFd source(openat(path.folder.get(), path.name.c_str(),
-                           O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
-      HostFd own(source.valid() ? HostMakeOwnCopy(path.folder.get(), path.name, source.get()) : -1);
+      HostFd source(object.OpenForReading());
+      HostFd own(source.valid() ? HostMakeOwnCopy(*path.folder, path.name, source.get()) : -1);
+      if (!own.valid() && (errno == ENOSPC || errno == EDQUOT)) {
+        // No room for the copy: the layer keeps the attributes until it can be made, so that
+        // the name can still be removed, which needs no copy.
+        path.folder->NoteAttributes(path.name, now, attribute);
+        return 0;
+      }
       if (!own.valid()) return -HostDosError(errno, kDosFileNotFound);
       return WriteAttributes(Object(own.get()), attribute);
     }
@@ -175,7 +236,8 @@ int16_t HostSetAttributesFd(int fd, uint8_t attribute) noexcept {
   return WriteAttributes(Object(fd), attribute);
 }
 
-int HostMakeOwnCopy(int folder, const std::string& name, int source) noexcept {
+int HostMakeOwnCopy(HostFolder& held, const std::string& name, int source) noexcept {
+  const int folder = held.get();
   struct stat info = {};
   if (fstat(source, &info) != 0) return -1;
   static unsigned counter = 0;
@@ -190,18 +252,21 @@ int HostMakeOwnCopy(int folder, const std::string& name, int source) noexcept {
   }
   if (!copy.valid()) return -1;
   bool copied = true;
+  int copyError = 0;  // what stopped the copy (a full drive: ENOSPC)
   char buffer[65536];
   for (off_t at = 0; copied;) {
     const ssize_t n = pread(source, buffer, sizeof buffer, at);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) {
       copied = n == 0;
+      copyError = errno;
       break;
     }
     for (ssize_t done = 0; done < n && copied;) {
       const ssize_t w = write(copy.get(), buffer + done, static_cast<size_t>(n - done));
       if (w < 0 && errno == EINTR) continue;
       copied = w > 0;
+      if (!copied) copyError = w < 0 ? errno : ENOSPC;
       done += w > 0 ? w : 0;
     }
     at += n;
@@ -215,11 +280,15 @@ int HostMakeOwnCopy(int folder, const std::string& name, int source) noexcept {
   (void)futimens(copy.get(), times);
   if (!copied || fchmod(copy.get(), info.st_mode & 07777) != 0 ||
       renameat(folder, temporary, folder, name.c_str()) != 0) {
-    const int error = errno;
+    const int error = copied ? errno : copyError;
     unlinkat(folder, temporary, 0);
     errno = error;
     return -1;
   }
+  uint8_t noted = 0;
+  const bool attributesNoted = held.NotedAttributes(name, info, noted);
+  held.Changed(name, name);
+  if (attributesNoted) (void)WriteAttributes(Object(copy.get()), noted);
   lseek(copy.get(), 0, SEEK_SET);
   return copy.Release();
 }

@@ -3,6 +3,8 @@
 // text "0x22" and a NUL, the form Samba and dosemu2 use. Attributes are read from and set on the
 // object itself, never through a link: a symbolic link has none of its own, and a file that
 // shares its data with another name is given data of its own before anything of it changes.
+// They are set through a descriptor opened without following a link and checked to be the
+// object the resolution saw, never through its name.
 #pragma once
 
 #include <sys/stat.h>
@@ -17,18 +19,20 @@ bool HostIsReadOnly(const struct stat& info) noexcept;
 // The attribute byte of name in folder (the folder itself when name is empty), given what it
 // is (object, not followed) and what it leads to (target: the object itself, or a link's target
 // inside the drive, which gives only the directory bit).
-uint8_t HostAttributesAt(int folder, const std::string& name, const struct stat& object,
-                         const struct stat& target) noexcept;
+uint8_t HostAttributesAt(const HostFolder& folder, const std::string& name,
+                         const struct stat& object, const struct stat& target) noexcept;
 uint8_t HostAttributesOf(const HostPath& path) noexcept;
-// Sets the attributes of what a resolved path names. 0 or minus the DOS error.
-int16_t HostSetAttributesOf(const HostPath& path, uint8_t attribute) noexcept;
+// Sets the attributes of what a resolved path names, through a descriptor of it checked to be
+// what the resolution saw. 0 or minus the DOS error; stale when another object took the name
+// meanwhile (the caller resolves again).
+int16_t HostSetAttributesOf(const HostPath& path, uint8_t attribute, bool& stale) noexcept;
 // The same on a descriptor of a file of our own, opened for writing (create).
 int16_t HostSetAttributesFd(int fd, uint8_t attribute) noexcept;
 
 // Replaces name in folder, which shares its data (a hard link, or a link inside the drive whose
 // target source reads), by a file of its own with the same bytes, permissions, DOS attributes
 // and times. A read-write descriptor of it at offset 0, or -1 with errno.
-int HostMakeOwnCopy(int folder, const std::string& name, int source) noexcept;
+int HostMakeOwnCopy(HostFolder& folder, const std::string& name, int source) noexcept;
 
 // Local time in the DOS packed forms, clamped to what they hold (1980 to 2107).
 void HostPackDateTime(time_t when, uint16_t* date, uint16_t* time) noexcept;

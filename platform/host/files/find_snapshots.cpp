@@ -1,8 +1,5 @@
 #include "platform/host/files/find_snapshots.h"
 
-#include <algorithm>
-#include <cstring>
-
 namespace {
 
 struct SnapshotTable {
@@ -43,8 +40,7 @@ int HostSnapshotSlot(const FindSnapshot& snapshot) noexcept {
 void HostFreeSnapshot(FindSnapshot& snapshot) noexcept {
   snapshot.serial = 0;
   snapshot.drive = -1;
-  snapshot.folder.Reset();
-  snapshot.names.clear();
+  snapshot.folder.reset();
   snapshot.entries.clear();
   snapshot.entries.shrink_to_fit();
   snapshot.next = 0;
@@ -53,16 +49,4 @@ void HostFreeSnapshot(FindSnapshot& snapshot) noexcept {
 
 void HostFreeAllSnapshots() noexcept {
   for (FindSnapshot& snapshot : table.slots) HostFreeSnapshot(snapshot);
-}
-
-const std::string* HostSnapshotHostName(int drive, const std::vector<std::string>& names,
-                                        const std::string& shown) noexcept {
-  for (const FindSnapshot& snapshot : table.slots) {
-    if (snapshot.serial == 0 || snapshot.drive != drive || snapshot.names != names) continue;
-    const auto found = std::lower_bound(
-        snapshot.entries.begin(), snapshot.entries.end(), shown,
-        [](const SnapshotEntry& entry, const std::string& name) { return entry.shown < name; });
-    if (found != snapshot.entries.end() && shown == found->shown) return &found->host;
-  }
-  return nullptr;
 }

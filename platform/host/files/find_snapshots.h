@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/host/files/host_fd.h"
+#include "platform/host/files/host_folders.h"
 
 struct SnapshotEntry {
   char shown[13];    // the upper-cased 8.3 name that the search delivers
@@ -19,8 +19,7 @@ struct SnapshotEntry {
 struct FindSnapshot {
   uint32_t serial = 0;  // 0 when the slot is free
   int drive = -1;
-  HostFd folder;                       // the folder searched, held open
-  std::vector<std::string> names;      // its host names below the drive's folder
+  HostFolderRef folder;                // the folder searched, held open
   std::vector<SnapshotEntry> entries;  // sorted by shown name, one entry per shown name
   size_t next = 0;                     // the next entry to look at
   uint8_t attributes = 0;
@@ -35,8 +34,3 @@ FindSnapshot* HostSnapshotOf(int slot, uint32_t serial) noexcept;
 int HostSnapshotSlot(const FindSnapshot& snapshot) noexcept;
 void HostFreeSnapshot(FindSnapshot& snapshot) noexcept;
 void HostFreeAllSnapshots() noexcept;
-// The host name that a live search of a folder (a drive and its host names below the drive's
-// folder) saw for an upper-cased 8.3 name, so that deleting what a search found needs no new
-// listing; nullptr when no search knows it. A hint only: the caller looks the name up.
-const std::string* HostSnapshotHostName(int drive, const std::vector<std::string>& names,
-                                        const std::string& shown) noexcept;

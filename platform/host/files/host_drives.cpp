@@ -90,6 +90,7 @@ void HostResetDrives() noexcept {
   table.current = 2;
   HostCloseAllFiles();
   HostFreeAllSnapshots();
+  HostForgetFolders();
 }
 
 bool HostMapDrive(char letter, const char* hostFolder) noexcept {
@@ -130,7 +131,7 @@ bool HostPathOf(const char* dosPath, std::string& hostPath) {
   if (HostResolve(dosPath, HostLookup::kMayBeNew, path) != 0) return false;
   if (path.kind == HostObject::kDevice || path.kind == HostObject::kLinkOutside) return false;
   char link[64];
-  snprintf(link, sizeof link, "/proc/self/fd/%d", path.folder.get());
+  snprintf(link, sizeof link, "/proc/self/fd/%d", path.folder->get());
   char* real = realpath(link, nullptr);
   if (real == nullptr) return false;
   hostPath = real;

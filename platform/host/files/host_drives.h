@@ -3,6 +3,38 @@
 // drive. Every DOS path is resolved from one of those descriptors (platform/host/files/
 // path_resolution.h), so nothing outside a drive's folder is ever reached.
 //
+// Every call acts on a descriptor, or on one name in a held folder, and decides from what it
+// checked on that descriptor, so that nothing the host does between the check and the use can
+// carry a change outside the drive or into another name's data:
+//
+//   open            the file opened without following a link (a link inside the drive is
+//                   followed from the folder that holds it), then fstat: a regular file, the
+//                   inode the resolution saw, its link count. Shared data is only read until the
+//                   first change gives the name its own copy, made from that descriptor.
+//   create          a new name made with O_EXCL, or the file opened without following a link and
+//                   checked by fstat (regular, not read-only, one link; else the name gets a new
+//                   file); truncated through that descriptor.
+//   delete          unlinkat of one name: a name goes, no data changes and no folder goes (no
+//                   AT_REMOVEDIR); a swap meanwhile only changes which object loses the name.
+//   rename          renameat2 of one name to one new name (RENAME_NOREPLACE): no data changes.
+//   make directory  mkdirat of a new name.
+//   change dir      the folder opened O_PATH | O_DIRECTORY | O_NOFOLLOW and held from then on.
+//   set attributes  the object opened O_PATH | O_NOFOLLOW, then fstat: the type and inode the
+//                   resolution saw; mode and DOSATTRIB set through that descriptor (on its own
+//                   copy first when its data is shared).
+//   set date        futimens on the handle's descriptor (after its own copy when shared).
+//   find            one listing of the held folder; reads only.
+//
+// A check that fails (another object took the name meanwhile) resolves the path again, at most
+// kHostResolveAttempts times, then answers access denied. Folders on the way are held by
+// identity (host_folders.h): a stat of the name must show the folder held.
+//
+// Host names that fold to one DOS name (vl.exe and VL.EXE, data\a.vla and DATA\A.VLA) are one
+// file to DOS: after a delete of a DOS name no host file folding to it remains, and a create
+// leaves exactly one (HostRemoveTwins). A mount point inside a drive's folder (a bind mount
+// placed by root) is part of the drive, as a network drive is on a DOS machine: ".." climbs out
+// of it to the folder it is mounted in, and nothing keeps a path from crossing it.
+//
 // The first part is for the start-up, tests and tools: map drives, set the current directory,
 // translate paths. The second part is what the DOS service files share.
 #pragma once

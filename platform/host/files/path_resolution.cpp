@@ -3,13 +3,13 @@
 #include <dirent.h>
 #include <fcntl.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
 #include "platform/dos_services.h"
 #include "platform/host/files/beneath.h"
 #include "platform/host/files/dos_names.h"
-#include "platform/host/files/find_snapshots.h"
 #include "platform/host/files/host_drives.h"
 
 namespace {
@@ -23,81 +23,67 @@ struct Step {
   bool found = false;
 };
 
-std::string Upper(const std::string& name) {
-  std::string upper = name;
-  for (char& c : upper) c = HostUpper(c);
-  return upper;
-}
-
-// The host name in a folder that a name stands for: the name itself when it is there, else the
-// first case-insensitive match in byte order, so that the choice never depends on the order in
-// which the host lists the folder. A live search of the folder (drive, names) knows the answer
-// already, without a listing.
-bool FindHostName(int folder, int drive, const std::vector<std::string>& names,
-                  const std::string& name, bool exactOnly, std::string& found, struct stat& info) {
-  // For a name as a search shows it (upper case) the search chose what the exact match would
-  // have; for another spelling the exact match comes first.
-  const bool searchable = !exactOnly && HostIsShortName(name);
-  const std::string shown = searchable ? Upper(name) : std::string();
-  const auto fromSearch = [&]() {
-    const std::string* known = HostSnapshotHostName(drive, names, shown);
-    if (known == nullptr || fstatat(folder, known->c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) {
-      return false;
+// The host name in a folder that a name stands for, through the folder's index: the same
+// spelling when it is there, else the first case-insensitive match in byte order, so that the
+// choice never depends on the order in which the host lists the folder. A folder that cannot be
+// listed still finds the name in its own spelling.
+bool FindHostName(HostFolder& folder, const std::string& name, std::string& found,
+                  struct stat& info) {
+  const std::string key = HostFoldedName(name);
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    const std::vector<std::string>* hosts = folder.NamesFor(key);
+    if (hosts == nullptr) {
+      if (errno == ENOENT) return false;
+      found = name;
+      return fstatat(folder.get(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0;
     }
-    found = *known;
-    return true;
-  };
-  if (searchable && shown == name && fromSearch()) return true;
-  if (fstatat(folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0) {
-    found = name;
-    return true;
+    const bool same = std::find(hosts->begin(), hosts->end(), name) != hosts->end();
+    found = same ? name : hosts->front();
+    if (HostTakeSeen(folder, found, info)) return true;
+    if (fstatat(folder.get(), found.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0) return true;
+    if (errno != ENOENT) return false;
+    folder.Forget();  // removed behind the index
   }
-  if (errno != ENOENT || exactOnly) return false;
-  if (searchable && shown != name && fromSearch()) return true;
-  DIR* dir = HostListFolder(folder);
-  if (dir == nullptr) return false;
-  bool any = false;
-  while (const dirent* entry = readdir(dir)) {
-    if (!HostSameIgnoringCase(name, entry->d_name)) continue;
-    if (!any || std::strcmp(entry->d_name, found.c_str()) < 0) found = entry->d_name;
-    any = true;
-  }
-  closedir(dir);
-  return any && fstatat(folder, found.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0;
+  return false;
 }
 
-// The given name, then its 8.3 form.
-bool FindStep(int folder, int drive, const std::vector<std::string>& names, const Step& step,
-              std::string& found, struct stat& info) {
-  if (FindHostName(folder, drive, names, step.name, step.found, found, info)) return true;
-  if (step.found) return false;
+bool IsFolderOrLinkToOne(int drive, const HostFolder& folder, const std::string& name,
+                         const struct stat& info) {
+  if (S_ISDIR(info.st_mode)) return true;
+  if (!S_ISLNK(info.st_mode)) return false;
+  HostFd target(HostFollowLink(drive, folder, name, O_PATH | O_DIRECTORY));
+  return target.valid();
+}
+
+// A name of a path: in its 8.3 form, or as given when that is a host folder. A host name found
+// before (the current directory's) must match exactly.
+bool FindStep(int drive, HostFolder& folder, const Step& step, std::string& found,
+              struct stat& info) {
+  if (step.found) {
+    found = step.name;
+    return fstatat(folder.get(), step.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0;
+  }
   const std::string cut = HostShortForm(step.name);
-  return cut != step.name && FindHostName(folder, drive, names, cut, false, found, info);
+  if (cut != step.name && FindHostName(folder, step.name, found, info) &&
+      IsFolderOrLinkToOne(drive, folder, found, info)) {
+    return true;
+  }
+  return FindHostName(folder, cut, found, info);
 }
 
-// Follows a link (the last of names) from the drive's folder, staying inside it.
-int FollowLink(int drive, const std::vector<std::string>& names, int flags) {
-  const std::string relative = HostJoinNames(names, '/', false);
-  return HostOpenBeneath(HostDriveRootFd(drive), relative.c_str(), flags,
-                         HostDriveIsHostRoot(drive));
-}
-
-int16_t Walk(int drive, int start, const std::vector<std::string>& startNames,
+int16_t Walk(int drive, HostFolderRef start, const std::vector<std::string>& startNames,
              const std::vector<Step>& steps, HostLookup lookup, HostPath& out) {
   out.drive = drive;
   out.names = startNames;
-  // The folder being walked: the start folder (borrowed) until a name leads into another one.
-  HostFd opened;
-  int folder = start;
-  const auto keep = [&]() {
-    out.folder = opened.valid() ? std::move(opened) : HostFd(fcntl(start, F_DUPFD_CLOEXEC, 0));
-    return out.folder.valid() ? int16_t{0} : static_cast<int16_t>(-kDosPathNotFound);
-  };
+  if (start == nullptr) return -kDosPathNotFound;
+  // The folder being walked: the start folder until a name leads into another one.
+  HostFolderRef folder = std::move(start);
   if (steps.empty()) {  // the start folder itself
-    if (fstat(start, &out.info) != 0) return -kDosPathNotFound;
+    if (fstat(folder->get(), &out.info) != 0) return -kDosPathNotFound;
     out.target = out.info;
     out.kind = HostObject::kFolder;
-    return keep();
+    out.folder = std::move(folder);
+    return 0;
   }
   for (size_t i = 0; i < steps.size(); ++i) {
     const bool last = i + 1 == steps.size();
@@ -105,18 +91,20 @@ int16_t Walk(int drive, int start, const std::vector<std::string>& startNames,
     if (!step.found && HostIsDeviceName(step.name)) {
       if (!last) return -kDosPathNotFound;
       out.kind = HostObject::kDevice;
-      out.name = Upper(HostShortForm(step.name));
-      return keep();
+      out.name = HostFoldedName(HostShortForm(step.name));
+      out.folder = std::move(folder);
+      return 0;
     }
     std::string host;
     struct stat info = {};
-    if (!FindStep(folder, drive, out.names, step, host, info)) {
+    if (!FindStep(drive, *folder, step, host, info)) {
       if (!last) return -kDosPathNotFound;
       if (lookup == HostLookup::kExisting) return -kDosFileNotFound;
       out.kind = HostObject::kMissing;
       out.name = HostShortForm(step.name);
       out.names.push_back(out.name);
-      return keep();
+      out.folder = std::move(folder);
+      return 0;
     }
     out.names.push_back(host);
     if (last) {
@@ -124,7 +112,7 @@ int16_t Walk(int drive, int start, const std::vector<std::string>& startNames,
       out.info = info;
       out.target = info;
       if (S_ISLNK(info.st_mode)) {
-        HostFd target(FollowLink(drive, out.names, O_PATH));
+        HostFd target(HostFollowLink(drive, *folder, host, O_PATH));
         out.kind = target.valid() && fstat(target.get(), &out.target) == 0
                        ? HostObject::kLinkInside
                        : HostObject::kLinkOutside;
@@ -136,20 +124,21 @@ int16_t Walk(int drive, int start, const std::vector<std::string>& startNames,
       } else {
         out.kind = HostObject::kOther;
       }
-      return keep();
+      out.folder = std::move(folder);
+      return 0;
     }
-    HostFd next;
+    HostFolderRef next;
     if (S_ISLNK(info.st_mode)) {
-      next.Reset(FollowLink(drive, out.names, O_PATH | O_DIRECTORY));
-      if (!next.valid()) return errno == ENOTDIR ? -kDosPathNotFound : -kDosAccessDenied;
+      const int fd = HostFollowLink(drive, *folder, host, O_PATH | O_DIRECTORY);
+      if (fd < 0) return errno == ENOTDIR ? -kDosPathNotFound : -kDosAccessDenied;
+      next = HostFolderAdopt(fd);
     } else if (S_ISDIR(info.st_mode)) {
-      next.Reset(openat(folder, host.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
-      if (!next.valid()) return -kDosPathNotFound;
-    } else {
-      return -kDosPathNotFound;
+      next = HostFolderAt(*folder, host, info);
     }
-    opened = std::move(next);
-    folder = opened.get();
+    if (next == nullptr) return -kDosPathNotFound;
+    out.parent = S_ISDIR(info.st_mode) ? folder : nullptr;
+    out.folderName = S_ISDIR(info.st_mode) ? host : std::string();
+    folder = std::move(next);
   }
   return -kDosPathNotFound;  // not reached: the last step returns
 }
@@ -195,55 +184,94 @@ int16_t HostResolve(const char* dosPath, HostLookup lookup, HostPath& out) {
     if (end == nullptr) break;
     p = end + 1;
   }
-  const int16_t result = fromCurrent
-                             ? Walk(drive, HostCurrentFd(drive), current, steps, lookup, out)
-                             : Walk(drive, HostDriveRootFd(drive), {}, steps, lookup, out);
+  int16_t result = -kDosPathNotFound;
+  try {
+    result = fromCurrent
+                 ? Walk(drive, HostFolderOfFd(HostCurrentFd(drive)), current, steps, lookup, out)
+                 : Walk(drive, HostFolderOfFd(HostDriveRootFd(drive)), {}, steps, lookup, out);
+  } catch (...) {  // out of memory
+    HostForgetSeen();
+    out = HostPath{};
+    return -kDosPathNotFound;
+  }
+  HostForgetSeen();
   out.named = named;
   if (result == 0 && resolvedHook != nullptr) resolvedHook();
   return result;
 }
 
 int HostOpenFolder(const HostPath& path) noexcept {
+  if (path.folder == nullptr) return -1;
   if (path.kind == HostObject::kFolder) {
-    if (path.name.empty()) return fcntl(path.folder.get(), F_DUPFD_CLOEXEC, 0);
-    return openat(path.folder.get(), path.name.c_str(),
+    if (path.name.empty()) return fcntl(path.folder->get(), F_DUPFD_CLOEXEC, 0);
+    return openat(path.folder->get(), path.name.c_str(),
                   O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   }
   if (path.kind == HostObject::kLinkInside && S_ISDIR(path.target.st_mode)) {
-    try {
-      return FollowLink(path.drive, path.names, O_PATH | O_DIRECTORY);
-    } catch (...) {
-      return -1;
-    }
+    return HostFollowLink(path.drive, *path.folder, path.name, O_PATH | O_DIRECTORY);
   }
   errno = ENOTDIR;
   return -1;
 }
 
-int HostOpenTarget(const HostPath& path, int flags) noexcept {
+int HostOpenTarget(const HostPath& path, int flags, struct stat& opened) noexcept {
   // O_NONBLOCK: should a pipe take the file's place meanwhile, the open must not wait for it.
   const int all = flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
-  int fd = -1;
-  if (path.kind == HostObject::kFile) {
-    fd = openat(path.folder.get(), path.name.c_str(), all | O_NOFOLLOW);
-  } else if (path.kind == HostObject::kLinkInside && S_ISREG(path.target.st_mode)) {
-    try {
-      fd = FollowLink(path.drive, path.names, all);
-    } catch (...) {
-      errno = ENOMEM;
-    }
+  HostFd fd;
+  if (path.folder != nullptr && path.kind == HostObject::kFile) {
+    fd.Reset(openat(path.folder->get(), path.name.c_str(), all | O_NOFOLLOW));
+    if (!fd.valid() && errno == ELOOP) errno = ESTALE;  // a link took the file's place
+  } else if (path.folder != nullptr && path.kind == HostObject::kLinkInside &&
+             S_ISREG(path.target.st_mode)) {
+    fd.Reset(HostFollowLink(path.drive, *path.folder, path.name, all));
   } else {
     errno = EACCES;
   }
-  if (fd < 0) return -1;
-  struct stat info = {};
-  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-    close(fd);
+  if (!fd.valid()) return -1;
+  if (fstat(fd.get(), &opened) != 0 || !S_ISREG(opened.st_mode)) {
     errno = EACCES;
     return -1;
   }
-  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-  return fd;
+  if (!HostSameObject(opened, path.target)) {
+    errno = ESTALE;
+    return -1;
+  }
+  fcntl(fd.get(), F_SETFL, fcntl(fd.get(), F_GETFL) & ~O_NONBLOCK);
+  return fd.Release();
+}
+
+int HostFollowLink(int drive, const HostFolder& folder, const std::string& name,
+                   int flags) noexcept {
+  return HostOpenLinkBeneath(HostDriveRootFd(drive), folder.get(), name.c_str(), flags,
+                             HostDriveIsHostRoot(drive));
+}
+
+bool HostSameObject(const struct stat& a, const struct stat& b) noexcept {
+  return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+void HostRemoveTwins(const HostPath& path) noexcept {
+  if (path.folder == nullptr || path.name.empty()) return;
+  path.folder->RemoveTwins(path.name, true);
+  if (path.parent == nullptr) return;
+  try {
+    const std::vector<std::string>* folders =
+        path.parent->NamesFor(HostFoldedName(path.folderName), false);
+    if (folders == nullptr) return;
+    const std::vector<std::string> twins = *folders;
+    for (const std::string& twin : twins) {
+      struct stat info = {};
+      if (twin == path.folderName ||
+          fstatat(path.parent->get(), twin.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 ||
+          !S_ISDIR(info.st_mode)) {
+        continue;
+      }
+      if (HostFolderRef other = HostFolderAt(*path.parent, twin, info)) {
+        other->RemoveTwins(path.name, false);
+      }
+    }
+  } catch (...) {  // out of memory: the twins stay
+  }
 }
 
 void HostSetResolvedHook(void (*hook)()) noexcept {

@@ -1,0 +1,282 @@
+#include "platform/host/files/host_folders.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <time.h>
+
+#include <algorithm>
+#include <cerrno>
+
+#include "platform/host/files/dos_names.h"
+
+namespace {
+
+// How old a folder's last change must be before a listing of it is trusted to show every name:
+// longer than a clock tick, and than the two seconds of the coarsest file system times (FAT).
+constexpr time_t kSettled = 2;
+// Folders held at most; the oldest in use goes first.
+constexpr size_t kHeldFolders = 16;
+
+struct Seen {
+  bool valid = false;
+  dev_t device = 0;  // the folder's identity
+  ino_t inode = 0;
+  std::string name;
+  struct stat info = {};
+};
+
+Seen seen;
+
+std::vector<HostFolderRef>& Held() {
+  static std::vector<HostFolderRef> held;
+  return held;
+}
+
+bool SameTime(const struct timespec& a, const struct timespec& b) {
+  return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+// The held folder of that identity, made the newest. The identity comes from a stat of a live
+// object, and an inode number is not given to another object while a descriptor holds the inode,
+// so a held folder of that identity is that object.
+HostFolderRef Find(dev_t device, ino_t inode) {
+  auto& held = Held();
+  for (auto it = held.rbegin(); it != held.rend(); ++it) {
+    if ((*it)->device() != device || (*it)->inode() != inode) continue;
+    HostFolderRef found = *it;
+    if (it != held.rbegin()) {
+      held.erase(std::next(it).base());
+      held.push_back(found);
+    }
+    return found;
+  }
+  return nullptr;
+}
+
+HostFolderRef Keep(HostFd fd, const struct stat& info) {
+  auto folder = std::make_shared<HostFolder>(std::move(fd), info);
+  auto& held = Held();
+  if (held.size() >= kHeldFolders) held.erase(held.begin());
+  held.push_back(folder);
+  return folder;
+}
+
+}  // namespace
+
+std::string HostFoldedName(const std::string& name) {
+  std::string upper = name;
+  for (char& c : upper) c = HostUpper(c);
+  return upper;
+}
+
+bool HostFolder::Current(const struct stat& now) const noexcept {
+  return SameTime(now.st_ctim, info_.st_ctim) && SameTime(now.st_mtim, info_.st_mtim);
+}
+
+bool HostFolder::Rebuild() {
+  indexed_ = false;
+  names_.clear();
+  // The times first: a change during the listing shows at the next lookup.
+  struct stat now = {};
+  if (fstat(fd_.get(), &now) != 0) return false;
+  DIR* dir = HostListFolder(fd_.get());
+  if (dir == nullptr) return false;
+  while (const dirent* entry = readdir(dir)) {
+    const std::string name = entry->d_name;
+    if (HostIsDosName(name)) names_[HostFoldedName(name)].push_back(name);
+  }
+  closedir(dir);
+  for (auto& [key, hosts] : names_) std::sort(hosts.begin(), hosts.end());
+  info_ = now;
+  struct timespec clock = {};
+  clock_gettime(CLOCK_REALTIME_COARSE, &clock);
+  const time_t last = std::max(now.st_ctim.tv_sec, now.st_mtim.tv_sec);
+  exact_ = clock.tv_sec >= last + kSettled;
+  indexed_ = true;
+  return true;
+}
+
+const std::vector<std::string>* HostFolder::NamesFor(const std::string& key, bool confirmAbsence) {
+  // A name the index holds needs no look at the folder: the caller's stat of it checks it.
+  if (indexed_) {
+    const auto found = names_.find(key);
+    if (found != names_.end()) return &found->second;
+    if (!confirmAbsence) {
+      errno = ENOENT;
+      return nullptr;
+    }
+  }
+  // An absence is believed only from an index that matches the folder and missed no change.
+  struct stat now = {};
+  if (!indexed_ || !exact_ || fstat(fd_.get(), &now) != 0 || !Current(now)) {
+    if (!Rebuild()) return nullptr;
+    const auto found = names_.find(key);
+    if (found != names_.end()) return &found->second;
+  }
+  errno = ENOENT;
+  return nullptr;
+}
+
+const HostFolder::Index* HostFolder::ListNow() {
+  return Rebuild() ? &names_ : nullptr;
+}
+
+void HostFolder::Changed(const std::string& removed, const std::string& added) noexcept {
+  if (!indexed_) return;
+  try {
+    if (!removed.empty()) {
+      std::erase_if(noted_, [&](const Noted& noted) { return noted.name == removed; });
+      const auto found = names_.find(HostFoldedName(removed));
+      if (found != names_.end()) {
+        auto& hosts = found->second;
+        hosts.erase(std::remove(hosts.begin(), hosts.end(), removed), hosts.end());
+        if (hosts.empty()) names_.erase(found);
+      }
+    }
+    if (!added.empty() && HostIsDosName(added)) {
+      auto& hosts = names_[HostFoldedName(added)];
+      const auto at = std::lower_bound(hosts.begin(), hosts.end(), added);
+      if (at == hosts.end() || *at != added) hosts.insert(at, added);
+    }
+  } catch (...) {  // out of memory: list again next time
+    indexed_ = false;
+    return;
+  }
+  // A change behind the layer in the same clock tick as this one would leave no trace in the
+  // folder's times, so what the index lacks is no longer taken as absent.
+  exact_ = false;
+}
+
+void HostFolder::RemoveTwins(const std::string& name, bool keepName) noexcept {
+  try {
+    // The twins the index knows: listing the folder again for each delete would make removal
+    // quadratic, and a twin made behind the layer meanwhile is no different from one made after.
+    const std::vector<std::string>* hosts = NamesFor(HostFoldedName(name), false);
+    if (hosts == nullptr) return;
+    const std::vector<std::string> twins = *hosts;
+    for (const std::string& twin : twins) {
+      struct stat info = {};
+      if ((keepName && twin == name) ||
+          fstatat(fd_.get(), twin.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 ||
+          S_ISDIR(info.st_mode)) {
+        continue;
+      }
+      if (unlinkat(fd_.get(), twin.c_str(), 0) == 0) Changed(twin, std::string());
+    }
+  } catch (...) {  // out of memory: the twins stay
+  }
+}
+
+void HostFolder::NoteAttributes(const std::string& name, const struct stat& info,
+                                uint8_t attribute) {
+  std::erase_if(noted_, [&](const Noted& noted) { return noted.name == name; });
+  noted_.push_back(Noted{name, info.st_ino, attribute});
+}
+
+bool HostFolder::NotedAttributes(const std::string& name, const struct stat& info,
+                                 uint8_t& attribute) const noexcept {
+  for (const Noted& noted : noted_) {
+    if (noted.name != name || noted.inode != info.st_ino) continue;
+    attribute = noted.attribute;
+    return true;
+  }
+  return false;
+}
+
+bool HostReadOnlyIn(const HostFolder& folder, const std::string& name,
+                    const struct stat& info) noexcept {
+  uint8_t noted = 0;
+  if (folder.NotedAttributes(name, info, noted)) return (noted & 0x01) != 0;  // read-only
+  return (info.st_mode & S_IWUSR) == 0;
+}
+
+std::vector<std::string> HostFolder::IndexedNames() const {
+  std::vector<std::string> all;
+  if (!indexed_) return all;
+  for (const auto& [key, hosts] : names_) all.insert(all.end(), hosts.begin(), hosts.end());
+  std::sort(all.begin(), all.end());
+  return all;
+}
+
+HostFolderRef HostFolderOfFd(int fd) noexcept {
+  struct stat info = {};
+  if (fstat(fd, &info) != 0) return nullptr;
+  try {
+    if (HostFolderRef found = Find(info.st_dev, info.st_ino)) return found;
+    HostFd own(fcntl(fd, F_DUPFD_CLOEXEC, 0));
+    if (!own.valid()) return nullptr;
+    return Keep(std::move(own), info);
+  } catch (...) {
+    errno = ENOMEM;
+    return nullptr;
+  }
+}
+
+HostFolderRef HostFolderAdopt(int fd) noexcept {
+  HostFd own(fd);
+  struct stat info = {};
+  if (!own.valid() || fstat(own.get(), &info) != 0 || !S_ISDIR(info.st_mode)) return nullptr;
+  try {
+    if (HostFolderRef found = Find(info.st_dev, info.st_ino)) return found;
+    return Keep(std::move(own), info);
+  } catch (...) {
+    errno = ENOMEM;
+    return nullptr;
+  }
+}
+
+HostFolderRef HostFolderAt(const HostFolder& parent, const std::string& name,
+                           const struct stat& info) noexcept {
+  try {
+    if (HostFolderRef found = Find(info.st_dev, info.st_ino)) return found;
+    HostFd opened(
+        openat(parent.get(), name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    struct stat now = {};
+    if (!opened.valid() || fstat(opened.get(), &now) != 0) return nullptr;
+    if (now.st_dev != info.st_dev || now.st_ino != info.st_ino) {
+      errno = ESTALE;  // another folder took the name meanwhile
+      return nullptr;
+    }
+    return Keep(std::move(opened), now);
+  } catch (...) {
+    errno = ENOMEM;
+    return nullptr;
+  }
+}
+
+void HostNoteSeen(const HostFolder& folder, const std::string& name,
+                  const struct stat& info) noexcept {
+  try {
+    seen.name = name;
+  } catch (...) {  // out of memory: the lookup takes a stat of its own
+    seen.valid = false;
+    return;
+  }
+  seen.valid = true;
+  seen.device = folder.device();
+  seen.inode = folder.inode();
+  seen.info = info;
+}
+
+bool HostTakeSeen(const HostFolder& folder, const std::string& name, struct stat& info) noexcept {
+  if (!seen.valid || seen.device != folder.device() || seen.inode != folder.inode() ||
+      seen.name != name) {
+    return false;
+  }
+  info = seen.info;
+  seen.valid = false;
+  return true;
+}
+
+void HostForgetSeen() noexcept {
+  seen.valid = false;
+}
+
+HostFolderRef HostHeldFolder(dev_t device, ino_t inode) noexcept {
+  return Find(device, inode);
+}
+
+void HostForgetFolders() noexcept {
+  HostForgetSeen();
+  Held().clear();
+}

@@ -1,0 +1,111 @@
+// Folders held open by identity, each with the case-folded index of its names.
+//
+// A DOS name matches a host name in any case. Looking that up by listing the folder every time
+// makes removal quadratic where the host names are lower case (the normal case on Linux), so a
+// folder's names are listed once into an index (upper-cased name -> the host names that fold to
+// it) that the layer's own changes keep up to date. A name the index holds is taken without a
+// look at the folder: the caller's stat of the host name checks it, and one found missing makes
+// the next lookup list the folder again. That a name is absent is believed only from an index
+// that matches the folder's ctime and mtime and was listed once the folder's last change was old
+// enough (kSettled): a change in the same clock tick as an earlier one leaves the times as they
+// were. Otherwise the lookup lists the folder again, so a folder changed behind the layer is
+// listed anew.
+//
+// The folders are kept by device and inode, each with one O_PATH descriptor, so that a path
+// walked again (DATA\ for every file removed from it) does not open its folders again: a folder
+// on the way is taken from here when a stat of its name shows the same identity.
+#pragma once
+
+#include <sys/stat.h>
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/host/files/host_fd.h"
+
+class HostFolder {
+ public:
+  HostFolder(HostFd fd, const struct stat& info) : fd_(std::move(fd)), info_(info) {}
+  int get() const noexcept { return fd_.get(); }
+  dev_t device() const noexcept { return info_.st_dev; }
+  ino_t inode() const noexcept { return info_.st_ino; }
+
+  // The host names that fold to the upper-cased name key, in byte order; nullptr when none does
+  // (errno ENOENT) or the folder cannot be listed (errno from the listing). An index that may
+  // have missed a change is listed again before it says that none does, unless the caller only
+  // asks what the index knows (confirmAbsence false).
+  const std::vector<std::string>* NamesFor(const std::string& key, bool confirmAbsence = true);
+  // Lists the folder now (a search's one listing), leaving the index built from it: upper-cased
+  // name -> host names in byte order. nullptr (errno set) when it cannot be listed.
+  using Index = std::unordered_map<std::string, std::vector<std::string>>;
+  const Index* ListNow();
+  // After a lookup found an indexed name missing: the next lookup lists the folder again.
+  void Forget() noexcept { indexed_ = false; }
+  // What the layer changed in this folder, so that the index stays current: a name made or
+  // removed (either may be empty).
+  void Changed(const std::string& removed, const std::string& added) noexcept;
+  // Removes every host name that folds to the same DOS name as name, but name itself when
+  // keepName, and folders (never removed here).
+  void RemoveTwins(const std::string& name, bool keepName) noexcept;
+  // A file whose data other names share is given data of its own before its attributes change,
+  // so that the other names keep theirs. Where the drive has no room for that copy, the layer
+  // notes the attributes set for the name (and its inode) here instead: DOS sees them, so a file
+  // whose read-only was cleared may be deleted or replaced (neither needs the copy), and the
+  // copy made at its first change takes them.
+  void NoteAttributes(const std::string& name, const struct stat& info, uint8_t attribute);
+  bool NotedAttributes(const std::string& name, const struct stat& info,
+                       uint8_t& attribute) const noexcept;
+  // For tests: whether the index is built, and every host name it holds, sorted.
+  bool indexed() const noexcept { return indexed_; }
+  std::vector<std::string> IndexedNames() const;
+
+ private:
+  bool Rebuild();
+  bool Current(const struct stat& now) const noexcept;
+
+  HostFd fd_;
+  struct stat info_;  // identity, and the times of the folder when the index last matched it
+  bool indexed_ = false;
+  bool exact_ = false;  // listed once the last change had settled: what it lacks is absent
+  Index names_;
+  struct Noted {
+    std::string name;
+    ino_t inode;
+    uint8_t attribute;
+  };
+  std::vector<Noted> noted_;
+};
+
+// Whether a file counts as read-only to DOS: no owner's write permission, unless the layer
+// noted other attributes for it (above).
+bool HostReadOnlyIn(const HostFolder& folder, const std::string& name,
+                    const struct stat& info) noexcept;
+
+using HostFolderRef = std::shared_ptr<HostFolder>;
+
+// The held folder of a descriptor (borrowed, e.g. a drive's folder or current directory).
+// nullptr when it cannot be looked at.
+HostFolderRef HostFolderOfFd(int fd) noexcept;
+// The same, taking over a descriptor just opened (closed when the folder is already held).
+HostFolderRef HostFolderAdopt(int fd) noexcept;
+// The folder name in parent, whose stat (not followed) is info, a directory: the held one of that
+// identity, or opened now without following a link and checked to be that one. nullptr (errno
+// set) when name is no longer that folder.
+HostFolderRef HostFolderAt(const HostFolder& parent, const std::string& name,
+                           const struct stat& info) noexcept;
+// The stat a search took of the entry it just delivered serves the lookup of that name that
+// follows at once (the delete of what the search found), instead of a stat of its own: the
+// object is checked all the same wherever a call opens it. HostResolve forgets it when done.
+void HostNoteSeen(const HostFolder& folder, const std::string& name,
+                  const struct stat& info) noexcept;
+bool HostTakeSeen(const HostFolder& folder, const std::string& name, struct stat& info) noexcept;
+void HostForgetSeen() noexcept;
+// For tests: the held folder of that identity, or nullptr.
+HostFolderRef HostHeldFolder(dev_t device, ino_t inode) noexcept;
+// The upper-cased form of a name, the index's key.
+std::string HostFoldedName(const std::string& name);
+// Closes every held folder (HostResetDrives).
+void HostForgetFolders() noexcept;
