@@ -128,6 +128,19 @@ TEST_F(DosNames, WhatACreateMakesASearchFindsAndWhatASearchShowsOpens) {
     EXPECT_EQ(DosClose(opened), 0);
   }
   EXPECT_EQ(shown, (std::vector<std::string>{"SHORT.TXT", "VERYLONG.TXT"}));
+  // The program's own path comes from the host with its names as they are: an existing file
+  // opens in that exact spelling, while a create of it still makes (here: overwrites) the 8.3 form.
+  const int16_t own = DosOpen("verylongname.txt", kAccessReadDenyNone);
+  ASSERT_GE(own, 5);
+  char first = 0;
+  EXPECT_EQ(DosRead(own, 1, &first), 1);
+  EXPECT_EQ(first, 't');
+  EXPECT_EQ(DosClose(own), 0);
+  const int16_t remade = DosCreate("verylongname.txt", kAttrArchive);
+  ASSERT_GE(remade, 5);
+  EXPECT_EQ(DosClose(remade), 0);
+  EXPECT_EQ(ReadHostText(At("verylongname.txt")), "the host's");
+  EXPECT_EQ(ReadHostText(At("VERYLONG.TXT")), "");
   Folder("LongFolderName");
   EXPECT_EQ(DosChangeDir("LONGFOLDERNAME"), 0);
   EXPECT_EQ(DosMakeDir("\\LONGFOLDERNAME2"), 0);

@@ -56,17 +56,25 @@ bool IsFolderOrLinkToOne(int drive, const HostFolder& folder, const std::string&
 }
 
 // A name of a path: in its 8.3 form, or as given when that is a host folder. A host name found
-// before (the current directory's) must match exactly.
-bool FindStep(int drive, HostFolder& folder, const Step& step, std::string& found,
+// before (the current directory's) must match exactly. An existing object may also be named in
+// its exact host spelling, as the program's own path is (host names kept as they are); what is
+// made anew always gets the 8.3 form.
+bool FindStep(int drive, HostFolder& folder, const Step& step, bool existing, std::string& found,
               struct stat& info) {
   if (step.found) {
     found = step.name;
     return fstatat(folder.get(), step.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0;
   }
   const std::string cut = HostShortForm(step.name);
-  if (cut != step.name && FindHostName(folder, step.name, found, info) &&
-      IsFolderOrLinkToOne(drive, folder, found, info)) {
-    return true;
+  if (cut != step.name) {
+    if (existing && fstatat(folder.get(), step.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0) {
+      found = step.name;
+      return true;
+    }
+    if (FindHostName(folder, step.name, found, info) &&
+        IsFolderOrLinkToOne(drive, folder, found, info)) {
+      return true;
+    }
   }
   return FindHostName(folder, cut, found, info);
 }
@@ -97,7 +105,7 @@ int16_t Walk(int drive, HostFolderRef start, const std::vector<std::string>& sta
     }
     std::string host;
     struct stat info = {};
-    if (!FindStep(drive, *folder, step, host, info)) {
+    if (!FindStep(drive, *folder, step, !last || lookup == HostLookup::kExisting, host, info)) {
       if (!last) return -kDosPathNotFound;
       if (lookup == HostLookup::kExisting) return -kDosFileNotFound;
       out.kind = HostObject::kMissing;
