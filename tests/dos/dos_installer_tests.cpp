@@ -309,6 +309,12 @@ TEST_P(DosInstaller, FreshInstallFromTheKeyboard) {
         << name << "\n"
         << trace.Text();
   }
+  // Where the files come back with DOS's dates, the stamp shows on them too.
+  if (DosKeepsFileDates(emulator())) {
+    for (int entry = 1; entry <= kEntryCount; ++entry)
+      EXPECT_EQ(DosStampOf(dos.Path(std::string("VELOMAR/") + BuiltInFileName(entry))), "1CDA A000")
+          << BuiltInFileName(entry);
+  }
   int shells = 0;
   for (const DosCall& call : trace.calls)
     shells += call.function == "4B" && call.arguments.find("COMMAND") != std::string::npos;
