@@ -351,8 +351,9 @@ TEST(DosToolsFreeDos, FloppyDrivesAndBreakKeys) {
     EXPECT_TRUE(dos.Exists("DONE.TXT")) << run.screenText;
     ASSERT_EQ(run.stepScreens.size(), c.steps.size()) << run.log;
     EXPECT_TRUE(run.stepScreens.back().Contains(c.shown)) << run.stepScreens.back().Picture();
-    if (c.floppyB == DosFloppy::kWriteProtected)
+    if (c.floppyB == DosFloppy::kWriteProtected) {
       EXPECT_EQ(dos.Read("COPY.TXT"), "on the diskette\r\n");
+    }
   }
 }
 
