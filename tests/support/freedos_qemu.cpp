@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <stdexcept>
 #include <thread>
 
@@ -81,27 +82,39 @@ void PutChs(uint8_t* at, int64_t sector) {
   at[2] = static_cast<uint8_t>(cylinder);
 }
 
+// Copies the files and folders of the host folder (when given) into the root of the mtools drive
+// ("disk.img@@32256", or a diskette image), keeping their dates.
+bool FillDrive(const std::string& drive, const std::string& folder, std::string* error) {
+  std::vector<std::string> args = {"-s", "-m", "-D", "o", "-i", drive};
+  const size_t options = args.size();
+  std::error_code ignored;
+  if (!folder.empty())
+    for (const auto& item : fs::directory_iterator(folder, ignored)) args.push_back(item.path());
+  if (args.size() == options) return true;  // nothing to copy
+  args.push_back("::/");
+  return RunTool("mcopy", args, error);
+}
+
 // A hard disk image of whole cylinders, at least bytes long: an MBR with one active partition
 // from sector 63 to the end, formatted as FAT12 below 16 MB and FAT16 from there on, and filled
-// with the files and folders of the folder (when given).
+// with the files and folders of the folder.
 bool MakeHardDisk(const std::string& image, int64_t bytes, const std::string& label,
                   const std::string& folder, std::string* error) {
   const int64_t cylinders =
       (bytes / 512 + kPartitionStart + kCylinderSectors - 1) / kCylinderSectors;
   const int64_t sectors = cylinders * kCylinderSectors, partition = sectors - kPartitionStart;
   const bool fat16 = sectors * 512 >= (16 << 20);
-  {
-    std::error_code ignored;
-    fs::remove(image, ignored);
-    WriteHostText(image, "");
-    fs::resize_file(image, static_cast<uintmax_t>(sectors * 512), ignored);
-  }
+  std::error_code ignored;
+  fs::remove(image, ignored);
+  WriteHostText(image, "");
+  fs::resize_file(image, static_cast<uintmax_t>(sectors * 512), ignored);
   if (!RunTool("mkfs.fat",
                {"--offset", std::to_string(kPartitionStart), "-h", std::to_string(kPartitionStart),
                 "-g", std::to_string(kHeads) + "/" + std::to_string(kSectorsPerTrack), "-F",
                 fat16 ? "16" : "12", "-n", label, image, std::to_string(partition / 2)},
                error))
     return false;
+  // The partition table's one entry and the signature.
   uint8_t entry[16] = {0x80};
   PutChs(entry + 1, kPartitionStart);
   entry[4] = !fat16 ? 0x01 : partition < 65536 ? 0x04 : 0x06;
@@ -110,18 +123,16 @@ bool MakeHardDisk(const std::string& image, int64_t bytes, const std::string& la
     entry[8 + i] = static_cast<uint8_t>(kPartitionStart >> (8 * i));
     entry[12 + i] = static_cast<uint8_t>(partition >> (8 * i));
   }
-  std::vector<uint8_t> disk = ReadHostFile(image);
-  std::memcpy(disk.data() + 446, entry, sizeof entry);
-  disk[510] = 0x55;
-  disk[511] = 0xAA;
-  WriteHostFile(image, disk);
-  std::vector<std::string> args = {"-s", "-m", "-D", "o", "-i", image + kPartitionOffset};
-  std::error_code ignored;
-  if (!folder.empty())
-    for (const auto& item : fs::directory_iterator(folder, ignored)) args.push_back(item.path());
-  if (args.size() == 6) return true;
-  args.push_back("::/");
-  return RunTool("mcopy", args, error);
+  std::fstream disk(image, std::ios::in | std::ios::out | std::ios::binary);
+  disk.seekp(446);
+  disk.write(reinterpret_cast<const char*>(entry), sizeof entry);
+  disk.seekp(510);
+  disk.write("\x55\xAA", 2);
+  if (!disk.flush()) {
+    *error += "cannot write the partition table of " + image + "\n";
+    return false;
+  }
+  return FillDrive(image + kPartitionOffset, folder, error);
 }
 
 // Empties the host folder and copies into it everything on the drive of the image (an mtools
@@ -373,6 +384,30 @@ void TypeKeys(Qmp& qmp, const std::string& keys, std::string* log) {
   }
 }
 
+// A copy of the boot floppy with the session's CONFIG.SYS (BREAK, a larger environment for long
+// variables), its AUTOEXEC.BAT and ENDVM.COM; boot is a folder for the files on their way.
+bool MakeBootFloppy(const std::string& image, const std::string& boot, const DosBoxOptions& options,
+                    std::string* error) {
+  std::error_code ignored;
+  fs::copy_file(Floppy(), image, fs::copy_options::overwrite_existing, ignored);
+  fs::permissions(image, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::add,
+                  ignored);
+  fs::create_directories(boot, ignored);
+  WriteHostText(boot + "/CONFIG.SYS",
+                std::string("SWITCHES=/N\r\nDOS=HIGH\r\nFILES=20\r\n") +
+                    "BUFFERS=20\r\nBREAK=" + (options.breakOn ? "ON" : "OFF") +
+                    "\r\nSHELL=A:\\COMMAND.COM /E:2048 /MSG /P\r\n");
+  WriteHostText(boot + "/AUTOEXEC.BAT",
+                std::string("@echo off\r\nset PATH=A:\\\r\nC:\r\ncd \\\r\ncall C:\\RUN.BAT\r\n") +
+                    (options.exitAfterBatch ? "" : "A:\\COMMAND.COM\r\n") + "A:\\ENDVM\r\n");
+  fs::copy_file(VELOMAR_BINARY_DIR "/tests/dos/ENDVM.COM", boot + "/ENDVM.COM",
+                fs::copy_options::overwrite_existing, ignored);
+  return RunTool(
+      "mcopy",
+      {"-o", "-i", image, boot + "/CONFIG.SYS", boot + "/AUTOEXEC.BAT", boot + "/ENDVM.COM", "::/"},
+      error);
+}
+
 }  // namespace
 
 std::vector<std::string> QemuKeys(const std::string& description) {
@@ -425,26 +460,9 @@ DosBoxRun RunFreeDos(const std::string& work, const std::string& drive,
     ADD_FAILURE() << "QEMU has no " << options.machine << " display";
   std::string error;
 
-  // A: the boot floppy, copied, with the session's start files.
-  const std::string floppyA = work + "/a.img", boot = work + "/boot";
   std::error_code ignored;
-  fs::copy_file(Floppy(), floppyA, fs::copy_options::overwrite_existing, ignored);
-  fs::permissions(floppyA, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::add,
-                  ignored);
-  fs::create_directories(boot, ignored);
-  WriteHostText(boot + "/CONFIG.SYS",
-                std::string("SWITCHES=/N\r\nDOS=HIGH\r\nFILES=20\r\n") +
-                    "BUFFERS=20\r\nBREAK=" + (options.breakOn ? "ON" : "OFF") +
-                    "\r\nSHELL=A:\\COMMAND.COM /E:2048 /MSG /P\r\n");
-  WriteHostText(boot + "/AUTOEXEC.BAT",
-                std::string("@echo off\r\nset PATH=A:\\\r\nC:\r\ncd \\\r\ncall C:\\RUN.BAT\r\n") +
-                    (options.exitAfterBatch ? "" : "A:\\COMMAND.COM\r\n") + "A:\\ENDVM\r\n");
-  fs::copy_file(VELOMAR_BINARY_DIR "/tests/dos/ENDVM.COM", boot + "/ENDVM.COM",
-                fs::copy_options::overwrite_existing, ignored);
-  bool made = RunTool("mcopy",
-                      {"-o", "-i", floppyA, boot + "/CONFIG.SYS", boot + "/AUTOEXEC.BAT",
-                       boot + "/ENDVM.COM", "::/"},
-                      &error);
+  const std::string floppyA = work + "/a.img";
+  bool made = MakeBootFloppy(floppyA, work + "/boot", options, &error);
 
   // C: and D:, the folder of D: taken out of C:'s while the images are made.
   const std::string driveDFiles = work + "/d-files";
@@ -462,30 +480,15 @@ DosBoxRun RunFreeDos(const std::string& work, const std::string& drive,
                diskD, SpaceFor(driveDFiles) + options.driveDFreeMegabytes * (1 << 20) + (64 << 10),
                "DRIVE D", driveDFiles, &error);
 
-  std::vector<std::string> args = {"qemu-system-i386",
-                                   "-accel",
-                                   "tcg",
-                                   "-display",
-                                   "none",
-                                   "-nodefaults",
-                                   "-vga",
-                                   "std",
-                                   "-m",
-                                   "16",
-                                   "-boot",
-                                   "a",
-                                   "-action",
-                                   "reboot=shutdown,shutdown=pause",
-                                   "-qmp",
-                                   "unix:" + work + "/qmp.sock,server=on,wait=off",
-                                   "-global",
-                                   "isa-fdc.fdtypeA=144",
-                                   "-global",
-                                   "isa-fdc.fdtypeB=144",
-                                   "-drive",
-                                   "file=" + floppyA + ",if=floppy,index=0,format=raw",
-                                   "-drive",
-                                   "file=" + diskC + ",if=ide,index=0,format=raw"};
+  // Software emulation (KVM hung the boot), no window, a VGA, 16 MB. A reset, ENDVM's, stops
+  // the machine rather than booting it again; both floppy drives are 1.44 MB ones.
+  std::vector<std::string> args = {"qemu-system-i386", "-accel", "tcg", "-display", "none"};
+  args.insert(args.end(), {"-nodefaults", "-vga", "std", "-m", "16", "-boot", "a"});
+  args.insert(args.end(), {"-action", "reboot=shutdown,shutdown=pause"});
+  args.insert(args.end(), {"-qmp", "unix:" + work + "/qmp.sock,server=on,wait=off"});
+  args.insert(args.end(), {"-global", "isa-fdc.fdtypeA=144", "-global", "isa-fdc.fdtypeB=144"});
+  args.insert(args.end(), {"-drive", "file=" + floppyA + ",if=floppy,index=0,format=raw"});
+  args.insert(args.end(), {"-drive", "file=" + diskC + ",if=ide,index=0,format=raw"});
   if (!driveDFolder.empty())
     args.insert(args.end(), {"-drive", "file=" + diskD + ",if=ide,index=1,format=raw"});
   if (options.floppyB == DosFloppy::kEmptyDrive) {
@@ -493,14 +496,8 @@ DosBoxRun RunFreeDos(const std::string& work, const std::string& drive,
   } else if (options.floppyB == DosFloppy::kWriteProtected) {
     const std::string floppyB = work + "/b.img";
     fs::remove(floppyB, ignored);
-    made = made && RunTool("mkfs.fat", {"-C", "-n", "DISKETTE", floppyB, "1440"}, &error);
-    if (made && !options.floppyFolder.empty()) {
-      std::vector<std::string> copy = {"-s", "-m", "-D", "o", "-i", floppyB};
-      for (const auto& item : fs::directory_iterator(options.floppyFolder, ignored))
-        copy.push_back(item.path());
-      copy.push_back("::/");
-      if (copy.size() > 7) made = RunTool("mcopy", copy, &error);
-    }
+    made = made && RunTool("mkfs.fat", {"-C", "-n", "DISKETTE", floppyB, "1440"}, &error) &&
+           FillDrive(floppyB, options.floppyFolder, &error);
     args.insert(args.end(),
                 {"-drive", "file=" + floppyB + ",if=floppy,index=1,format=raw,readonly=on"});
   }
@@ -542,7 +539,7 @@ DosBoxRun RunFreeDos(const std::string& work, const std::string& drive,
   run.exitStatus = run.endedInTime ? 0 : -1;
   if (step < options.keySteps.size() && run.started)
     notes += "no screen showed \"" + options.keySteps[step].waitForText + "\"\n";
-  if (!run.endedInTime && run.started)
+  if (!run.endedInTime && !stopped && run.started)
     notes += "(stopped after " + std::to_string(options.timeoutSeconds) + " seconds)\n";
 
   // What DOS left on the drives goes back into their folders (D:'s own files, when it never ran).
