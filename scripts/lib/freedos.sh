@@ -1,8 +1,8 @@
 # shellcheck shell=bash
-# A FreeDOS machine in QEMU over a host folder, for scripts/dos-demo.sh --freedos: the folder
-# becomes the hard disk C: (32 MB: an MBR and one FAT16 partition at sector 63, as DOS's FDISK
-# made them), and comes back from it when QEMU has ended, with what DOS did to it and the files'
-# DOS dates. The tests do the same in C++ (tests/support/freedos_qemu.cpp).
+# A FreeDOS machine in QEMU over a host folder, for scripts/dos-demo.sh --freedos and the DOS
+# benchmarks: the folder becomes the hard disk C: (32 MB: an MBR and one FAT16 partition at sector
+# 63, as DOS's FDISK made them), and comes back from it when QEMU has ended, with what DOS did to
+# it and the files' DOS dates. The tests do the same in C++ (tests/support/freedos_qemu.cpp).
 
 # Whole cylinders of 16 heads and 63 sectors; the partition from sector 63 to the end.
 freedos_cylinders=65
@@ -31,13 +31,36 @@ freedos_read_disk() {
   MTOOLS_SKIP_CHECK=1 mcopy -s -m -n -i "$image@@$freedos_offset" '::*' "$folder/"
 }
 
-# freedos_boot_floppy FLOPPY COPY AUTOEXEC: a copy of the boot floppy whose AUTOEXEC.BAT holds
-# the lines given (one argument, LF-separated; written with CR LF).
+# freedos_boot_floppy FLOPPY COPY AUTOEXEC [FILE...]: a copy of the boot floppy whose
+# AUTOEXEC.BAT holds the lines given (one argument, LF-separated; written with CR LF), with the
+# files given beside it.
 freedos_boot_floppy() {
   local floppy=$1 copy=$2 autoexec=$3
+  shift 3
   cp "$floppy" "$copy"
   chmod u+w "$copy"
   printf '%s\n' "$autoexec" | sed 's/$/\r/' >"$copy.autoexec"
   mcopy -o -i "$copy" "$copy.autoexec" ::AUTOEXEC.BAT
   rm -f "$copy.autoexec"
+  [ $# -eq 0 ] || mcopy -o -i "$copy" "$@" ::/
+}
+
+# freedos_run_batch FLOPPY FOLDER ENDVM [SECONDS]: runs the folder's RUN.BAT under FreeDOS,
+# headless. C: is the folder; A: a copy of FLOPPY whose AUTOEXEC.BAT calls C:\RUN.BAT, then
+# ENDVM (ENDVM.COM of tests/dos/programs), whose reset ends QEMU (-no-reboot). Fails when QEMU
+# has not ended after SECONDS (300 by default); the folder holds what the disk holds either way.
+freedos_run_batch() {
+  local floppy=$1 folder=$2 endvm=$3 seconds=${4:-300} machine status=0
+  machine=$(mktemp -d)
+  freedos_boot_floppy "$floppy" "$machine/a.img" $'@echo off\nC:\ncd \\\ncall C:\\RUN.BAT\nA:\\ENDVM' \
+    "$endvm"
+  freedos_make_disk "$machine/c.img" "$folder"
+  timeout "$seconds" qemu-system-i386 -accel tcg -display none -nodefaults -vga std -m 16 -boot a \
+    -no-reboot -drive "file=$machine/a.img,if=floppy,index=0,format=raw" \
+    -drive "file=$machine/c.img,if=ide,index=0,format=raw" </dev/null >"$machine/qemu.log" 2>&1 ||
+    status=$?
+  freedos_read_disk "$machine/c.img" "$folder"
+  [ "$status" -eq 0 ] || cat "$machine/qemu.log" >&2
+  rm -rf "$machine"
+  return "$status"
 }
