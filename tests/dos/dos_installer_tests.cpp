@@ -519,6 +519,31 @@ TEST_P(DosInstaller, ACtrlBreakDuringExtractionIsIgnored) {
   EXPECT_EQ(dos.Read("VELOMAR/VELOMAR.INS"), "C:\\INSTALL\r\nC:\\VELOMAR\r\n");
 }
 
+// A fresh install typed on the keyboard of the FreeDOS machine, each key a real key event through
+// int 9h and the BIOS, once the screen shows the prompt it answers: the screens are where they
+// should be for a person, and the installed files are whole.
+TEST(DosInstallerOnFreeDos, FreshInstallTypedAsKeyEvents) {
+  SKIP_UNLESS_EMULATOR(DosEmulator::kFreeDos, kDosInstaller);
+  const DosRelease& r = Release();
+  DosBoxSession dos;
+  PutRelease(dos, r);
+  DosBoxOptions options;
+  options.emulator = DosEmulator::kFreeDos;
+  options.keySteps = {{"Press any key to begin", "{Enter}"},
+                      {"Type \"AGREE\"", "agree{Enter}"},
+                      {"DIRECTORY CONTAINING RELEASE", "{F10}"},
+                      {"DIRECTORY TO INSTALL VELOMAR", "C:\\VELOMAR{F10}"}};
+  const DosBoxRun run =
+      dos.Run({"cd \\INSTALL", "VL2208SL", RecordErrorlevel("C:\\EL.TXT")}, options);
+  ASSERT_TRUE(run.endedInTime) << run.log;
+  ASSERT_EQ(run.stepScreens.size(), options.keySteps.size()) << run.log;
+  EXPECT_TRUE(run.stepScreens[1].Contains("SOFTWARE LICENSE AGREEMENT"))
+      << run.stepScreens[1].Picture();
+  EXPECT_EQ(ReadErrorlevel(dos.Path("EL.TXT")), 0) << run.screenText;
+  ExpectProductIn(dos, r, "VELOMAR");
+  EXPECT_EQ(dos.Read("VELOMAR/VELOMAR.INS"), "C:\\INSTALL\r\nC:\\VELOMAR\r\n");
+}
+
 // ---- What only DOSBox-X can show: older processors ----
 
 // The names in a host folder, sorted.
