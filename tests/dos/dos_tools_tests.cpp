@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "support/dosbox.h"
+#include "support/freedos_qemu.h"
 
 namespace fs = std::filesystem;
 
@@ -70,6 +71,19 @@ TEST(DosToolsKeys, DescriptionsGiveUsKeyboardWords) {
        {"{F11}", "{F0}", "{Nope}", "{Enter", "{}", "{0x44}", "{Ctrl-1}", "a\tb", "\xC3\xA9"}) {
     EXPECT_THROW(ParseKeys(bad), std::invalid_argument) << bad;
   }
+}
+
+// Key steps under FreeDOS go through QEMU's sendkey: the same notation, as its key names.
+TEST(DosToolsKeys, DescriptionsGiveQemuKeyNames) {
+  EXPECT_EQ(QemuKeys("aZ :\\{{}~"),
+            (std::vector<std::string>{"a", "shift-z", "spc", "shift-semicolon", "backslash",
+                                      "shift-bracket_left", "shift-bracket_right",
+                                      "shift-grave_accent"}));
+  EXPECT_EQ(QemuKeys("{Enter}{esc}{F1}{F10}{Del}{PgDn}{Ctrl-C}{Ctrl-Break}{Pause}"),
+            (std::vector<std::string>{"ret", "esc", "f1", "f10", "delete", "pgdn", "ctrl-c",
+                                      "ctrl-pause", "pause"}));
+  for (const char* bad : {"{0x4400}", "{BreakAtCreate:3}", "{F11}", "{Nope}", "{Enter", "\t"})
+    EXPECT_THROW(QemuKeys(bad), std::invalid_argument) << bad;
 }
 
 // One run: SCRDUMP of a batch echo, KEYFEED with KEYPROBE (keys, file calls, a command
