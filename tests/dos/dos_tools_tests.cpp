@@ -308,8 +308,9 @@ TEST(DosToolsFreeDos, DriveScreenAndKeySteps) {
 
 // The FreeDOS machine's options and its keyboard, each case in a run of its own: drive B: with a
 // write-protected diskette (read, then a write that DOS's critical-error prompt refuses) or with
-// none (the prompt again, for reading), and Ctrl-Break and Ctrl-C typed as keyboard events at
-// PAUSE, which FreeCom answers with the offer to end the batch, "n" declining it.
+// none (the prompt again, for reading), a Ctrl-Break typed as a keyboard event into an endless
+// loop of the batch, which with BREAK ON DOS notices at its next call (FreeCom offers to end the
+// batch: "y"), and a Ctrl-C at PAUSE ("n": the batch goes on).
 TEST(DosToolsFreeDos, FloppyDrivesAndBreakKeys) {
   SKIP_UNLESS_EMULATOR(DosEmulator::kFreeDos);
   TempFolder diskette;
@@ -321,6 +322,7 @@ TEST(DosToolsFreeDos, FloppyDrivesAndBreakKeys) {
     std::vector<std::string> batch;
     std::vector<DosKeyStep> steps;
     const char* shown;  // on the screen of the last step
+    bool batchEnds = true;  // the batch goes on to its last line
   } cases[] = {
       {"write-protected",
        DosFloppy::kWriteProtected,
@@ -337,9 +339,10 @@ TEST(DosToolsFreeDos, FloppyDrivesAndBreakKeys) {
       {"Ctrl-Break",
        DosFloppy::kNone,
        true,
-       {"pause"},
-       {{"Press any key", "{Ctrl-Break}"}, {"Terminate batch", "n"}},
-       "^C"},
+       {"echo looping", ":LOOP", "goto LOOP"},
+       {{"looping", "{Ctrl-Break}"}, {"Terminate batch", "y"}},
+       "^C",
+       false},
       {"Ctrl-C",
        DosFloppy::kNone,
        false,
@@ -361,7 +364,7 @@ TEST(DosToolsFreeDos, FloppyDrivesAndBreakKeys) {
     batch.push_back("echo done>DONE.TXT");
     const DosBoxRun run = dos.Run(batch, options);
     ASSERT_TRUE(run.endedInTime) << run.log;
-    EXPECT_TRUE(dos.Exists("DONE.TXT")) << run.screenText;
+    EXPECT_EQ(dos.Exists("DONE.TXT"), c.batchEnds) << run.screenText;
     ASSERT_EQ(run.stepScreens.size(), c.steps.size()) << run.log;
     EXPECT_TRUE(run.stepScreens.back().Contains(c.shown)) << run.stepScreens.back().Picture();
     if (c.floppyB == DosFloppy::kWriteProtected) {
