@@ -1,20 +1,11 @@
 #include "support/dosbox.h"
 
-#include "support/emulator_process.h"
-#include "support/freedos_qemu.h"
-
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <signal.h>
 #include <strings.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <cctype>
-#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -24,7 +15,9 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
-#include <thread>
+
+#include "support/emulator_process.h"
+#include "support/freedos_qemu.h"
 
 namespace fs = std::filesystem;
 

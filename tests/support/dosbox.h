@@ -25,12 +25,12 @@
 //   options.breakOn = true;                               // BREAK=ON in CONFIG.SYS
 //   options.floppyB = DosFloppy::kEmptyDrive;             // or kWriteProtected with floppyFolder
 //   options.keySteps = {{"Press any key to begin", "{Ctrl-Break}"},   // or "{Ctrl-C}"
-//                       {"I agree", "agree{Enter}"}};
+//                       {"Type \"AGREE\"", "agree{Enter}"}};
 //   const DosBoxRun run = dos.Run({"VL2208SL", RecordErrorlevel("EL.TXT"), "MEMPROBE OUT.TXT"},
 //                                 options);
 //   ASSERT_TRUE(run.endedInTime) << run.log;             // the log ends with the last screen
 //   EXPECT_FALSE(run.screen.Contains("^C")) << run.screen.Picture();
-//   EXPECT_TRUE(run.stepScreens[1].Contains("I agree"));  // as each step's text showed
+//   EXPECT_FALSE(run.stepScreens[1].Contains("^C"));  // each screen as its step's text showed
 //   // dos.Read("OUT.TXT"): what the probe wrote
 //
 // A scenario under DOSBox-X with an older processor and a Ctrl-Break at a chosen screen:
