@@ -213,7 +213,8 @@ struct DosBoxRun {
   bool started = false;      // the emulator could be started
   bool endedInTime = false;  // it ended by itself before the limit (FreeDOS: ENDVM ran)
   int exitStatus = -1;       // its exit status when it ended by itself
-  // What it wrote to standard output and error; under FreeDOS QEMU's, then the last screen.
+  // What it wrote to standard output and error; under FreeDOS QEMU's, then the last screen
+  // in UTF-8.
   std::string log;
   // DOSBox-X with key steps (or without exitAfterBatch), and FreeDOS always: the last text
   // screen, 25 lines, trailing blanks cut (under FreeDOS also when the time limit ended the run:

@@ -552,6 +552,6 @@ DosBoxRun RunFreeDos(const std::string& work, const std::string& drive,
     }
   }
   run.log = ReadHostText(logFile) + qemu.error() + error + notes +
-            (run.screenText.empty() ? "" : "the last screen:\n" + run.screenText);
+            (run.screenText.empty() ? "" : "the last screen:\n" + run.screen.Picture());
   return run;
 }
