@@ -159,8 +159,8 @@ struct DosKeyStep {
   std::string keys;
 };
 
-// Drive B: under FreeDOS. With none, DOS has one floppy drive and B: is the same drive as A:
-// (MS-DOS then asks for the diskette of drive B:).
+// Drive B: under FreeDOS. With none, the BIOS reports one floppy drive, and DOS takes B: for
+// the same drive as A: (it then asks for the diskette of drive B:).
 enum class DosFloppy {
   kNone,
   kEmptyDrive,      // a 1.44 MB drive without a diskette: DOS's reads fail (a critical error)

@@ -481,12 +481,15 @@ DosBoxRun RunFreeDos(const std::string& work, const std::string& drive,
                "DRIVE D", driveDFiles, &error);
 
   // Software emulation (KVM hung the boot), no window, a VGA, 16 MB. A reset, ENDVM's, stops
-  // the machine rather than booting it again; both floppy drives are 1.44 MB ones.
+  // the machine rather than booting it again. The floppy drives are 1.44 MB ones; without a
+  // drive B: the BIOS reports one drive.
   std::vector<std::string> args = {"qemu-system-i386", "-accel", "tcg", "-display", "none"};
   args.insert(args.end(), {"-nodefaults", "-vga", "std", "-m", "16", "-boot", "a"});
   args.insert(args.end(), {"-action", "reboot=shutdown,shutdown=pause"});
   args.insert(args.end(), {"-qmp", "unix:" + work + "/qmp.sock,server=on,wait=off"});
-  args.insert(args.end(), {"-global", "isa-fdc.fdtypeA=144", "-global", "isa-fdc.fdtypeB=144"});
+  args.insert(args.end(), {"-global", "isa-fdc.fdtypeA=144", "-global",
+                           options.floppyB == DosFloppy::kNone ? "isa-fdc.fdtypeB=none"
+                                                               : "isa-fdc.fdtypeB=144"});
   args.insert(args.end(), {"-drive", "file=" + floppyA + ",if=floppy,index=0,format=raw"});
   args.insert(args.end(), {"-drive", "file=" + diskC + ",if=ide,index=0,format=raw"});
   if (!driveDFolder.empty())
