@@ -13,6 +13,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <stdexcept>
 #include <thread>
 
@@ -32,6 +33,7 @@ constexpr int64_t kCylinderSectors = kHeads * kSectorsPerTrack;
 constexpr int64_t kPartitionStart = kSectorsPerTrack;
 const std::string kPartitionOffset = "@@" + std::to_string(kPartitionStart * 512);
 constexpr int64_t kDriveCMinimumBytes = 32 << 20;
+constexpr int kBootSeconds = 20;  // a start takes about one
 
 // A program of the host by name: on PATH, or in the system folders that PATH of a user who is
 // not root leaves out (mkfs.fat is in /usr/sbin).
@@ -397,9 +399,10 @@ bool MakeBootFloppy(const std::string& image, const std::string& boot, const Dos
                 std::string("SWITCHES=/N\r\nDOS=HIGH\r\nFILES=20\r\n") +
                     "BUFFERS=20\r\nBREAK=" + (options.breakOn ? "ON" : "OFF") +
                     "\r\nSHELL=A:\\COMMAND.COM /E:2048 /MSG /P\r\n");
-  WriteHostText(boot + "/AUTOEXEC.BAT",
-                std::string("@echo off\r\nset PATH=A:\\\r\nC:\r\ncd \\\r\ncall C:\\RUN.BAT\r\n") +
-                    (options.exitAfterBatch ? "" : "A:\\COMMAND.COM\r\n") + "A:\\ENDVM\r\n");
+  WriteHostText(
+      boot + "/AUTOEXEC.BAT",
+      std::string("@echo off\r\ncls\r\nset PATH=A:\\\r\nC:\r\ncd \\\r\ncall C:\\RUN.BAT\r\n") +
+          (options.exitAfterBatch ? "" : "A:\\COMMAND.COM\r\n") + "A:\\ENDVM\r\n");
   fs::copy_file(VELOMAR_BINARY_DIR "/tests/dos/ENDVM.COM", boot + "/ENDVM.COM",
                 fs::copy_options::overwrite_existing, ignored);
   return RunTool(
@@ -505,39 +508,60 @@ DosBoxRun RunFreeDos(const std::string& work, const std::string& drive,
                 {"-drive", "file=" + floppyB + ",if=floppy,index=1,format=raw,readonly=on"});
   }
 
-  const auto deadline = Clock::now() + std::chrono::seconds(options.timeoutSeconds);
-  EmulatorProcess qemu;
-  Qmp qmp;
+  // Now and then, on a busy host, the kernel's start hangs at its probe of the disks ("-
+  // InitDisk"), before anything of the session has run. AUTOEXEC.BAT clears the screen first:
+  // a screen that still shows the BIOS's first line kBootSeconds after the start is such a hang,
+  // and the machine starts once more (once) from the same images, which nothing has written yet,
+  // with the whole time limit again.
   const std::string logFile = work + "/qemu.log";
-  if (made)
-    run.started = qemu.Start(args, EnvironmentWithout({}), logFile) &&
-                  qmp.Connect(work + "/qmp.sock", deadline, qemu);
+  std::unique_ptr<EmulatorProcess> qemu;
+  std::unique_ptr<Qmp> qmp;
+  Clock::time_point deadline, bootDeadline;
+  const auto startMachine = [&] {
+    qemu = std::make_unique<EmulatorProcess>();
+    qmp = std::make_unique<Qmp>();
+    fs::remove(work + "/qmp.sock", ignored);
+    deadline = Clock::now() + std::chrono::seconds(options.timeoutSeconds);
+    bootDeadline = Clock::now() + std::chrono::seconds(kBootSeconds);
+    return qemu->Start(args, EnvironmentWithout({}), logFile) &&
+           qmp->Connect(work + "/qmp.sock", deadline, *qemu);
+  };
+  if (made) run.started = startMachine();
   std::string notes;
-  bool stopped = false;
+  bool stopped = false, bootChecked = false;
   size_t step = 0;
-  while (run.started && Clock::now() < deadline && !qemu.Ended()) {
-    stopped = qmp.Execute("query-status").find("\"running\": false") != std::string::npos;
+  while (run.started && Clock::now() < deadline && !qemu->Ended()) {
+    stopped = qmp->Execute("query-status").find("\"running\": false") != std::string::npos;
     if (stopped) break;
+    ScreenDump screen;
+    if (!bootChecked && Clock::now() > bootDeadline) {
+      bootChecked = true;
+      if (ReadGuestScreen(*qmp, work, &screen) && screen.TrimmedRow(0).rfind("SeaBIOS", 0) == 0) {
+        notes += "the kernel's start hung, the machine started again:\n" + screen.Picture();
+        qemu->Kill();
+        run.started = startMachine();
+        continue;
+      }
+    }
     if (step < options.keySteps.size()) {
-      ScreenDump screen;
       const DosKeyStep& next = options.keySteps[step];
-      if (ReadGuestScreen(qmp, work, &screen) && screen.Find(next.waitForText)) {
+      if (ReadGuestScreen(*qmp, work, &screen) && screen.Find(next.waitForText)) {
         run.stepScreens.push_back(screen);
-        TypeKeys(qmp, next.keys, &notes);
+        TypeKeys(*qmp, next.keys, &notes);
         ++step;
         continue;
       }
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(30));
   }
-  if (run.started && !qemu.Ended()) {
-    if (ReadGuestScreen(qmp, work, &run.screen)) run.screenText = ScreenText(run.screen);
-    run.endedInTime = stopped && EndvmRan(qmp, work);
+  if (run.started && !qemu->Ended()) {
+    if (ReadGuestScreen(*qmp, work, &run.screen)) run.screenText = ScreenText(run.screen);
+    run.endedInTime = stopped && EndvmRan(*qmp, work);
     if (stopped && !run.endedInTime) notes += "the machine reset before ENDVM ran\n";
-    qmp.Execute("quit");
+    qmp->Execute("quit");
     int status = 0;
-    qemu.WaitUntil(Clock::now() + std::chrono::seconds(5), &status);
-    qemu.Kill();
+    qemu->WaitUntil(Clock::now() + std::chrono::seconds(5), &status);
+    qemu->Kill();
   }
   run.exitStatus = run.endedInTime ? 0 : -1;
   if (step < options.keySteps.size() && run.started)
@@ -554,7 +578,7 @@ DosBoxRun RunFreeDos(const std::string& work, const std::string& drive,
       ADD_FAILURE() << error;
     }
   }
-  run.log = ReadHostText(logFile) + qemu.error() + error + notes +
+  run.log = ReadHostText(logFile) + (qemu ? qemu->error() : "") + error + notes +
             (run.screenText.empty() ? "" : "the last screen:\n" + run.screen.Picture());
   return run;
 }
