@@ -22,17 +22,18 @@ declare -A packages=(
   # the browser page's test.
   [test-tools]="libgtest-dev libgmock-dev libbenchmark-dev tmux locales jq libclang-rt-14-dev
                 mandoc chromium"
-  # The DOS tests beyond DOSBox (FreeDOS in QEMU, for one).
-  [dos-tests]=""
+  # FreeDOS in QEMU, for the DOS tests and the MS-DOS demo: the emulator, and mtools and
+  # dosfstools for its disk images.
+  [freedos]="qemu-system-x86 mtools dosfstools"
 )
 # The need "node" is Node and npm for the browser page (left alone when they are on PATH from
 # elsewhere) and the npm packages of web/ (js-dos, the emulators, puppeteer-core, axe-core) from
 # its lock file.
 declare -A needs=(
   [demo]="build"
-  [dos-demo]="build dos-build dosbox"
+  [dos-demo]="build dos-build dosbox freedos"
   [web-demo]="build dos-build node"
-  [test]="build dos-build dosbox node test-tools dos-tests"
+  [test]="build dos-build dosbox node test-tools freedos"
 )
 
 list=0

@@ -9,7 +9,8 @@ build=${VELOMAR_BUILD_DIR:-build/test}
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build "$build" -j"$(nproc)"
 # The MS-DOS installer's tests under DOSBox fail here rather than skip when DOSBox or the MS-DOS
-# build is missing.
+# build is missing; those under FreeDOS run where VELOMAR_FREEDOS_FLOPPY names its boot diskette
+# (.ci/run sets it), and then fail when QEMU, mtools or mkfs.fat is missing.
 VELOMAR_REQUIRE_DOSBOX=1 ctest --test-dir "$build" --output-on-failure -j"$(nproc)" --timeout 600
 
 # The sanitized suite runs the sanitized programs too (the host launcher inside a release stays

@@ -1,7 +1,8 @@
 // The MS-DOS installer (VELOMAR_BINARY_DIR "/dos/VLINSTAL.EXE") as the executable part of a real
-// release, run under DOSBox and again under DOSBox-X in WebAssembly, with the same expectations:
-// the refusals and their exit code, a fresh install typed by KEYFEED and checked by the files on
-// the host side, and an upgrade with the VL and PKZIP stand-ins.
+// release, run under DOSBox, again under DOSBox-X in WebAssembly and under the FreeDOS kernel in
+// QEMU, with the same expectations: the refusals and their exit code, a fresh install typed by
+// KEYFEED and checked by the files on the host side, and an upgrade with the VL and PKZIP
+// stand-ins.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -23,7 +24,7 @@ const std::string kDosInstaller = kBin + "/dos/VLINSTAL.EXE";
 const std::string kStandIn = kBin + "/tests/dos/STANDIN.COM";
 const char kUpgradeDone[] = "Upgrade to 2208 is complete.  Type \"VL\" to run Velomar.";
 
-// Each test runs under both emulators; what only one of them gets right shows as a failure of
+// Each test runs under every emulator; what only one of them gets right shows as a failure of
 // that one.
 class DosInstaller : public testing::TestWithParam<DosEmulator> {
  protected:
@@ -38,7 +39,12 @@ class DosInstaller : public testing::TestWithParam<DosEmulator> {
   // DOSBox-X in WebAssembly now and then stops in its CLS (an "unreachable" in the CON device
   // writing the clear): there the screens are not cleared between runs, and each expected line
   // differs from the others.
-  std::string Cls() const { return emulator() == DosEmulator::kDosBox ? "cls" : "rem"; }
+  std::string Cls() const { return emulator() == DosEmulator::kDosBoxXWasm ? "rem" : "cls"; }
+  // The folder of the emulator's command interpreter, for PATH ("Z:\\").
+  std::string ShellFolder() const {
+    const std::string shell = DosShell(emulator());
+    return shell.substr(0, shell.rfind('\\') + 1);
+  }
 };
 
 std::string Text(const std::vector<uint8_t>& bytes) {
@@ -137,6 +143,18 @@ int FindCall(const DosTrace& trace, const std::string& function, const std::stri
   return -1;
 }
 
+// The index of the first start of the program (4B), named as DOSBox's shell names it or with the
+// folder FreeCom puts before it, or -1.
+int FindExec(const DosTrace& trace, const std::string& program) {
+  for (size_t i = 0; i < trace.calls.size(); ++i) {
+    const std::string& arguments = trace.calls[i].arguments;
+    if (trace.calls[i].function == "4B" &&
+        (arguments == program || arguments.ends_with("\\" + program)))
+      return static_cast<int>(i);
+  }
+  return -1;
+}
+
 TEST(DosInstallerFile, FitsTheReleaseLayout) {
   SKIP_UNLESS_EMULATOR(DosEmulator::kDosBox, kDosInstaller);
   const std::vector<uint8_t> exe = ReadHostFile(kDosInstaller);
@@ -176,7 +194,10 @@ TEST_P(DosInstaller, RefusalsShowTheirLineAndEndWith200) {
       {"invalid", "C:\\C", "VL2208SL.EXE", "Release file invalid"},
       {"space", "D:\\", "VL2208SL.EXE", "Insufficient disk space, an additional "},
   };
-  std::vector<std::string> batch = {"mount d \"" + dos.Path("SPACE") + "\" -freesize 1"};
+  DosBoxOptions options = Options();
+  options.driveD = "SPACE";
+  options.driveDFreeMegabytes = 1;
+  std::vector<std::string> batch;
   for (size_t i = 0; i < std::size(cases); ++i) {
     const std::string n = std::to_string(i);
     batch.push_back(Cls());
@@ -187,7 +208,7 @@ TEST_P(DosInstaller, RefusalsShowTheirLineAndEndWith200) {
     batch.push_back("C:\\SCRDUMP C:\\SCR" + n + ".BIN");
     batch.push_back("c:");
   }
-  const DosBoxRun run = dos.Run(batch, Options());
+  const DosBoxRun run = dos.Run(batch, options);
   ASSERT_TRUE(run.endedInTime) << run.log;
 
   for (size_t i = 0; i < std::size(cases); ++i) {
@@ -218,6 +239,7 @@ TEST_P(DosInstaller, RefusalsShowTheirLineAndEndWith200) {
 TEST_P(DosInstaller, WritesToTheVideoMemoryOfEachDisplay) {
   SKIP_UNLESS_EMULATOR(emulator(), kDosInstaller);
   for (const char* machine : {"hercules", "cga", "ega", "svga_s3"}) {
+    if (!DosMachineAvailable(emulator(), machine)) continue;
     SCOPED_TRACE(machine);
     DosBoxSession dos;
     CopyInto(dos, Release().release, "VL2208SL.EXE");
@@ -287,6 +309,12 @@ TEST_P(DosInstaller, FreshInstallFromTheKeyboard) {
         << name << "\n"
         << trace.Text();
   }
+  // Where the files come back with DOS's dates, the stamp shows on them too.
+  if (DosKeepsFileDates(emulator())) {
+    for (int entry = 1; entry <= kEntryCount; ++entry)
+      EXPECT_EQ(DosStampOf(dos.Path(std::string("VELOMAR/") + BuiltInFileName(entry))), "1CDA A000")
+          << BuiltInFileName(entry);
+  }
   int shells = 0;
   for (const DosCall& call : trace.calls)
     shells += call.function == "4B" && call.arguments.find("COMMAND") != std::string::npos;
@@ -314,7 +342,7 @@ TEST_P(DosInstaller, CtrlBreakLeavesNoKeyAndIsHandled) {
   EXPECT_EQ(trace.keysLeft, 0) << trace.Text();
   // Nor does a break end the run: the installer's first call sets a handler of its own for it
   // (int 23h). DOSBox 0.74 never acts on a break, so only the call can be seen here.
-  const int started = FindCall(trace, "4B", "VL2208SL.EXE");
+  const int started = FindExec(trace, "VL2208SL.EXE");
   ASSERT_GE(started, 0) << trace.Text();
   EXPECT_EQ(FindCall(trace, "25", "23", static_cast<size_t>(started)), started + 1) << trace.Text();
 }
@@ -367,8 +395,7 @@ TEST_P(DosInstaller, UpgradeExportsBacksUpAndRemovesTheRelease) {
   PutKeys(dos, "{Enter}agree{Enter}{F10}{F10}");
 
   const DosBoxRun run = dos.Run(
-      KeyedBatch("VELOMAR", {"set PATH=Z:\\;C:\\TOOLS"}, kDumpScreen),
-      Options());
+      KeyedBatch("VELOMAR", {"set PATH=" + ShellFolder() + ";C:\\TOOLS"}, kDumpScreen), Options());
   ASSERT_TRUE(run.endedInTime) << run.log;
   EXPECT_EQ(ReadErrorlevel(dos.Path("EL.TXT")), 0);
 
@@ -390,9 +417,9 @@ TEST_P(DosInstaller, UpgradeExportsBacksUpAndRemovesTheRelease) {
   const DosTrace trace = ReadTrace(dos.Path("TRACE.TXT"));
   ASSERT_TRUE(trace.complete);
   EXPECT_EQ(trace.keysLeft, 0) << trace.Text();
-  const int exportRun = FindCall(trace, "4B", "Z:\\COMMAND.COM /c VL EXPORT VELOMAR.AUT >NUL");
-  const int backupRun =
-      FindCall(trace, "4B", "Z:\\COMMAND.COM /c PKZIP OLD-CFG.ZIP *.AUT *.DSI >NUL");
+  const std::string shell = DosShell(emulator());
+  const int exportRun = FindCall(trace, "4B", shell + " /c VL EXPORT VELOMAR.AUT >NUL");
+  const int backupRun = FindCall(trace, "4B", shell + " /c PKZIP OLD-CFG.ZIP *.AUT *.DSI >NUL");
   ASSERT_GE(exportRun, 0) << trace.Text();
   ASSERT_GT(backupRun, exportRun) << trace.Text();
   // The earlier backup waits under a name of its own while PKZIP runs, and goes once a new one
@@ -430,10 +457,12 @@ TEST_P(DosInstaller, AComspecTooLongToHoldRunsNothing) {
   dos.MakeDir("TOOLS");
   dos.CopyProgram("STANDIN.COM", "TOOLS/PKZIP.EXE");
   PutKeys(dos, "{Enter}agree{Enter}{Esc}{F10}");
-  const DosBoxRun run = dos.Run(
-      KeyedBatch("VELOMAR", {"set PATH=Z:\\;C:\\TOOLS",
-                             "set COMSPEC=Z:\\COMMAND.COM" + std::string(250, ' ') + "X"}),
-      Options());
+  const DosBoxRun run =
+      dos.Run(KeyedBatch("VELOMAR",
+                         {"set PATH=" + ShellFolder() + ";C:\\TOOLS",
+                          dos.SetVariableLine(emulator(), "COMSPEC",
+                                              DosShell(emulator()) + std::string(250, ' ') + "X")}),
+              Options());
   ASSERT_TRUE(run.endedInTime) << run.log;
   EXPECT_EQ(ReadErrorlevel(dos.Path("EL.TXT")), 0);
   const DosTrace trace = ReadTrace(dos.Path("TRACE.TXT"));
@@ -442,17 +471,6 @@ TEST_P(DosInstaller, AComspecTooLongToHoldRunsNothing) {
     EXPECT_EQ(call.arguments.find("/c "), std::string::npos) << call.line;
   EXPECT_EQ(dos.Read("RAN.LOG"), "");
   EXPECT_EQ(dos.Read("VELOMAR/OLD-CFG.ZIP"), "an earlier backup");
-}
-
-// ---- What only DOSBox-X can show: older processors, and a break that DOS acts on ----
-
-// The names in a host folder, sorted.
-std::vector<std::string> FolderNames(const std::string& folder) {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(folder))
-    names.push_back(entry.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
 }
 
 // The index of the first creation of a file of that name (with or without a folder before it)
@@ -467,6 +485,74 @@ int FindCreate(const DosTrace& trace, const std::string& name, size_t from = 0) 
       return static_cast<int>(i);
   }
   return -1;
+}
+
+// With BREAK ON, DOS ends a program at its next call after a Ctrl-Break unless the program
+// handles it (DOSBox 0.74 never acts on one): here one comes at the creation of the third product
+// file, and the installation still completes, every file whole. FreeDOS with BREAK ON looks for
+// a Ctrl-C in the keyboard buffer at every call, and still every scripted key arrives.
+TEST_P(DosInstaller, ACtrlBreakDuringExtractionIsIgnored) {
+  SKIP_UNLESS_EMULATOR(emulator(), kDosInstaller);
+  const DosRelease& r = Release();
+  DosBoxSession dos;
+  PutRelease(dos, r);
+  // Creations after the F10: the probe of the directory, VELOMAR.INS, then the product files.
+  PutKeys(dos, "{Enter}agree{Enter}{Esc}C:\\VELOMAR{BreakAtCreate:5}{F10}");
+  DosBoxOptions options = Options();
+  options.breakOn = true;
+  const DosBoxRun run = dos.Run(KeyedBatch(), options);
+  ASSERT_TRUE(run.endedInTime) << run.log;
+  const DosTrace trace = ReadTrace(dos.Path("TRACE.TXT"));
+  ASSERT_TRUE(trace.complete);
+  // The break came while the product files were being made.
+  int breakAt = -1;
+  for (size_t i = 0; i < trace.calls.size(); ++i)
+    if (trace.calls[i].function == "1B") breakAt = static_cast<int>(i);
+  ASSERT_GE(breakAt, 0) << trace.Text();
+  const int first = FindCreate(trace, BuiltInFileName(1));
+  ASSERT_GE(first, 0) << trace.Text();
+  EXPECT_LT(first, breakAt) << trace.Text();
+  EXPECT_GT(FindCreate(trace, BuiltInFileName(kEntryCount), static_cast<size_t>(breakAt)), breakAt)
+      << trace.Text();
+  EXPECT_EQ(ReadErrorlevel(dos.Path("EL.TXT")), 0);
+  ExpectProductIn(dos, r, "VELOMAR");
+  EXPECT_EQ(dos.Read("VELOMAR/VELOMAR.INS"), "C:\\INSTALL\r\nC:\\VELOMAR\r\n");
+}
+
+// A fresh install typed on the keyboard of the FreeDOS machine, each key a real key event through
+// int 9h and the BIOS, once the screen shows the prompt it answers: the screens are where they
+// should be for a person, and the installed files are whole.
+TEST(DosInstallerOnFreeDos, FreshInstallTypedAsKeyEvents) {
+  SKIP_UNLESS_EMULATOR(DosEmulator::kFreeDos, kDosInstaller);
+  const DosRelease& r = Release();
+  DosBoxSession dos;
+  PutRelease(dos, r);
+  DosBoxOptions options;
+  options.emulator = DosEmulator::kFreeDos;
+  options.keySteps = {{"Press any key to begin", "{Enter}"},
+                      {"Type \"AGREE\"", "agree{Enter}"},
+                      {"DIRECTORY CONTAINING RELEASE", "{F10}"},
+                      {"DIRECTORY TO INSTALL VELOMAR", "C:\\VELOMAR{F10}"}};
+  const DosBoxRun run =
+      dos.Run({"cd \\INSTALL", "VL2208SL", RecordErrorlevel("C:\\EL.TXT")}, options);
+  ASSERT_TRUE(run.endedInTime) << run.log;
+  ASSERT_EQ(run.stepScreens.size(), options.keySteps.size()) << run.log;
+  EXPECT_TRUE(run.stepScreens[1].Contains("SOFTWARE LICENSE AGREEMENT"))
+      << run.stepScreens[1].Picture();
+  EXPECT_EQ(ReadErrorlevel(dos.Path("EL.TXT")), 0) << run.screenText;
+  ExpectProductIn(dos, r, "VELOMAR");
+  EXPECT_EQ(dos.Read("VELOMAR/VELOMAR.INS"), "C:\\INSTALL\r\nC:\\VELOMAR\r\n");
+}
+
+// ---- What only DOSBox-X can show: older processors ----
+
+// The names in a host folder, sorted.
+std::vector<std::string> FolderNames(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder))
+    names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
 }
 
 DosBoxOptions DosBoxXOptions(const std::string& settings = "") {
@@ -508,37 +594,9 @@ TEST(DosInstallerOnDosBoxX, AnOlderProcessorIsToldAndTheBatchGoesOn) {
   }
 }
 
-// With BREAK ON, DOS ends a program at its next call after a Ctrl-Break unless the program
-// handles it: here one comes at the creation of the third product file, and the installation
-// still completes, every file whole.
-TEST(DosInstallerOnDosBoxX, ACtrlBreakDuringExtractionIsIgnored) {
-  SKIP_UNLESS_EMULATOR(DosEmulator::kDosBoxXWasm, kDosInstaller);
-  const DosRelease& r = Release();
-  DosBoxSession dos;
-  PutRelease(dos, r);
-  // Creations after the F10: the probe of the directory, VELOMAR.INS, then the product files.
-  PutKeys(dos, "{Enter}agree{Enter}{Esc}C:\\VELOMAR{BreakAtCreate:5}{F10}");
-  const DosBoxRun run = dos.Run(KeyedBatch("INSTALL", {"break on"}), DosBoxXOptions());
-  ASSERT_TRUE(run.endedInTime) << run.log;
-  const DosTrace trace = ReadTrace(dos.Path("TRACE.TXT"));
-  ASSERT_TRUE(trace.complete);
-  // The break came while the product files were being made.
-  int breakAt = -1;
-  for (size_t i = 0; i < trace.calls.size(); ++i)
-    if (trace.calls[i].function == "1B") breakAt = static_cast<int>(i);
-  ASSERT_GE(breakAt, 0) << trace.Text();
-  const int first = FindCreate(trace, BuiltInFileName(1));
-  ASSERT_GE(first, 0) << trace.Text();
-  EXPECT_LT(first, breakAt) << trace.Text();
-  EXPECT_GT(FindCreate(trace, BuiltInFileName(kEntryCount), static_cast<size_t>(breakAt)), breakAt)
-      << trace.Text();
-  EXPECT_EQ(ReadErrorlevel(dos.Path("EL.TXT")), 0);
-  ExpectProductIn(dos, r, "VELOMAR");
-  EXPECT_EQ(dos.Read("VELOMAR/VELOMAR.INS"), "C:\\INSTALL\r\nC:\\VELOMAR\r\n");
-}
-
 INSTANTIATE_TEST_SUITE_P(Emulators, DosInstaller,
-                         testing::Values(DosEmulator::kDosBox, DosEmulator::kDosBoxXWasm),
+                         testing::Values(DosEmulator::kDosBox, DosEmulator::kDosBoxXWasm,
+                                         DosEmulator::kFreeDos),
                          DosEmulatorTestName());
 
 }  // namespace

@@ -1,17 +1,22 @@
 // The DOS test tooling itself, under the real DOSBox: KEYFEED types a script into KEYPROBE
 // (which flushes before every read) and traces its calls, the VL and PKZIP stand-ins,
-// SCRDUMP, ERRORLEVEL records and key descriptions.
+// SCRDUMP, ERRORLEVEL records and key descriptions; the DOSBox-X runner; and the FreeDOS machine in
+// QEMU with its drives, keyboard and ENVSET.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "support/dosbox.h"
+#include "support/freedos_qemu.h"
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -66,6 +71,19 @@ TEST(DosToolsKeys, DescriptionsGiveUsKeyboardWords) {
        {"{F11}", "{F0}", "{Nope}", "{Enter", "{}", "{0x44}", "{Ctrl-1}", "a\tb", "\xC3\xA9"}) {
     EXPECT_THROW(ParseKeys(bad), std::invalid_argument) << bad;
   }
+}
+
+// Key steps under FreeDOS go through QEMU's sendkey: the same notation, as its key names.
+TEST(DosToolsKeys, DescriptionsGiveQemuKeyNames) {
+  EXPECT_EQ(QemuKeys("aZ :\\{{}~"),
+            (std::vector<std::string>{"a", "shift-z", "spc", "shift-semicolon", "backslash",
+                                      "shift-bracket_left", "shift-bracket_right",
+                                      "shift-grave_accent"}));
+  EXPECT_EQ(QemuKeys("{Enter}{esc}{F1}{F10}{Del}{PgDn}{Ctrl-C}{Ctrl-Break}{Pause}"),
+            (std::vector<std::string>{"ret", "esc", "f1", "f10", "delete", "pgdn", "ctrl-c",
+                                      "ctrl-pause", "pause"}));
+  for (const char* bad : {"{0x4400}", "{BreakAtCreate:3}", "{F11}", "{Nope}", "{Enter", "\t"})
+    EXPECT_THROW(QemuKeys(bad), std::invalid_argument) << bad;
 }
 
 // One run: SCRDUMP of a batch echo, KEYFEED with KEYPROBE (keys, file calls, a command
@@ -244,6 +262,115 @@ TEST(DosToolsDosBoxX, SettingsAndKeySteps) {
     return row.find("^C") != std::string::npos;
   })) << run.screenText;
   EXPECT_TRUE(dos.Exists("DONE.TXT"));  // DOSBox-X's shell goes on with the batch
+}
+
+}  // namespace
+
+namespace {
+
+// The FreeDOS harness: the drive's files go to the disk and come back with what DOS did to them,
+// the screen is read from video memory, a key step types through the keyboard controller, and a
+// variable longer than FreeCom's lines, blanks at its end, goes into the environment.
+TEST(DosToolsFreeDos, DriveScreenAndKeySteps) {
+  SKIP_UNLESS_EMULATOR(DosEmulator::kFreeDos);
+  DosBoxSession dos;
+  dos.CopyProgram("SCRDUMP.COM");
+  dos.Write("IN.TXT", "input\r\n");
+  dos.Write("GONE.TXT", "to be deleted\r\n");
+  dos.Write("SUB/DEEP/KEPT.TXT", "kept\r\n");
+  DosBoxOptions options;
+  options.emulator = DosEmulator::kFreeDos;
+  options.keySteps = {{"Press any key", "x"}};
+  const std::string value = "A:\\COMMAND.COM" + std::string(300, ' ') + "X  ";
+  const DosBoxRun run =
+      dos.Run({"cls", "echo VELOMAR SCREEN PROBE", "SCRDUMP SCREEN.BIN", "type IN.TXT>OUT.TXT",
+               "del GONE.TXT", "md NEWDIR", "pause", "echo after the pause>DONE.TXT",
+               dos.SetVariableLine(options.emulator, "LONG", value), "set>ENV.TXT"},
+              options);
+  ASSERT_TRUE(run.endedInTime) << run.log;
+  EXPECT_EQ(dos.Read("OUT.TXT"), "input\r\n");
+  EXPECT_FALSE(dos.Exists("GONE.TXT"));
+  EXPECT_EQ(dos.Read("SUB/DEEP/KEPT.TXT"), "kept\r\n");
+  EXPECT_TRUE(fs::is_directory(dos.Path("NEWDIR")));
+  EXPECT_TRUE(dos.Exists("DONE.TXT")) << run.screenText;
+  ScreenDump screen;
+  std::string error;
+  ASSERT_TRUE(ReadScreen(dos.Path("SCREEN.BIN"), screen, &error)) << error;
+  EXPECT_EQ(screen.TrimmedRow(0), "VELOMAR SCREEN PROBE") << screen.Picture();
+  EXPECT_EQ(screen.cursorRow, 1);
+  EXPECT_EQ(screen.TrimmedRow(0), run.screen.TrimmedRow(0)) << run.screenText;
+  ASSERT_EQ(run.stepScreens.size(), 1u);
+  EXPECT_TRUE(run.stepScreens[0].Contains("Press any key")) << run.stepScreens[0].Picture();
+  const std::vector<std::string> variables = TextLines(dos.Read("ENV.TXT"));
+  EXPECT_NE(std::find(variables.begin(), variables.end(), "LONG=" + value), variables.end())
+      << dos.Read("ENV.TXT");
+}
+
+// The FreeDOS machine's options and its keyboard, each case in a run of its own: drive B: with a
+// write-protected diskette (read, then a write that DOS's critical-error prompt refuses) or with
+// none (the prompt again, for reading), a Ctrl-Break typed as a keyboard event into an endless
+// loop of the batch, which with BREAK ON DOS notices at its next call (FreeCom offers to end the
+// batch: "y"), and a Ctrl-C at PAUSE ("n": the batch goes on).
+TEST(DosToolsFreeDos, FloppyDrivesAndBreakKeys) {
+  SKIP_UNLESS_EMULATOR(DosEmulator::kFreeDos);
+  TempFolder diskette;
+  WriteHostText(diskette.Path("HELLO.TXT"), "on the diskette\r\n");
+  const struct Case {
+    const char* name;
+    DosFloppy floppyB;
+    bool breakOn;
+    std::vector<std::string> batch;
+    std::vector<DosKeyStep> steps;
+    const char* shown;  // on the screen of the last step
+    bool batchEnds = true;  // the batch goes on to its last line
+  } cases[] = {
+      {"write-protected",
+       DosFloppy::kWriteProtected,
+       false,
+       {"type B:\\HELLO.TXT>COPY.TXT", "echo x>B:\\X.TXT"},
+       {{"(F)ail?", "f"}},
+       "write-protection violation"},
+      {"empty drive",
+       DosFloppy::kEmptyDrive,
+       false,
+       {"if exist B:\\X.TXT echo there"},
+       {{"(F)ail?", "f"}},
+       "Error reading from drive B"},
+      {"Ctrl-Break",
+       DosFloppy::kNone,
+       true,
+       {"echo looping", ":LOOP", "goto LOOP"},
+       {{"looping", "{Ctrl-Break}"}, {"Terminate batch", "y"}},
+       "^C",
+       false},
+      {"Ctrl-C",
+       DosFloppy::kNone,
+       false,
+       {"pause"},
+       {{"Press any key", "{Ctrl-C}"}, {"Terminate batch", "n"}},
+       "Control-Break pressed"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DosBoxSession dos;
+    DosBoxOptions options;
+    options.emulator = DosEmulator::kFreeDos;
+    options.timeoutSeconds = 30;
+    options.floppyB = c.floppyB;
+    options.floppyFolder = diskette.path();
+    options.breakOn = c.breakOn;
+    options.keySteps = c.steps;
+    std::vector<std::string> batch = c.batch;
+    batch.push_back("echo done>DONE.TXT");
+    const DosBoxRun run = dos.Run(batch, options);
+    ASSERT_TRUE(run.endedInTime) << run.log;
+    EXPECT_EQ(dos.Exists("DONE.TXT"), c.batchEnds) << run.screenText;
+    ASSERT_EQ(run.stepScreens.size(), c.steps.size()) << run.log;
+    EXPECT_TRUE(run.stepScreens.back().Contains(c.shown)) << run.stepScreens.back().Picture();
+    if (c.floppyB == DosFloppy::kWriteProtected) {
+      EXPECT_EQ(dos.Read("COPY.TXT"), "on the diskette\r\n");
+    }
+  }
 }
 
 }  // namespace

@@ -81,9 +81,16 @@ TEST(DemoScripts, EachSetsUpWhatItNeeds) {
       {"demo",
        {"build-essential", "cmake", "libncurses-dev", "zip"},
        {"chromium", "dosbox", "qemu-system-x86", "clang", "nodejs", "tmux", "libgtest-dev"}},
-      {"dos-demo", {"cmake", "clang", "dosbox"}, {"chromium", "nodejs", "libgtest-dev"}},
-      {"web-demo", {"cmake", "clang", "nodejs", "npm"}, {"chromium", "dosbox", "libgtest-dev"}},
-      {"test", {"libgtest-dev", "tmux", "mandoc", "scdoc", "chromium", "dosbox", "nodejs"}, {}},
+      {"dos-demo",
+       {"cmake", "clang", "dosbox", "qemu-system-x86", "mtools"},
+       {"chromium", "nodejs", "libgtest-dev"}},
+      {"web-demo",
+       {"cmake", "clang", "nodejs", "npm"},
+       {"chromium", "dosbox", "qemu-system-x86", "libgtest-dev"}},
+      {"test",
+       {"libgtest-dev", "tmux", "mandoc", "scdoc", "chromium", "dosbox", "nodejs",
+        "qemu-system-x86", "mtools", "dosfstools"},
+       {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.script);
