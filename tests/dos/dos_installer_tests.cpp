@@ -137,6 +137,22 @@ int FindCall(const DosTrace& trace, const std::string& function, const std::stri
   return -1;
 }
 
+// The vectors that the calls at indexes first to last - 1 set (function 25h), in order and
+// separated by blanks ("1B 23 24"); other calls in between are left out.
+std::string VectorsSet(const DosTrace& trace, int first, int last) {
+  std::string vectors;
+  for (int i = std::max(first, 0); i < last && i < static_cast<int>(trace.calls.size()); ++i) {
+    if (trace.calls[i].function != "25") continue;
+    if (!vectors.empty()) vectors += ' ';
+    vectors += trace.calls[i].arguments;
+  }
+  return vectors;
+}
+
+// The console's vectors, Ctrl-Break (1Bh), Ctrl-C (23h) and critical error (24h), as the
+// installer takes them over and gives them back.
+constexpr char kConsoleVectors[] = "1B 23 24";
+
 TEST(DosInstallerFile, FitsTheReleaseLayout) {
   SKIP_UNLESS_EMULATOR(DosEmulator::kDosBox, kDosInstaller);
   const std::vector<uint8_t> exe = ReadHostFile(kDosInstaller);
@@ -312,11 +328,17 @@ TEST_P(DosInstaller, CtrlBreakLeavesNoKeyAndIsHandled) {
   const DosTrace trace = ReadTrace(dos.Path("TRACE.TXT"));
   ASSERT_TRUE(trace.complete);
   EXPECT_EQ(trace.keysLeft, 0) << trace.Text();
-  // Nor does a break end the run: the installer's first call sets a handler of its own for it
-  // (int 23h). DOSBox 0.74 never acts on a break, so only the call can be seen here.
+  // Nor does a break end the run: the installer's first calls set handlers of its own for
+  // Ctrl-Break, Ctrl-C and critical errors, and its last ones before the end put the vectors
+  // back. DOSBox 0.74 never acts on a break, so only the calls can be seen here.
   const int started = FindCall(trace, "4B", "VL2208SL.EXE");
   ASSERT_GE(started, 0) << trace.Text();
-  EXPECT_EQ(FindCall(trace, "25", "23", static_cast<size_t>(started)), started + 1) << trace.Text();
+  EXPECT_EQ(VectorsSet(trace, started + 1, started + 4), kConsoleVectors) << trace.Text();
+  EXPECT_EQ(trace.calls[started + 4].function, "3D") << trace.Text();
+  const int ended = FindCall(trace, "4C", "0", static_cast<size_t>(started));
+  ASSERT_GT(ended, started + 4) << trace.Text();
+  EXPECT_EQ(VectorsSet(trace, ended - 3, ended), kConsoleVectors) << trace.Text();
+  EXPECT_EQ(VectorsSet(trace, started + 4, ended - 3), "") << trace.Text();
 }
 
 // The integrity test of the MS-DOS build finds one changed byte of the archive, one that a
@@ -395,6 +417,15 @@ TEST_P(DosInstaller, UpgradeExportsBacksUpAndRemovesTheRelease) {
       FindCall(trace, "4B", "Z:\\COMMAND.COM /c PKZIP OLD-CFG.ZIP *.AUT *.DSI >NUL");
   ASSERT_GE(exportRun, 0) << trace.Text();
   ASSERT_GT(backupRun, exportRun) << trace.Text();
+  // Each program gets the console back as the user left it: the installer's handlers are put
+  // back just before it starts and taken again just after it ends.
+  for (const int run : {exportRun, backupRun}) {
+    EXPECT_EQ(VectorsSet(trace, run - 3, run), kConsoleVectors) << trace.Text();
+    EXPECT_EQ(trace.calls[run - 3].function, "25") << trace.Text();
+    const int back = FindCall(trace, "25", "1B", static_cast<size_t>(run));
+    ASSERT_GT(back, run) << trace.Text();
+    EXPECT_EQ(VectorsSet(trace, back, back + 3), kConsoleVectors) << trace.Text();
+  }
   // The earlier backup waits under a name of its own while PKZIP runs, and goes once a new one
   // is there.
   const int setAside =
