@@ -1,11 +1,12 @@
 #!/usr/bin/env bash
 # Installs what the build, the tests and the demo need on a Debian machine, skipping what is there:
-# the Debian packages (Chromium among them, for the browser page's test) and the npm packages of
-# web/, from its lock file.
+# the Debian packages (Chromium among them, for the browser page's test; QEMU, mtools and
+# dosfstools for the FreeDOS tests) and the npm packages of web/, from its lock file.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 packages=(build-essential cmake libgtest-dev libgmock-dev libbenchmark-dev libncurses-dev
-          ncurses-term tmux zip unzip locales jq clang libclang-rt-14-dev dosbox chromium)
+          ncurses-term tmux zip unzip locales jq clang libclang-rt-14-dev dosbox chromium
+          qemu-system-x86 mtools dosfstools)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

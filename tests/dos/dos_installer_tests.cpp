@@ -38,7 +38,12 @@ class DosInstaller : public testing::TestWithParam<DosEmulator> {
   // DOSBox-X in WebAssembly now and then stops in its CLS (an "unreachable" in the CON device
   // writing the clear): there the screens are not cleared between runs, and each expected line
   // differs from the others.
-  std::string Cls() const { return emulator() == DosEmulator::kDosBox ? "cls" : "rem"; }
+  std::string Cls() const { return emulator() == DosEmulator::kDosBoxXWasm ? "rem" : "cls"; }
+  // The folder of the emulator's command interpreter, for PATH ("Z:\\").
+  std::string ShellFolder() const {
+    const std::string shell = DosShell(emulator());
+    return shell.substr(0, shell.rfind('\\') + 1);
+  }
 };
 
 std::string Text(const std::vector<uint8_t>& bytes) {
@@ -137,6 +142,18 @@ int FindCall(const DosTrace& trace, const std::string& function, const std::stri
   return -1;
 }
 
+// The index of the first start of the program (4B), named as DOSBox's shell names it or with the
+// folder FreeCom puts before it, or -1.
+int FindExec(const DosTrace& trace, const std::string& program) {
+  for (size_t i = 0; i < trace.calls.size(); ++i) {
+    const std::string& arguments = trace.calls[i].arguments;
+    if (trace.calls[i].function == "4B" &&
+        (arguments == program || arguments.ends_with("\\" + program)))
+      return static_cast<int>(i);
+  }
+  return -1;
+}
+
 // The vectors that the calls at indexes first to last - 1 set (function 25h), in order and
 // separated by blanks ("1B 23 24"); other calls in between are left out.
 std::string VectorsSet(const DosTrace& trace, int first, int last) {
@@ -192,7 +209,10 @@ TEST_P(DosInstaller, RefusalsShowTheirLineAndEndWith200) {
       {"invalid", "C:\\C", "VL2208SL.EXE", "Release file invalid"},
       {"space", "D:\\", "VL2208SL.EXE", "Insufficient disk space, an additional "},
   };
-  std::vector<std::string> batch = {"mount d \"" + dos.Path("SPACE") + "\" -freesize 1"};
+  DosBoxOptions options = Options();
+  options.driveD = "SPACE";
+  options.driveDFreeMegabytes = 1;
+  std::vector<std::string> batch;
   for (size_t i = 0; i < std::size(cases); ++i) {
     const std::string n = std::to_string(i);
     batch.push_back(Cls());
@@ -203,7 +223,7 @@ TEST_P(DosInstaller, RefusalsShowTheirLineAndEndWith200) {
     batch.push_back("C:\\SCRDUMP C:\\SCR" + n + ".BIN");
     batch.push_back("c:");
   }
-  const DosBoxRun run = dos.Run(batch, Options());
+  const DosBoxRun run = dos.Run(batch, options);
   ASSERT_TRUE(run.endedInTime) << run.log;
 
   for (size_t i = 0; i < std::size(cases); ++i) {
@@ -234,6 +254,7 @@ TEST_P(DosInstaller, RefusalsShowTheirLineAndEndWith200) {
 TEST_P(DosInstaller, WritesToTheVideoMemoryOfEachDisplay) {
   SKIP_UNLESS_EMULATOR(emulator(), kDosInstaller);
   for (const char* machine : {"hercules", "cga", "ega", "svga_s3"}) {
+    if (!DosMachineAvailable(emulator(), machine)) continue;
     SCOPED_TRACE(machine);
     DosBoxSession dos;
     CopyInto(dos, Release().release, "VL2208SL.EXE");
@@ -331,7 +352,7 @@ TEST_P(DosInstaller, CtrlBreakLeavesNoKeyAndIsHandled) {
   // Nor does a break end the run: the installer's first calls set handlers of its own for
   // Ctrl-Break, Ctrl-C and critical errors, and its last ones before the end put the vectors
   // back. DOSBox 0.74 never acts on a break, so only the calls can be seen here.
-  const int started = FindCall(trace, "4B", "VL2208SL.EXE");
+  const int started = FindExec(trace, "VL2208SL.EXE");
   ASSERT_GE(started, 0) << trace.Text();
   EXPECT_EQ(VectorsSet(trace, started + 1, started + 4), kConsoleVectors) << trace.Text();
   EXPECT_EQ(trace.calls[started + 4].function, "3D") << trace.Text();
@@ -389,8 +410,7 @@ TEST_P(DosInstaller, UpgradeExportsBacksUpAndRemovesTheRelease) {
   PutKeys(dos, "{Enter}agree{Enter}{F10}{F10}");
 
   const DosBoxRun run = dos.Run(
-      KeyedBatch("VELOMAR", {"set PATH=Z:\\;C:\\TOOLS"}, kDumpScreen),
-      Options());
+      KeyedBatch("VELOMAR", {"set PATH=" + ShellFolder() + ";C:\\TOOLS"}, kDumpScreen), Options());
   ASSERT_TRUE(run.endedInTime) << run.log;
   EXPECT_EQ(ReadErrorlevel(dos.Path("EL.TXT")), 0);
 
@@ -412,9 +432,9 @@ TEST_P(DosInstaller, UpgradeExportsBacksUpAndRemovesTheRelease) {
   const DosTrace trace = ReadTrace(dos.Path("TRACE.TXT"));
   ASSERT_TRUE(trace.complete);
   EXPECT_EQ(trace.keysLeft, 0) << trace.Text();
-  const int exportRun = FindCall(trace, "4B", "Z:\\COMMAND.COM /c VL EXPORT VELOMAR.AUT >NUL");
-  const int backupRun =
-      FindCall(trace, "4B", "Z:\\COMMAND.COM /c PKZIP OLD-CFG.ZIP *.AUT *.DSI >NUL");
+  const std::string shell = DosShell(emulator());
+  const int exportRun = FindCall(trace, "4B", shell + " /c VL EXPORT VELOMAR.AUT >NUL");
+  const int backupRun = FindCall(trace, "4B", shell + " /c PKZIP OLD-CFG.ZIP *.AUT *.DSI >NUL");
   ASSERT_GE(exportRun, 0) << trace.Text();
   ASSERT_GT(backupRun, exportRun) << trace.Text();
   // Each program gets the console back as the user left it: the installer's handlers are put
@@ -461,10 +481,12 @@ TEST_P(DosInstaller, AComspecTooLongToHoldRunsNothing) {
   dos.MakeDir("TOOLS");
   dos.CopyProgram("STANDIN.COM", "TOOLS/PKZIP.EXE");
   PutKeys(dos, "{Enter}agree{Enter}{Esc}{F10}");
-  const DosBoxRun run = dos.Run(
-      KeyedBatch("VELOMAR", {"set PATH=Z:\\;C:\\TOOLS",
-                             "set COMSPEC=Z:\\COMMAND.COM" + std::string(250, ' ') + "X"}),
-      Options());
+  const DosBoxRun run =
+      dos.Run(KeyedBatch("VELOMAR",
+                         {"set PATH=" + ShellFolder() + ";C:\\TOOLS",
+                          dos.SetVariableLine(emulator(), "COMSPEC",
+                                              DosShell(emulator()) + std::string(250, ' ') + "X")}),
+              Options());
   ASSERT_TRUE(run.endedInTime) << run.log;
   EXPECT_EQ(ReadErrorlevel(dos.Path("EL.TXT")), 0);
   const DosTrace trace = ReadTrace(dos.Path("TRACE.TXT"));
@@ -569,7 +591,8 @@ TEST(DosInstallerOnDosBoxX, ACtrlBreakDuringExtractionIsIgnored) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Emulators, DosInstaller,
-                         testing::Values(DosEmulator::kDosBox, DosEmulator::kDosBoxXWasm),
+                         testing::Values(DosEmulator::kDosBox, DosEmulator::kDosBoxXWasm,
+                                         DosEmulator::kFreeDos),
                          DosEmulatorTestName());
 
 }  // namespace

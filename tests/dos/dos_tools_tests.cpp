@@ -6,12 +6,15 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "support/dosbox.h"
+
+namespace fs = std::filesystem;
 
 namespace {
 
@@ -244,6 +247,42 @@ TEST(DosToolsDosBoxX, SettingsAndKeySteps) {
     return row.find("^C") != std::string::npos;
   })) << run.screenText;
   EXPECT_TRUE(dos.Exists("DONE.TXT"));  // DOSBox-X's shell goes on with the batch
+}
+
+}  // namespace
+
+namespace {
+
+// The FreeDOS harness: the drive's files go to the disk and come back with what DOS did to them,
+// the screen is read from video memory, and a key step types through the keyboard controller.
+TEST(DosToolsFreeDos, DriveScreenAndKeySteps) {
+  SKIP_UNLESS_EMULATOR(DosEmulator::kFreeDos);
+  DosBoxSession dos;
+  dos.CopyProgram("SCRDUMP.COM");
+  dos.Write("IN.TXT", "input\r\n");
+  dos.Write("GONE.TXT", "to be deleted\r\n");
+  dos.Write("SUB/DEEP/KEPT.TXT", "kept\r\n");
+  DosBoxOptions options;
+  options.emulator = DosEmulator::kFreeDos;
+  options.keySteps = {{"Press any key", "x"}};
+  const DosBoxRun run =
+      dos.Run({"cls", "echo VELOMAR SCREEN PROBE", "SCRDUMP SCREEN.BIN", "type IN.TXT>OUT.TXT",
+               "del GONE.TXT", "md NEWDIR", "pause", "echo after the pause>DONE.TXT"},
+              options);
+  ASSERT_TRUE(run.endedInTime) << run.log;
+  EXPECT_EQ(dos.Read("OUT.TXT"), "input\r\n");
+  EXPECT_FALSE(dos.Exists("GONE.TXT"));
+  EXPECT_EQ(dos.Read("SUB/DEEP/KEPT.TXT"), "kept\r\n");
+  EXPECT_TRUE(fs::is_directory(dos.Path("NEWDIR")));
+  EXPECT_TRUE(dos.Exists("DONE.TXT")) << run.screenText;
+  ScreenDump screen;
+  std::string error;
+  ASSERT_TRUE(ReadScreen(dos.Path("SCREEN.BIN"), screen, &error)) << error;
+  EXPECT_EQ(screen.TrimmedRow(0), "VELOMAR SCREEN PROBE") << screen.Picture();
+  EXPECT_EQ(screen.cursorRow, 1);
+  EXPECT_EQ(screen.TrimmedRow(0), run.screen.TrimmedRow(0)) << run.screenText;
+  ASSERT_EQ(run.stepScreens.size(), 1u);
+  EXPECT_TRUE(run.stepScreens[0].Contains("Press any key")) << run.stepScreens[0].Picture();
 }
 
 }  // namespace

@@ -1,5 +1,8 @@
 #include "support/dosbox.h"
 
+#include "support/emulator_process.h"
+#include "support/freedos_qemu.h"
+
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -19,8 +22,6 @@
 #include <sstream>
 #include <stdexcept>
 #include <thread>
-
-extern char** environ;
 
 namespace fs = std::filesystem;
 
@@ -63,61 +64,18 @@ const char kConfig[] =
 
 // Runs the program (args[0], found on PATH) with its output in the log file, and kills it at the
 // time limit.
-DosBoxRun RunWithTimeLimit(std::vector<std::string> args, std::vector<std::string> env,
-                           const std::string& logFile, int timeoutSeconds) {
+DosBoxRun RunWithTimeLimit(const std::vector<std::string>& args,
+                           const std::vector<std::string>& env, const std::string& logFile,
+                           int timeoutSeconds) {
   DosBoxRun run;
-  std::vector<char*> argv, envp;
-  for (std::string& arg : args) argv.push_back(arg.data());
-  argv.push_back(nullptr);
-  for (std::string& variable : env) envp.push_back(variable.data());
-  envp.push_back(nullptr);
-
-  // The child reports a failed exec through a pipe that a successful one closes.
-  int report[2];
-  if (pipe2(report, O_CLOEXEC) != 0) {
-    run.log = "pipe: " + std::string(std::strerror(errno));
-    return run;
+  EmulatorProcess process;
+  run.started = process.Start(args, env, logFile);
+  if (run.started) {
+    run.endedInTime = process.WaitUntil(
+        std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds), &run.exitStatus);
+    process.Kill();
   }
-  const pid_t pid = fork();
-  if (pid == 0) {
-    const int log = open(logFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    const int null = open("/dev/null", O_RDONLY);
-    if (log >= 0) {
-      dup2(log, 1);
-      dup2(log, 2);
-    }
-    if (null >= 0) dup2(null, 0);
-    execvpe(argv[0], argv.data(), envp.data());
-    const int error = errno;
-    (void)!write(report[1], &error, sizeof error);
-    _exit(127);
-  }
-  close(report[1]);
-  if (pid < 0) {
-    close(report[0]);
-    run.log = "fork: " + std::string(std::strerror(errno));
-    return run;
-  }
-  int execError = 0;
-  run.started = read(report[0], &execError, sizeof execError) != sizeof execError;
-  close(report[0]);
-
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds);
-  int status = 0;
-  pid_t ended = 0;
-  while ((ended = waitpid(pid, &status, WNOHANG)) == 0 &&
-         std::chrono::steady_clock::now() < deadline) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  if (ended == pid) {
-    run.endedInTime = true;
-    run.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  } else {
-    kill(pid, SIGKILL);
-    waitpid(pid, &status, 0);
-  }
-  run.log = ReadHostText(logFile);
-  if (!run.started) run.log += "cannot run " + args[0] + ": " + std::strerror(execError);
+  run.log = ReadHostText(logFile) + process.error();
   if (!run.endedInTime && run.started) {
     run.log += "\n(killed after " + std::to_string(timeoutSeconds) + " seconds)";
   }
@@ -131,24 +89,52 @@ bool DosBoxAvailable() {
 }
 
 const char* DosEmulatorName(DosEmulator emulator) {
-  return emulator == DosEmulator::kDosBox ? "DOSBox" : "DOSBoxX";
+  switch (emulator) {
+    case DosEmulator::kDosBox:
+      return "DOSBox";
+    case DosEmulator::kDosBoxXWasm:
+      return "DOSBoxX";
+    case DosEmulator::kFreeDos:
+      return "FreeDOS";
+  }
+  return "?";
 }
 
 bool DosEmulatorAvailable(DosEmulator emulator) {
-  if (emulator == DosEmulator::kDosBox) return DosBoxAvailable();
-  return !FindOnPath("node").empty() &&
-         fs::exists(VELOMAR_SOURCE_DIR "/web/node_modules/emulators/package.json");
+  switch (emulator) {
+    case DosEmulator::kDosBox:
+      return DosBoxAvailable();
+    case DosEmulator::kDosBoxXWasm:
+      return !FindOnPath("node").empty() &&
+             fs::exists(VELOMAR_SOURCE_DIR "/web/node_modules/emulators/package.json");
+    case DosEmulator::kFreeDos:
+      return MissingForFreeDos().empty();
+  }
+  return false;
 }
 
-bool DosTestsRequired() {
+bool DosTestsRequired(DosEmulator emulator) {
+  if (emulator == DosEmulator::kFreeDos) return FreeDosFloppyNamed();
   return std::getenv("VELOMAR_REQUIRE_DOSBOX") != nullptr;
 }
 
+std::string DosShell(DosEmulator emulator) {
+  return emulator == DosEmulator::kFreeDos ? "A:\\COMMAND.COM" : "Z:\\COMMAND.COM";
+}
+
+bool DosMachineAvailable(DosEmulator emulator, const std::string& machine) {
+  return emulator != DosEmulator::kFreeDos || machine == "svga_s3";
+}
+
 std::string MissingForDosTest(DosEmulator emulator, std::initializer_list<std::string> files) {
-  if (!DosEmulatorAvailable(emulator))
+  if (emulator == DosEmulator::kFreeDos) {
+    const std::string missing = MissingForFreeDos();
+    if (!missing.empty()) return missing;
+  } else if (!DosEmulatorAvailable(emulator)) {
     return emulator == DosEmulator::kDosBox
                ? "DOSBox (dosbox on PATH, Debian package dosbox)"
                : "DOSBox-X (node on PATH and web/node_modules, scripts/setup-debian.sh)";
+  }
   for (const std::string& file : files)
     if (!fs::exists(file)) return file;
   return "";
@@ -214,6 +200,14 @@ void DosBoxSession::CopyProgram(const std::string& program, const std::string& a
   if (error) ADD_FAILURE() << "cannot copy " << from << ": " << error.message();
 }
 
+std::string DosBoxSession::SetVariableLine(DosEmulator emulator, const std::string& name,
+                                           const std::string& value) const {
+  if (emulator != DosEmulator::kFreeDos) return "set " + name + "=" + value;
+  CopyProgram("ENVSET.COM");
+  Write(name + ".ENV", name + "=" + value + "\r\n");
+  return "C:\\ENVSET C:\\" + name + ".ENV";
+}
+
 void DosBoxSession::WriteKeyScript(const std::string& relative,
                                    const std::string& description) const {
   WriteKeyScript(relative, ParseKeys(description));
@@ -232,6 +226,11 @@ void DosBoxSession::WriteKeyScript(const std::string& relative,
 DosBoxRun DosBoxSession::Run(const std::vector<std::string>& batchLines,
                              const DosBoxOptions& options) {
   std::string batch = "@echo off\r\n";
+  // FreeDOS has BREAK in CONFIG.SYS and D: as a disk of its own.
+  if (options.emulator != DosEmulator::kFreeDos && options.breakOn) batch += "break on\r\n";
+  if (options.emulator != DosEmulator::kFreeDos && !options.driveD.empty())
+    batch += "mount d \"" + Path(options.driveD) + "\" -freesize " +
+             std::to_string(options.driveDFreeMegabytes) + "\r\n";
   for (const std::string& lines : batchLines) {
     std::stringstream in(lines);
     std::string line;
@@ -241,6 +240,9 @@ DosBoxRun DosBoxSession::Run(const std::vector<std::string>& batchLines,
     }
   }
   Write("RUN.BAT", batch);
+  if (options.emulator == DosEmulator::kFreeDos)
+    return RunFreeDos(root_.path(), drive_, options.driveD.empty() ? "" : Path(options.driveD),
+                      options);
   const std::string config = root_.Path("dosbox.conf");
   std::string settings = kConfig;
   const std::string defaultMachine = "machine=svga_s3";
@@ -249,14 +251,7 @@ DosBoxRun DosBoxSession::Run(const std::vector<std::string>& batchLines,
   settings.insert(settings.find("[autoexec]"), options.settings + "\n");
   WriteHostText(config, settings);
 
-  std::vector<std::string> env;
-  for (char** variable = environ; *variable != nullptr; ++variable) {
-    const std::string text = *variable;
-    const std::string name = text.substr(0, text.find('='));
-    if (name != "HOME" && name != "SDL_VIDEODRIVER" && name != "SDL_AUDIODRIVER") {
-      env.push_back(text);
-    }
-  }
+  std::vector<std::string> env = EnvironmentWithout({"HOME", "SDL_VIDEODRIVER", "SDL_AUDIODRIVER"});
   env.push_back("HOME=" + root_.Path("home"));  // DOSBox writes its default configuration there
   env.push_back("SDL_VIDEODRIVER=dummy");
   env.push_back("SDL_AUDIODRIVER=dummy");

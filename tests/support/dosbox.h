@@ -8,6 +8,31 @@
 // its prompt leaves in the keyboard buffer, so the runner types the EXIT that ends a session
 // without exitAfterBatch; its shell does not offer to end a batch on Ctrl-Break.
 //
+// The same session runs under FreeDOS too, a real DOS kernel with FreeCom as its COMMAND.COM,
+// booted in QEMU from a copy of the floppy that VELOMAR_FREEDOS_FLOPPY names
+// (support/freedos_qemu.h): the drive folder becomes a hard disk image and comes back from it
+// after the run, with what DOS did to it (deletions, empty folders and file dates included). A
+// run there takes one to a few seconds. What differs there: programs are started through FreeCom
+// (DosShell: A:\COMMAND.COM, which names them with their folder in the trace, "4B
+// C:\INSTALL\VL2208SL.EXE"); it reads a batch line of at most 255 characters and cuts the blanks
+// at the end of a SET (SetVariableLine); BREAK, drive B: and the display are options, not batch
+// lines or settings. A Ctrl-Break at a chosen screen, with BREAK ON, and a probe program's output:
+//
+//   DosBoxSession dos;
+//   dos.CopyProgram("MEMPROBE.COM");                      // any program of tests/dos/programs
+//   DosBoxOptions options;
+//   options.emulator = DosEmulator::kFreeDos;
+//   options.breakOn = true;                               // BREAK=ON in CONFIG.SYS
+//   options.floppyB = DosFloppy::kEmptyDrive;             // or kWriteProtected with floppyFolder
+//   options.keySteps = {{"Press any key to begin", "{Ctrl-Break}"},   // or "{Ctrl-C}"
+//                       {"I agree", "agree{Enter}"}};
+//   const DosBoxRun run = dos.Run({"VL2208SL", RecordErrorlevel("EL.TXT"), "MEMPROBE OUT.TXT"},
+//                                 options);
+//   ASSERT_TRUE(run.endedInTime) << run.log;             // the log ends with the last screen
+//   EXPECT_FALSE(run.screen.Contains("^C")) << run.screen.Picture();
+//   EXPECT_TRUE(run.stepScreens[1].Contains("I agree"));  // as each step's text showed
+//   // dos.Read("OUT.TXT"): what the probe wrote
+//
 // A scenario under DOSBox-X with an older processor and a Ctrl-Break at a chosen screen:
 //
 //   DosBoxOptions options;
@@ -56,6 +81,10 @@
 //                       writes file holding "zip", as "VL" alone types EXIT and Enter into the
 //                       keyboard buffer (the command interpreter then ends DOSBox).
 //   SCRDUMP file        4,000 bytes of the text screen, then cursor row and column.
+//   ENVSET file         sets the variable of the file's first line, "NAME=value", in the
+//                       environment of the shell that started it, blanks kept (SetVariableLine).
+//   ENDVM               (FreeDOS: on the boot floppy, run after the batch) flushes DOS's buffers
+//                       and resets the machine, which ends the run.
 //
 // Under DOSBox the shell's own program starts go through int 21h 4B00h too (so they are traced,
 // with the name as the shell found it, e.g. "4B KEYPROBE.COM 7 KEYS.TXT"), and its keyboard
@@ -79,8 +108,9 @@ bool DosBoxAvailable();
 enum class DosEmulator {
   kDosBox,       // the dosbox program, 0.74
   kDosBoxXWasm,  // DOSBox-X in WebAssembly under Node (npm "emulators", installed in web/)
+  kFreeDos,      // the FreeDOS kernel and FreeCom under QEMU (VELOMAR_FREEDOS_FLOPPY)
 };
-const char* DosEmulatorName(DosEmulator emulator);  // "DOSBox", "DOSBoxX"
+const char* DosEmulatorName(DosEmulator emulator);  // "DOSBox", "DOSBoxX", "FreeDOS"
 // The emulator by that name in failure messages, and as the name of a parameterised test's case.
 inline void PrintTo(DosEmulator emulator, std::ostream* out) {
   *out << DosEmulatorName(emulator);
@@ -90,11 +120,18 @@ struct DosEmulatorTestName {
     return DosEmulatorName(info.param);
   }
 };
-// True when the emulator can be run here (dosbox on PATH; node on PATH and web/node_modules).
+// True when the emulator can be run here (dosbox on PATH; node on PATH and web/node_modules;
+// the FreeDOS floppy that VELOMAR_FREEDOS_FLOPPY names, qemu-system-i386, mtools, mkfs.fat).
 bool DosEmulatorAvailable(DosEmulator emulator);
 
-// True where the test script asks for every DOS test to run (VELOMAR_REQUIRE_DOSBOX).
-bool DosTestsRequired();
+// True where the emulator's tests must run: for DOSBox and DOSBox-X where the test script asks
+// for every DOS test (VELOMAR_REQUIRE_DOSBOX), for FreeDOS wherever VELOMAR_FREEDOS_FLOPPY is set
+// (without it the FreeDOS tests always skip: the floppy is not part of the checkout).
+bool DosTestsRequired(DosEmulator emulator);
+// The command interpreter that the emulator's DOS starts programs through (its COMSPEC):
+// "Z:\COMMAND.COM" in DOSBox and DOSBox-X, "A:\COMMAND.COM" (FreeCom, on the boot floppy)
+// under FreeDOS.
+std::string DosShell(DosEmulator emulator);
 // What a DOS test lacks here: the emulator, or the first of the files (the MS-DOS build, say)
 // that is not there; empty when nothing is missing.
 std::string MissingForDosTest(DosEmulator emulator, std::initializer_list<std::string> files = {});
@@ -105,44 +142,79 @@ std::string MissingForDosTest(DosEmulator emulator, std::initializer_list<std::s
   do {                                                                               \
     const std::string missing_for_dos_ = MissingForDosTest(emulator, {__VA_ARGS__}); \
     if (missing_for_dos_.empty()) break;                                             \
-    if (DosTestsRequired()) FAIL() << missing_for_dos_ << " is missing";             \
+    if (DosTestsRequired(emulator)) FAIL() << missing_for_dos_ << " is missing";     \
     GTEST_SKIP() << missing_for_dos_ << " is missing";                               \
   } while (false)
 
-// A key step of a DOSBox-X run: once a row of the text screen holds the text, the keys are
-// typed as the emulator's own key events, in ParseKeys's notation and also {Pause} and
-// {Ctrl-Break} (Ctrl with Pause: the BIOS puts key 0000h in its buffer and calls int 1Bh).
-// The screen is read from screenshots with glyphs learnt from a SCRDUMP of a chart, so only
-// characters from 32 to 126 are sure to be read.
+// A key step of a DOSBox-X or FreeDOS run: once a row of the text screen holds the text, the keys
+// are typed as the emulator's own key events, in ParseKeys's notation and also {Pause} and
+// {Ctrl-Break} (Ctrl with Pause: the BIOS puts key 0000h in its buffer and calls int 1Bh);
+// {Ctrl-C} is Ctrl with C. Under DOSBox-X the screen is read from screenshots with glyphs learnt
+// from a SCRDUMP of a chart, so only characters from 32 to 126 are sure to be read; under FreeDOS
+// it is read from video memory, and the keys go through QEMU's keyboard controller (QMP sendkey),
+// so they reach the BIOS's int 9h as a person's would. An empty text matches at once.
 struct DosKeyStep {
   std::string waitForText;
   std::string keys;
 };
 
-struct DosBoxOptions {
-  DosEmulator emulator = DosEmulator::kDosBox;
-  int timeoutSeconds = 60;  // DOSBox is killed after this; a guard against a hang, not a goal
-  // Adds "-c exit" after the batch; without it the command interpreter goes on reading the
-  // keyboard, and only a typed EXIT (for example by the VL stand-in) ends DOSBox.
-  bool exitAfterBatch = true;
-  // DOSBox's machine: "svga_s3" (a VGA), or "hercules" for a monochrome display (mode 7, video
-  // memory at B000h), "cga", "ega".
-  std::string machine = "svga_s3";
-  // Lines added to the configuration, section headers among them ("[cpu]\ncputype=286").
-  std::string settings;
-  // DOSBox-X only: keys typed once the screen shows a text, in order (KEYFEED types the
-  // others in either emulator).
-  std::vector<DosKeyStep> keySteps;
+// Drive B: under FreeDOS. With none, DOS has one floppy drive and B: is the same drive as A:
+// (MS-DOS then asks for the diskette of drive B:).
+enum class DosFloppy {
+  kNone,
+  kEmptyDrive,      // a 1.44 MB drive without a diskette: DOS's reads fail (a critical error)
+  kWriteProtected,  // a 1.44 MB diskette, write-protected, with the files of floppyFolder
 };
 
+struct DosBoxOptions {
+  DosEmulator emulator = DosEmulator::kDosBox;
+  int timeoutSeconds = 60;  // the emulator is killed after this; a guard against a hang, not a goal
+  // Adds "-c exit" after the batch; without it the command interpreter goes on reading the
+  // keyboard, and only a typed EXIT (for example by the VL stand-in) ends DOSBox. Under FreeDOS
+  // a second FreeCom reads the keyboard after the batch, and its EXIT ends the session.
+  bool exitAfterBatch = true;
+  // DOSBox's machine: "svga_s3" (a VGA), or "hercules" for a monochrome display (mode 7, video
+  // memory at B000h), "cga", "ega". QEMU has a VGA only (DosMachineAvailable).
+  std::string machine = "svga_s3";
+  // DOSBox and DOSBox-X: lines added to the configuration, section headers among them
+  // ("[cpu]\ncputype=286").
+  std::string settings;
+  // DOSBox-X and FreeDOS: keys typed once the screen shows a text, in order (KEYFEED types the
+  // others in every emulator).
+  std::vector<DosKeyStep> keySteps;
+  // BREAK ON from the start: under FreeDOS BREAK=ON in CONFIG.SYS, in DOSBox and DOSBox-X "break
+  // on" before the batch. Without it BREAK is OFF, as DOS starts.
+  bool breakOn = false;
+  // A drive D: holding the files of this folder of C: ("SPACE"), with about this much free space
+  // beside them. DOSBox and DOSBox-X mount the folder (-freesize); FreeDOS gets a second hard disk
+  // of that size with a copy of the folder's files, which are not on C: then, and which come back
+  // into the folder after the run.
+  std::string driveD;
+  int driveDFreeMegabytes = 1;
+  // FreeDOS only: drive B:, and the host folder whose files a write-protected diskette holds
+  // (none: a blank one).
+  DosFloppy floppyB = DosFloppy::kNone;
+  std::string floppyFolder;
+};
+
+// True when the emulator can show the display of that machine name (DosBoxOptions::machine):
+// DOSBox and DOSBox-X every one, QEMU only "svga_s3".
+bool DosMachineAvailable(DosEmulator emulator, const std::string& machine);
+
 struct DosBoxRun {
-  bool started = false;      // dosbox could be started
-  bool endedInTime = false;  // it ended by itself before the limit
+  bool started = false;      // the emulator could be started
+  bool endedInTime = false;  // it ended by itself before the limit (FreeDOS: ENDVM ran)
   int exitStatus = -1;       // its exit status when it ended by itself
-  std::string log;           // what it wrote to standard output and error
-  // DOSBox-X with key steps (or without exitAfterBatch): the last text screen as read from
-  // the screenshot, 25 lines.
+  // What it wrote to standard output and error; under FreeDOS QEMU's, then the last screen.
+  std::string log;
+  // DOSBox-X with key steps (or without exitAfterBatch), and FreeDOS always: the last text
+  // screen, 25 lines, trailing blanks cut (under FreeDOS also when the time limit ended the run:
+  // where it hung).
   std::string screenText;
+  // FreeDOS: that screen with its attributes and cursor, and the screen as it was when each key
+  // step's text showed, before its keys were typed (one for each step reached).
+  ScreenDump screen;
+  std::vector<ScreenDump> stepScreens;
 };
 
 // A fresh temporary folder mounted as C: for the runs of one test; removed with the session.
@@ -169,6 +241,12 @@ class DosBoxSession {
   // Copies a DOS test program (KEYFEED.COM, STANDIN.COM, ...) into C:\, under its own name or
   // as the given one ("VL.EXE").
   void CopyProgram(const std::string& program, const std::string& as = "") const;
+  // A batch line that sets the variable in the command interpreter's environment, blanks kept:
+  // "set NAME=value", or under FreeDOS, whose FreeCom takes no line longer than 255 characters
+  // and cuts the blanks at a value's end, "C:\ENVSET C:\NAME.ENV" (ENVSET.COM copied into C:\,
+  // the entry written into that file).
+  std::string SetVariableLine(DosEmulator emulator, const std::string& name,
+                              const std::string& value) const;
   // Writes a key script for KEYFEED (see ParseKeys).
   void WriteKeyScript(const std::string& relative, const std::string& description) const;
   void WriteKeyScript(const std::string& relative, const std::vector<uint16_t>& keys) const;
@@ -178,6 +256,9 @@ class DosBoxSession {
   // -c "call RUN.BAT" [-c exit], headless (SDL dummy drivers), cycles=max, no sound, 16 MB.
   // Under DOSBox-X the batch may name host paths inside the drive folder (for mount), and
   // without exitAfterBatch a command interpreter reads the keyboard after it until EXIT.
+  // Under FreeDOS the drive folder becomes a hard disk image, RUN.BAT is called from the boot
+  // floppy's AUTOEXEC.BAT, and after the run the folder holds what the disk holds (see
+  // support/freedos_qemu.h).
   DosBoxRun Run(const std::vector<std::string>& batchLines, const DosBoxOptions& options = {});
 
  private:

@@ -1,0 +1,560 @@
+#include "support/freedos_qemu.h"
+
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <stdexcept>
+#include <thread>
+
+#include "support/emulator_process.h"
+#include "support/host_files.h"
+#include "support/release_fixture.h"
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+// A hard disk's geometry as QEMU guesses it back from the partition table: 16 heads, 63 sectors
+// a track; the partition starts on the second track, as DOS's FDISK put it.
+constexpr int kHeads = 16, kSectorsPerTrack = 63;
+constexpr int64_t kCylinderSectors = kHeads * kSectorsPerTrack;
+constexpr int64_t kPartitionStart = kSectorsPerTrack;
+const std::string kPartitionOffset = "@@" + std::to_string(kPartitionStart * 512);
+constexpr int64_t kDriveCMinimumBytes = 32 << 20;
+
+// A program of the host by name: on PATH, or in the system folders that PATH of a user who is
+// not root leaves out (mkfs.fat is in /usr/sbin).
+std::string Tool(const std::string& name) {
+  const std::string found = FindOnPath(name);
+  if (!found.empty()) return found;
+  for (const char* folder : {"/usr/sbin/", "/sbin/", "/usr/bin/"}) {
+    const std::string path = folder + name;
+    if (access(path.c_str(), X_OK) == 0) return path;
+  }
+  return "";
+}
+
+std::string Floppy() {
+  const char* floppy = std::getenv("VELOMAR_FREEDOS_FLOPPY");
+  return floppy != nullptr ? floppy : "";
+}
+
+// Runs a tool (mtools, mkfs.fat); false with what it said when it failed.
+bool RunTool(const std::string& name, const std::vector<std::string>& args, std::string* error) {
+  const ToolRun run = RunProgram(Tool(name), args, {"MTOOLS_SKIP_CHECK=1"});
+  if (run.exitCode == 0) return true;
+  *error += name + " failed (" + std::to_string(run.exitCode) + "): " + run.err + run.out;
+  return false;
+}
+
+// The bytes a folder's files take on a FAT drive with clusters of at most 4 KB, with a cluster
+// for each folder.
+int64_t SpaceFor(const std::string& folder) {
+  int64_t bytes = 0;
+  std::error_code error;
+  for (const auto& entry : fs::recursive_directory_iterator(folder, error)) {
+    const int64_t size =
+        entry.is_regular_file(error) ? static_cast<int64_t>(entry.file_size(error)) : 0;
+    bytes += (size + 4095) / 4096 * 4096 + (entry.is_directory(error) ? 4096 : 0);
+  }
+  return bytes;
+}
+
+// The CHS bytes of a partition table entry for the sector.
+void PutChs(uint8_t* at, int64_t sector) {
+  int64_t cylinder = sector / kCylinderSectors;
+  int head = static_cast<int>(sector / kSectorsPerTrack % kHeads);
+  int inTrack = static_cast<int>(sector % kSectorsPerTrack + 1);
+  if (cylinder > 1023) cylinder = 1023, head = kHeads - 1, inTrack = kSectorsPerTrack;
+  at[0] = static_cast<uint8_t>(head);
+  at[1] = static_cast<uint8_t>((cylinder >> 2 & 0xC0) | inTrack);
+  at[2] = static_cast<uint8_t>(cylinder);
+}
+
+// A hard disk image of whole cylinders, at least bytes long: an MBR with one active partition
+// from sector 63 to the end, formatted as FAT12 below 16 MB and FAT16 from there on, and filled
+// with the files and folders of the folder (when given).
+bool MakeHardDisk(const std::string& image, int64_t bytes, const std::string& label,
+                  const std::string& folder, std::string* error) {
+  const int64_t cylinders =
+      (bytes / 512 + kPartitionStart + kCylinderSectors - 1) / kCylinderSectors;
+  const int64_t sectors = cylinders * kCylinderSectors, partition = sectors - kPartitionStart;
+  const bool fat16 = sectors * 512 >= (16 << 20);
+  {
+    std::error_code ignored;
+    fs::remove(image, ignored);
+    WriteHostText(image, "");
+    fs::resize_file(image, static_cast<uintmax_t>(sectors * 512), ignored);
+  }
+  if (!RunTool("mkfs.fat",
+               {"--offset", std::to_string(kPartitionStart), "-h", std::to_string(kPartitionStart),
+                "-g", std::to_string(kHeads) + "/" + std::to_string(kSectorsPerTrack), "-F",
+                fat16 ? "16" : "12", "-n", label, image, std::to_string(partition / 2)},
+               error))
+    return false;
+  uint8_t entry[16] = {0x80};
+  PutChs(entry + 1, kPartitionStart);
+  entry[4] = !fat16 ? 0x01 : partition < 65536 ? 0x04 : 0x06;
+  PutChs(entry + 5, sectors - 1);
+  for (int i = 0; i < 4; ++i) {
+    entry[8 + i] = static_cast<uint8_t>(kPartitionStart >> (8 * i));
+    entry[12 + i] = static_cast<uint8_t>(partition >> (8 * i));
+  }
+  std::vector<uint8_t> disk = ReadHostFile(image);
+  std::memcpy(disk.data() + 446, entry, sizeof entry);
+  disk[510] = 0x55;
+  disk[511] = 0xAA;
+  WriteHostFile(image, disk);
+  std::vector<std::string> args = {"-s", "-m", "-D", "o", "-i", image + kPartitionOffset};
+  std::error_code ignored;
+  if (!folder.empty())
+    for (const auto& item : fs::directory_iterator(folder, ignored)) args.push_back(item.path());
+  if (args.size() == 6) return true;
+  args.push_back("::/");
+  return RunTool("mcopy", args, error);
+}
+
+// Empties the host folder and copies into it everything on the drive of the image (an mtools
+// drive: "disk.img@@32256").
+bool ExtractDrive(const std::string& drive, const std::string& folder, std::string* error) {
+  std::error_code ignored;
+  fs::create_directories(folder, ignored);
+  for (const auto& item : fs::directory_iterator(folder, ignored))
+    fs::remove_all(item.path(), ignored);
+  const ToolRun listing =
+      RunProgram(Tool("mdir"), {"-b", "-i", drive, "::/"}, {"MTOOLS_SKIP_CHECK=1"});
+  if (listing.exitCode == 0 && listing.out.empty()) return true;  // nothing on it
+  return RunTool("mcopy", {"-s", "-m", "-n", "-i", drive, "::*", folder + "/"}, error);
+}
+
+std::string JsonString(const std::string& text) {
+  std::string quoted = "\"";
+  for (char c : text) {
+    if (c == '"' || c == '\\') quoted += '\\';
+    quoted += c;
+  }
+  return quoted + "\"";
+}
+
+// The string value that begins at the quote at, JSON escapes undone (\uXXXX only below 256).
+std::string JsonStringAt(const std::string& json, size_t at) {
+  std::string text;
+  for (size_t i = at + 1; i < json.size() && json[i] != '"'; ++i) {
+    if (json[i] != '\\' || i + 1 == json.size()) {
+      text += json[i];
+      continue;
+    }
+    const char escaped = json[++i];
+    switch (escaped) {
+      case 'n':
+        text += '\n';
+        break;
+      case 'r':
+        text += '\r';
+        break;
+      case 't':
+        text += '\t';
+        break;
+      case 'u':
+        if (i + 4 < json.size())
+          text += static_cast<char>(std::stoi(json.substr(i + 1, 4), nullptr, 16));
+        i += 4;
+        break;
+      default:
+        text += escaped;
+    }
+  }
+  return text;
+}
+
+// QEMU's machine protocol over its Unix socket: one JSON object a line, events among the replies.
+class Qmp {
+ public:
+  ~Qmp() {
+    if (fd_ >= 0) close(fd_);
+  }
+  // Connects once QEMU listens, before the deadline and while the process runs, and leaves the
+  // greeting's capabilities negotiation done.
+  bool Connect(const std::string& path, Clock::time_point deadline, EmulatorProcess& qemu) {
+    sockaddr_un address = {};
+    address.sun_family = AF_UNIX;
+    if (path.size() >= sizeof address.sun_path) return false;
+    std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+    while (Clock::now() < deadline && !qemu.Ended()) {
+      fd_ = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+      if (fd_ < 0) return false;
+      if (connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0) {
+        std::string greeting;
+        return ReadLine(&greeting) &&
+               Execute("qmp_capabilities").find("\"return\"") != std::string::npos;
+      }
+      close(fd_);
+      fd_ = -1;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+  }
+  // Sends the command and returns its reply line ("return" or "error"), or empty when none came.
+  std::string Execute(const std::string& command, const std::string& arguments = "") {
+    std::string request = "{\"execute\": " + JsonString(command);
+    if (!arguments.empty()) request += ", \"arguments\": " + arguments;
+    request += "}\n";
+    if (fd_ < 0 ||
+        write(fd_, request.data(), request.size()) != static_cast<ssize_t>(request.size()))
+      return "";
+    std::string line;
+    while (ReadLine(&line))
+      if (line.find("\"return\"") != std::string::npos ||
+          line.find("\"error\"") != std::string::npos)
+        return line;
+    return "";
+  }
+  // A command of the human monitor ("sendkey ctrl-pause"); its output.
+  std::string Human(const std::string& commandLine) {
+    const std::string reply =
+        Execute("human-monitor-command", "{\"command-line\": " + JsonString(commandLine) + "}");
+    const size_t at = reply.find("\"return\": \"");
+    return at == std::string::npos ? reply : JsonStringAt(reply, at + 10);
+  }
+
+ private:
+  bool ReadLine(std::string* line) {
+    const auto deadline = Clock::now() + std::chrono::seconds(10);
+    size_t end;
+    while ((end = pending_.find('\n')) == std::string::npos) {
+      pollfd ready = {fd_, POLLIN, 0};
+      const int left = static_cast<int>(
+          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count());
+      if (left <= 0 || poll(&ready, 1, left) <= 0) return false;
+      char buffer[4096];
+      const ssize_t got = read(fd_, buffer, sizeof buffer);
+      if (got <= 0) return false;
+      pending_.append(buffer, static_cast<size_t>(got));
+    }
+    *line = pending_.substr(0, end);
+    pending_.erase(0, end + 1);
+    return true;
+  }
+
+  int fd_ = -1;
+  std::string pending_;
+};
+
+// The guest's text screen: the page shown, in video memory (B000h in mode 7, B800h in the
+// others), with the cursor of that page, from the BIOS data area.
+bool ReadGuestScreen(Qmp& qmp, const std::string& work, ScreenDump* screen) {
+  const std::string bdaFile = work + "/bda.bin", screenFile = work + "/screen.bin";
+  if (qmp.Execute("pmemsave",
+                  "{\"val\": 1024, \"size\": 256, \"filename\": " + JsonString(bdaFile) + "}")
+          .find("\"return\"") == std::string::npos)
+    return false;
+  const std::vector<uint8_t> bda = ReadHostFile(bdaFile);
+  if (bda.size() != 256) return false;
+  const unsigned mode = bda[0x49], page = bda[0x62] & 7, start = bda[0x4E] | bda[0x4F] << 8;
+  const unsigned base = (mode == 7 ? 0xB0000 : 0xB8000) + start;
+  if (qmp.Execute("pmemsave", "{\"val\": " + std::to_string(base) +
+                                  ", \"size\": 4000, \"filename\": " + JsonString(screenFile) + "}")
+          .find("\"return\"") == std::string::npos)
+    return false;
+  std::vector<uint8_t> cells = ReadHostFile(screenFile);
+  cells.push_back(bda[0x51 + 2 * page]);  // row, then column, as SCRDUMP writes them
+  cells.push_back(bda[0x50 + 2 * page]);
+  WriteHostFile(screenFile, cells);
+  if (!ReadScreen(screenFile, *screen)) return false;
+  screen->reason = "qemu";
+  return true;
+}
+
+// Whether ENDVM left its mark in the BIOS's intra-application area.
+bool EndvmRan(Qmp& qmp, const std::string& work) {
+  const std::string file = work + "/ica.bin";
+  qmp.Execute("pmemsave", "{\"val\": 1264, \"size\": 5, \"filename\": " + JsonString(file) + "}");
+  return ReadHostText(file) == "ENDVM";
+}
+
+std::string ScreenText(const ScreenDump& screen) {
+  std::string text;
+  for (int row = 0; row < 25; ++row) text += screen.TrimmedRow(row) + "\n";
+  return text;
+}
+
+// The unshifted key of each printable character, US layout, and the sendkey names of the keys
+// that are not letters or digits.
+struct KeyName {
+  char plain, shifted;
+  const char* name;
+};
+const KeyName kKeyNames[] = {
+    {'-', '_', "minus"},
+    {'=', '+', "equal"},
+    {'[', '{', "bracket_left"},
+    {']', '}', "bracket_right"},
+    {';', ':', "semicolon"},
+    {'\'', '"', "apostrophe"},
+    {'`', '~', "grave_accent"},
+    {'\\', '|', "backslash"},
+    {',', '<', "comma"},
+    {'.', '>', "dot"},
+    {'/', '?', "slash"},
+    {'1', '!', "1"},
+    {'2', '@', "2"},
+    {'3', '#', "3"},
+    {'4', '$', "4"},
+    {'5', '%', "5"},
+    {'6', '^', "6"},
+    {'7', '&', "7"},
+    {'8', '*', "8"},
+    {'9', '(', "9"},
+    {'0', ')', "0"},
+};
+
+std::string CharacterKey(char c) {
+  if (c == ' ') return "spc";
+  if (c >= 'a' && c <= 'z') return std::string(1, c);
+  if (c >= 'A' && c <= 'Z') return "shift-" + std::string(1, static_cast<char>(c - 'A' + 'a'));
+  for (const KeyName& key : kKeyNames) {
+    if (c == key.plain) return key.name;
+    if (c == key.shifted) return std::string("shift-") + key.name;
+  }
+  throw std::invalid_argument(std::string("no key types \"") + c + "\"");
+}
+
+std::string NamedQemuKey(const std::string& name) {
+  std::string lower;
+  for (char c : name) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  static const std::pair<const char*, const char*> kNamed[] = {
+      {"enter", "ret"},
+      {"esc", "esc"},
+      {"tab", "tab"},
+      {"backspace", "backspace"},
+      {"space", "spc"},
+      {"up", "up"},
+      {"down", "down"},
+      {"left", "left"},
+      {"right", "right"},
+      {"home", "home"},
+      {"end", "end"},
+      {"pgup", "pgup"},
+      {"pgdn", "pgdn"},
+      {"ins", "insert"},
+      {"del", "delete"},
+      {"pause", "pause"},
+      {"ctrl-break", "ctrl-pause"},
+  };
+  for (const auto& [from, to] : kNamed)
+    if (lower == from) return to;
+  if (lower.size() >= 2 && lower.size() <= 3 && lower[0] == 'f') {
+    const std::vector<uint16_t> key = ParseKeys("{" + name + "}");  // F1-F10, or it throws
+    return "f" + std::to_string((key[0] >> 8) - 0x3A);
+  }
+  if (lower.size() == 6 && lower.rfind("ctrl-", 0) == 0 && lower[5] >= 'a' && lower[5] <= 'z')
+    return lower;
+  ParseKeys("{" + name + "}");  // throws for names it does not know
+  throw std::invalid_argument("{" + name + "} cannot be typed on the keyboard");
+}
+
+// Types the keys of a step, each held 30 ms with a pause after it, so that the keyboard
+// controller's queue never overflows whatever the guest is doing.
+void TypeKeys(Qmp& qmp, const std::string& keys, std::string* log) {
+  for (const std::string& key : QemuKeys(keys)) {
+    const std::string said = qmp.Human("sendkey " + key + " 30");
+    if (!said.empty()) *log += "sendkey " + key + ": " + said + "\n";
+    std::this_thread::sleep_for(std::chrono::milliseconds(60));
+  }
+}
+
+}  // namespace
+
+std::vector<std::string> QemuKeys(const std::string& description) {
+  std::vector<std::string> keys;
+  for (size_t at = 0; at < description.size(); ++at) {
+    const char c = description[at];
+    if (c == '{' && at + 1 < description.size() && description[at + 1] == '{') {
+      keys.push_back(CharacterKey('{'));
+      ++at;
+    } else if (c == '{') {
+      const size_t end = description.find('}', at);
+      if (end == std::string::npos || end == at + 1)
+        throw std::invalid_argument("unfinished key name in \"" + description + "\"");
+      keys.push_back(NamedQemuKey(description.substr(at + 1, end - at - 1)));
+      at = end;
+    } else {
+      keys.push_back(CharacterKey(c));
+    }
+  }
+  return keys;
+}
+
+bool FreeDosFloppyNamed() {
+  return std::getenv("VELOMAR_FREEDOS_FLOPPY") != nullptr;
+}
+
+std::string MissingForFreeDos() {
+  if (!FreeDosFloppyNamed())
+    return "the FreeDOS boot floppy (VELOMAR_FREEDOS_FLOPPY, which .ci/run sets)";
+  if (!fs::is_regular_file(Floppy())) return "the FreeDOS boot floppy " + Floppy();
+  if (Tool("qemu-system-i386").empty()) return "qemu-system-i386 (Debian package qemu-system-x86)";
+  for (const char* tool : {"mcopy", "mdir"})
+    if (Tool(tool).empty()) return std::string(tool) + " (Debian package mtools)";
+  if (Tool("mkfs.fat").empty()) return "mkfs.fat (Debian package dosfstools)";
+  const std::string endvm = VELOMAR_BINARY_DIR "/tests/dos/ENDVM.COM";
+  if (!fs::exists(endvm)) return endvm;
+  return "";
+}
+
+DosBoxRun RunFreeDos(const std::string& work, const std::string& drive,
+                     const std::string& driveDFolder, const DosBoxOptions& options) {
+  DosBoxRun run;
+  const std::string missing = MissingForFreeDos();
+  if (!missing.empty()) {
+    run.log = missing + " is missing";
+    return run;
+  }
+  if (!options.settings.empty()) ADD_FAILURE() << "DOSBox settings do not apply to FreeDOS";
+  if (!DosMachineAvailable(DosEmulator::kFreeDos, options.machine))
+    ADD_FAILURE() << "QEMU has no " << options.machine << " display";
+  std::string error;
+
+  // A: the boot floppy, copied, with the session's start files.
+  const std::string floppyA = work + "/a.img", boot = work + "/boot";
+  std::error_code ignored;
+  fs::copy_file(Floppy(), floppyA, fs::copy_options::overwrite_existing, ignored);
+  fs::permissions(floppyA, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::add,
+                  ignored);
+  fs::create_directories(boot, ignored);
+  WriteHostText(boot + "/CONFIG.SYS",
+                std::string("SWITCHES=/N\r\nDOS=HIGH\r\nFILES=20\r\n") +
+                    "BUFFERS=20\r\nBREAK=" + (options.breakOn ? "ON" : "OFF") +
+                    "\r\nSHELL=A:\\COMMAND.COM /E:2048 /MSG /P\r\n");
+  WriteHostText(boot + "/AUTOEXEC.BAT",
+                std::string("@echo off\r\nset PATH=A:\\\r\nC:\r\ncd \\\r\ncall C:\\RUN.BAT\r\n") +
+                    (options.exitAfterBatch ? "" : "A:\\COMMAND.COM\r\n") + "A:\\ENDVM\r\n");
+  fs::copy_file(VELOMAR_BINARY_DIR "/tests/dos/ENDVM.COM", boot + "/ENDVM.COM",
+                fs::copy_options::overwrite_existing, ignored);
+  bool made = RunTool("mcopy",
+                      {"-o", "-i", floppyA, boot + "/CONFIG.SYS", boot + "/AUTOEXEC.BAT",
+                       boot + "/ENDVM.COM", "::/"},
+                      &error);
+
+  // C: and D:, the folder of D: taken out of C:'s while the images are made.
+  const std::string driveDFiles = work + "/d-files";
+  fs::remove_all(driveDFiles, ignored);
+  if (!driveDFolder.empty()) {
+    fs::create_directories(driveDFolder, ignored);
+    fs::rename(driveDFolder, driveDFiles, ignored);
+  }
+  const std::string diskC = work + "/c.img", diskD = work + "/d.img";
+  made = made && MakeHardDisk(diskC, std::max(kDriveCMinimumBytes, 2 * SpaceFor(drive)), "DRIVE C",
+                              drive, &error);
+  if (!driveDFolder.empty())
+    made = made &&
+           MakeHardDisk(
+               diskD, SpaceFor(driveDFiles) + options.driveDFreeMegabytes * (1 << 20) + (64 << 10),
+               "DRIVE D", driveDFiles, &error);
+
+  std::vector<std::string> args = {"qemu-system-i386",
+                                   "-accel",
+                                   "tcg",
+                                   "-display",
+                                   "none",
+                                   "-nodefaults",
+                                   "-vga",
+                                   "std",
+                                   "-m",
+                                   "16",
+                                   "-boot",
+                                   "a",
+                                   "-action",
+                                   "reboot=shutdown,shutdown=pause",
+                                   "-qmp",
+                                   "unix:" + work + "/qmp.sock,server=on,wait=off",
+                                   "-global",
+                                   "isa-fdc.fdtypeA=144",
+                                   "-global",
+                                   "isa-fdc.fdtypeB=144",
+                                   "-drive",
+                                   "file=" + floppyA + ",if=floppy,index=0,format=raw",
+                                   "-drive",
+                                   "file=" + diskC + ",if=ide,index=0,format=raw"};
+  if (!driveDFolder.empty())
+    args.insert(args.end(), {"-drive", "file=" + diskD + ",if=ide,index=1,format=raw"});
+  if (options.floppyB == DosFloppy::kEmptyDrive) {
+    args.insert(args.end(), {"-drive", "if=floppy,index=1"});
+  } else if (options.floppyB == DosFloppy::kWriteProtected) {
+    const std::string floppyB = work + "/b.img";
+    fs::remove(floppyB, ignored);
+    made = made && RunTool("mkfs.fat", {"-C", "-n", "DISKETTE", floppyB, "1440"}, &error);
+    if (made && !options.floppyFolder.empty()) {
+      std::vector<std::string> copy = {"-s", "-m", "-D", "o", "-i", floppyB};
+      for (const auto& item : fs::directory_iterator(options.floppyFolder, ignored))
+        copy.push_back(item.path());
+      copy.push_back("::/");
+      if (copy.size() > 7) made = RunTool("mcopy", copy, &error);
+    }
+    args.insert(args.end(),
+                {"-drive", "file=" + floppyB + ",if=floppy,index=1,format=raw,readonly=on"});
+  }
+
+  const auto deadline = Clock::now() + std::chrono::seconds(options.timeoutSeconds);
+  EmulatorProcess qemu;
+  Qmp qmp;
+  const std::string logFile = work + "/qemu.log";
+  if (made)
+    run.started = qemu.Start(args, EnvironmentWithout({}), logFile) &&
+                  qmp.Connect(work + "/qmp.sock", deadline, qemu);
+  std::string notes;
+  bool stopped = false;
+  size_t step = 0;
+  while (run.started && Clock::now() < deadline && !qemu.Ended()) {
+    stopped = qmp.Execute("query-status").find("\"running\": false") != std::string::npos;
+    if (stopped) break;
+    if (step < options.keySteps.size()) {
+      ScreenDump screen;
+      const DosKeyStep& next = options.keySteps[step];
+      if (ReadGuestScreen(qmp, work, &screen) && screen.Find(next.waitForText)) {
+        run.stepScreens.push_back(screen);
+        TypeKeys(qmp, next.keys, &notes);
+        ++step;
+        continue;
+      }
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  }
+  if (run.started && !qemu.Ended()) {
+    if (ReadGuestScreen(qmp, work, &run.screen)) run.screenText = ScreenText(run.screen);
+    run.endedInTime = stopped && EndvmRan(qmp, work);
+    if (stopped && !run.endedInTime) notes += "the machine reset before ENDVM ran\n";
+    qmp.Execute("quit");
+    int status = 0;
+    qemu.WaitUntil(Clock::now() + std::chrono::seconds(5), &status);
+    qemu.Kill();
+  }
+  run.exitStatus = run.endedInTime ? 0 : -1;
+  if (step < options.keySteps.size() && run.started)
+    notes += "no screen showed \"" + options.keySteps[step].waitForText + "\"\n";
+  if (!run.endedInTime && run.started)
+    notes += "(stopped after " + std::to_string(options.timeoutSeconds) + " seconds)\n";
+
+  // What DOS left on the drives goes back into their folders (D:'s own files, when it never ran).
+  if (run.started && !ExtractDrive(diskC + kPartitionOffset, drive, &error)) ADD_FAILURE() << error;
+  if (!driveDFolder.empty()) {
+    if (!run.started) {
+      fs::rename(driveDFiles, driveDFolder, ignored);
+    } else if (!ExtractDrive(diskD + kPartitionOffset, driveDFolder, &error)) {
+      ADD_FAILURE() << error;
+    }
+  }
+  run.log = ReadHostText(logFile) + qemu.error() + error + notes +
+            (run.screenText.empty() ? "" : "the last screen:\n" + run.screenText);
+  return run;
+}
