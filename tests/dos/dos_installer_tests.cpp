@@ -590,6 +590,199 @@ TEST(DosInstallerOnDosBoxX, ACtrlBreakDuringExtractionIsIgnored) {
   EXPECT_EQ(dos.Read("VELOMAR/VELOMAR.INS"), "C:\\INSTALL\r\nC:\\VELOMAR\r\n");
 }
 
+// ---- Under FreeDOS: a real kernel's break and critical-error handling ----
+
+// The screens of the host's velomar-install on the same release file and the same keys (its key
+// script: a burst a line), every wait's and the exit's.
+std::vector<ScreenDump> HostScreens(const DosRelease& r, const std::string& keys) {
+  TempFolder drive;
+  fs::create_directories(drive.path() + "/INSTALL");
+  fs::copy_file(r.release, drive.path() + "/INSTALL/VL2208SL.EXE");
+  fs::copy_file(r.archive, drive.path() + "/INSTALL/VL2208SL.ZIP");
+  InstallerOptions options;
+  options.keys = keys;
+  options.directory = drive.path() + "/INSTALL";
+  options.environment = {{"VELOMAR_DRIVE_C", drive.path()},
+                         {"VELOMAR_RELEASE", drive.path() + "/INSTALL/VL2208SL.EXE"},
+                         {"COMSPEC", ""}};
+  const InstallerRun run = RunInstaller(options);
+  EXPECT_TRUE(run.screensError.empty()) << run.screensError;
+  return run.screens;
+}
+
+// The characters of every cell alike, and with attributes, their attributes too (the cursor
+// aside). A key step's screen is read as soon as its text shows, while the field editor may still
+// be painting the field's attributes, so those screens are compared by their characters; the
+// screen at the exit (SCRDUMP's) whole.
+constexpr bool kWithAttributes = true;
+void ExpectSameScreen(const ScreenDump& dos, const ScreenDump& host, const std::string& what,
+                      bool withAttributes = false) {
+  bool same = true;
+  for (int row = 0; row < 25; ++row) same = same && dos.Row(row) == host.Row(row);
+  EXPECT_TRUE(same) << what << ": FreeDOS shows\n"
+                    << dos.Picture() << "the host shows\n"
+                    << host.Picture();
+  if (!withAttributes) return;
+  for (int row = 0; row < 25; ++row)
+    for (int column = 0; column < 80; ++column)
+      if (dos.AttrAt(row, column) != host.AttrAt(row, column)) {
+        ADD_FAILURE() << what << ": the attribute of row " << row << ", column " << column
+                      << " is " << int{dos.AttrAt(row, column)} << ", the host's "
+                      << int{host.AttrAt(row, column)} << "\n"
+                      << dos.Picture();
+        return;
+      }
+}
+
+// Each step screen beside the host's first wait screen after the one before that holds the
+// step's text, and the last (the exit's) beside the host's exit screen.
+void ExpectHostScreens(const DosBoxRun& run, const std::vector<DosKeyStep>& steps,
+                       size_t compared, const ScreenDump& exitScreen,
+                       const std::vector<ScreenDump>& host) {
+  ASSERT_GE(run.stepScreens.size(), compared) << run.log;
+  size_t at = 0;
+  for (size_t i = 0; i < compared; ++i) {
+    while (at < host.size() && !(host[at].reason == "wait" && host[at].Contains(steps[i].waitForText)))
+      ++at;
+    ASSERT_LT(at, host.size()) << "the host never showed \"" << steps[i].waitForText << "\"";
+    ExpectSameScreen(run.stepScreens[i], host[at], "at \"" + steps[i].waitForText + "\"");
+  }
+  ASSERT_FALSE(host.empty());
+  ASSERT_EQ(host.back().reason, "exit");
+  ExpectSameScreen(exitScreen, host.back(), "at the exit", kWithAttributes);
+}
+
+// No text of DOS's own: its break echo, its critical-error prompt.
+void ExpectNoDosText(const ScreenDump& screen, const std::string& what) {
+  for (const char* text : {"^C", "Abort", "Retry", "Fail?", "general failure", "write-protect"})
+    EXPECT_FALSE(screen.Contains(text)) << what << " shows \"" << text << "\"\n" << screen.Picture();
+}
+
+// The texts each screen waits with, drawn last on it (the title's, the banner's last line).
+constexpr char kTitleWait[] = "Welcome to Velomar!";
+constexpr char kTermsWait[] = "Type \"AGREE\" if you understand";
+constexpr char kReleasePromptWait[] = "C:\\INSTALL";
+constexpr char kInstallPromptWait[] = "Velomar will be installed in the specified directory.";
+
+// Ctrl-Break and Ctrl-C, with BREAK ON and OFF, at the title, at each prompt, during the integrity
+// test and during extraction: the installer takes the key after each as typed, DOS writes
+// nothing, every screen is the host's, and the installation completes. A Ctrl-C is a key that
+// the title takes as any other and the fields ignore; a Ctrl-Break is no key at all.
+TEST(DosInstallerOnFreeDos, BreaksNeitherHangNorSwallowAKeyNorShow) {
+  SKIP_UNLESS_EMULATOR(DosEmulator::kFreeDos, kDosInstaller);
+  const DosRelease& r = Release();
+  const struct {
+    const char* name;
+    bool breakOn;
+    const char* key;      // as the harness types it
+    const char* hostKey;  // in the host's key script, where it is a key at all
+  } cases[] = {
+      {"Ctrl-Break, BREAK OFF", false, "{Ctrl-Break}", ""},
+      {"Ctrl-Break, BREAK ON", true, "{Ctrl-Break}", ""},
+      {"Ctrl-C, BREAK OFF", false, "{Ctrl-C}", "Ctrl-C "},
+      {"Ctrl-C, BREAK ON", true, "{Ctrl-C}", "Ctrl-C "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string k = c.key, h = c.hostKey;
+    // A Ctrl-C typed during extraction is a key that waits in the buffer: with BREAK ON, which
+    // the installer puts back as it found it, the command interpreter acts on it once the
+    // installer has ended ("Terminate batch file?"), as on any Ctrl-C typed at it.
+    const std::string duringExtraction = c.breakOn && !h.empty() ? "" : k + k;
+    DosBoxSession dos;
+    PutRelease(dos, r);
+    dos.CopyProgram("SCRDUMP.COM");
+    DosBoxOptions options;
+    options.emulator = DosEmulator::kFreeDos;
+    options.breakOn = c.breakOn;
+    // The integrity test and the extraction run while the keys after F10 come.
+    options.keySteps = {{kTitleWait, k + "{Enter}"},
+                        {kTermsWait, k + "agree" + k + "{Enter}"},
+                        {kReleasePromptWait, "{F10}" + k + k},
+                        {kInstallPromptWait, k + "C:\\VELOMAR" + k + "{F10}" + duringExtraction},
+                        {"INSTALLATION PROGRESS", duringExtraction}};
+    const std::string hostKeys = h + "Enter\n" + h + "\"agree\" " + h + "Enter\nF10 " + h + h +
+                                 "\n" + h + "\"C:\\\\VELOMAR\" " + h + "F10\n";
+    const DosBoxRun run = dos.Run(
+        {"cd \\INSTALL", "VL2208SL", RecordErrorlevel("C:\\EL.TXT"), "C:\\SCRDUMP C:\\SCREEN.BIN"},
+        options);
+    ASSERT_TRUE(run.endedInTime) << run.log;
+    EXPECT_EQ(ReadErrorlevel(dos.Path("EL.TXT")), 0);
+    ExpectProductIn(dos, r, "VELOMAR");
+    ScreenDump exitScreen;
+    ASSERT_TRUE(ReadScreen(dos.Path("SCREEN.BIN"), exitScreen));
+    for (const ScreenDump& step : run.stepScreens) ExpectNoDosText(step, "a step's screen");
+    ExpectNoDosText(exitScreen, "the screen at the exit");
+    ExpectHostScreens(run, options.keySteps, 4, exitScreen, HostScreens(r, hostKeys));
+  }
+}
+
+// A critical error comes back to the installer as the error of its DOS call, answered Fail: an
+// install directory on a drive without a diskette, or on a write-protected diskette, cannot be
+// created, and the installer says so in its own words; DOS's "Abort, Retry, Ignore, Fail?" never
+// shows. After the empty drive the prompt goes on and a directory on C: installs; the 1.44 MB
+// diskette, readable but far too small for the release, ends in the shortfall refusal.
+TEST(DosInstallerOnFreeDos, CriticalErrorsComeBackAsTheInstallersOwnMessages) {
+  SKIP_UNLESS_EMULATOR(DosEmulator::kFreeDos, kDosInstaller);
+  const DosRelease& r = Release();
+  const std::vector<DosKeyStep> toPrompt = {{kTitleWait, "{Enter}"},
+                                            {kTermsWait, "agree{Enter}"},
+                                            {kReleasePromptWait, "{Esc}"},
+                                            {kInstallPromptWait, "B:\\VELOMAR{F10}"}};
+  const std::string failed = "ERROR: \"B:\\VELOMAR\" cannot be created";
+  {
+    SCOPED_TRACE("an empty drive");
+    DosBoxSession dos;
+    PutRelease(dos, r);
+    dos.CopyProgram("SCRDUMP.COM");
+    DosBoxOptions options;
+    options.emulator = DosEmulator::kFreeDos;
+    options.floppyB = DosFloppy::kEmptyDrive;
+    options.keySteps = toPrompt;
+    // Typed over the field from its first cell.
+    options.keySteps.push_back({failed, "C:\\VELOMAR{F10}"});
+    const DosBoxRun run = dos.Run(
+        {"cd \\INSTALL", "VL2208SL", RecordErrorlevel("C:\\EL.TXT"), "C:\\SCRDUMP C:\\SCREEN.BIN"},
+        options);
+    ASSERT_TRUE(run.endedInTime) << run.log;
+    EXPECT_EQ(ReadErrorlevel(dos.Path("EL.TXT")), 0);
+    ExpectProductIn(dos, r, "VELOMAR");
+    EXPECT_EQ(dos.Read("VELOMAR/VELOMAR.INS"), "C:\\INSTALL\r\nC:\\VELOMAR\r\n");
+    ScreenDump exitScreen;
+    ASSERT_TRUE(ReadScreen(dos.Path("SCREEN.BIN"), exitScreen));
+    for (const ScreenDump& step : run.stepScreens) ExpectNoDosText(step, "a step's screen");
+    ExpectNoDosText(exitScreen, "the screen at the exit");
+    // The host has no drive B: at all; its directory cannot be created either, and the same
+    // screens follow.
+    ExpectHostScreens(run, options.keySteps, options.keySteps.size(), exitScreen,
+                      HostScreens(r, "Enter\n\"agree\" Enter\nEsc\n\"B:\\\\VELOMAR\" F10\n"
+                                     "\"C:\\\\VELOMAR\" F10\n"));
+  }
+  {
+    SCOPED_TRACE("a write-protected diskette");
+    DosBoxSession dos;
+    PutRelease(dos, r);
+    dos.CopyProgram("SCRDUMP.COM");
+    DosBoxOptions options;
+    options.emulator = DosEmulator::kFreeDos;
+    options.floppyB = DosFloppy::kWriteProtected;
+    options.keySteps = toPrompt;
+    const DosBoxRun run = dos.Run(
+        {"cd \\INSTALL", "VL2208SL", RecordErrorlevel("C:\\EL.TXT"), "C:\\SCRDUMP C:\\SCREEN.BIN"},
+        options);
+    ASSERT_TRUE(run.endedInTime) << run.log;
+    EXPECT_EQ(ReadErrorlevel(dos.Path("EL.TXT")), 200);
+    ScreenDump exitScreen;
+    ASSERT_TRUE(ReadScreen(dos.Path("SCREEN.BIN"), exitScreen));
+    for (const ScreenDump& step : run.stepScreens) ExpectNoDosText(step, "a step's screen");
+    EXPECT_EQ(exitScreen.TrimmedRow(0).rfind("Insufficient disk space, an additional ", 0), 0u)
+        << exitScreen.Picture();
+    for (int row = 1; row < 25; ++row)
+      EXPECT_EQ(exitScreen.TrimmedRow(row), "") << "row " << row << "\n" << exitScreen.Picture();
+    EXPECT_FALSE(dos.Exists("VELOMAR"));
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Emulators, DosInstaller,
                          testing::Values(DosEmulator::kDosBox, DosEmulator::kDosBoxXWasm,
                                          DosEmulator::kFreeDos),
