@@ -3,8 +3,19 @@
 # zipped and stamped VL2208SL.ZIP beside it) in a scratch folder, and starts it in DOSBox with
 # that folder as drive C:. DOSBox opens a window, so this needs a desktop session. Run it again to
 # upgrade the installation it made.
+#
+# With --freedos [FLOPPY] it runs under the FreeDOS kernel instead, booted in QEMU from a copy of
+# the FreeDOS boot diskette FLOPPY (by default the one VELOMAR_FREEDOS_FLOPPY names), in this
+# terminal (QEMU's curses display): the scratch folder becomes the hard disk C:, and what DOS left
+# there comes back into the folder when QEMU ends.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+freedos=
+if [ "${1:-}" = --freedos ]; then
+  freedos=${2:-${VELOMAR_FREEDOS_FLOPPY:-}}
+  [ -f "$freedos" ] || { echo "usage: $0 --freedos FLOPPY (a FreeDOS boot diskette image)" >&2; exit 1; }
+  freedos=$(cd "$(dirname "$freedos")" && pwd)/$(basename "$freedos")
+fi
 source scripts/lib/demo-common.sh
 demo_build
 [ -f "$bin/dos/VLINSTAL.EXE" ] || { echo "the MS-DOS build needs clang (scripts/setup-debian.sh)" >&2; exit 1; }
@@ -15,6 +26,23 @@ if [ ! -f "$release_dir/VL2208SL.ZIP" ]; then
   demo_release "$release_dir" "$scratch/PRODUCT" --exe "$bin/dos/VLINSTAL.EXE"
 fi
 demo_unpack "$release_dir"
+
+if [ -n "$freedos" ]; then
+  [ -t 0 ] && [ -t 1 ] || { echo "QEMU's curses display needs a terminal" >&2; exit 1; }
+  source scripts/lib/freedos.sh
+  machine=$(mktemp -d)
+  trap 'rm -rf "$machine"' EXIT
+  freedos_boot_floppy "$freedos" "$machine/a.img" $'@echo off\nC:\ncd \\INSTALL\nVL2208SL'
+  freedos_make_disk "$machine/c.img" "$scratch"
+  echo "FreeDOS in QEMU: Esc then 2 (or Alt-2) opens QEMU's monitor, where \"quit\" ends it." >&2
+  sleep 2
+  qemu-system-i386 -accel tcg -display curses -m 16 -boot a \
+    -drive "file=$machine/a.img,if=floppy,index=0,format=raw" \
+    -drive "file=$machine/c.img,if=ide,index=0,format=raw" || true
+  freedos_read_disk "$machine/c.img" "$scratch"
+  echo "(the installed files are in $scratch)"
+  exit 0
+fi
 
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
   echo "DOSBox needs a display. The release is ready: $release_dir/VL2208SL.EXE" >&2

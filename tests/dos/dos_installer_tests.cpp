@@ -1,7 +1,8 @@
 // The MS-DOS installer (VELOMAR_BINARY_DIR "/dos/VLINSTAL.EXE") as the executable part of a real
-// release, run under DOSBox and again under DOSBox-X in WebAssembly, with the same expectations:
-// the refusals and their exit code, a fresh install typed by KEYFEED and checked by the files on
-// the host side, and an upgrade with the VL and PKZIP stand-ins.
+// release, run under DOSBox, again under DOSBox-X in WebAssembly and under the FreeDOS kernel in
+// QEMU, with the same expectations: the refusals and their exit code, a fresh install typed by
+// KEYFEED and checked by the files on the host side, and an upgrade with the VL and PKZIP
+// stand-ins.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -23,7 +24,7 @@ const std::string kDosInstaller = kBin + "/dos/VLINSTAL.EXE";
 const std::string kStandIn = kBin + "/tests/dos/STANDIN.COM";
 const char kUpgradeDone[] = "Upgrade to 2208 is complete.  Type \"VL\" to run Velomar.";
 
-// Each test runs under both emulators; what only one of them gets right shows as a failure of
+// Each test runs under every emulator; what only one of them gets right shows as a failure of
 // that one.
 class DosInstaller : public testing::TestWithParam<DosEmulator> {
  protected:
@@ -324,6 +325,12 @@ TEST_P(DosInstaller, FreshInstallFromTheKeyboard) {
         << name << "\n"
         << trace.Text();
   }
+  // Where the files come back with DOS's dates, the stamp shows on them too.
+  if (DosKeepsFileDates(emulator())) {
+    for (int entry = 1; entry <= kEntryCount; ++entry)
+      EXPECT_EQ(DosStampOf(dos.Path(std::string("VELOMAR/") + BuiltInFileName(entry))), "1CDA A000")
+          << BuiltInFileName(entry);
+  }
   int shells = 0;
   for (const DosCall& call : trace.calls)
     shells += call.function == "4B" && call.arguments.find("COMMAND") != std::string::npos;
@@ -497,17 +504,6 @@ TEST_P(DosInstaller, AComspecTooLongToHoldRunsNothing) {
   EXPECT_EQ(dos.Read("VELOMAR/OLD-CFG.ZIP"), "an earlier backup");
 }
 
-// ---- What only DOSBox-X can show: older processors, and a break that DOS acts on ----
-
-// The names in a host folder, sorted.
-std::vector<std::string> FolderNames(const std::string& folder) {
-  std::vector<std::string> names;
-  for (const auto& entry : fs::directory_iterator(folder))
-    names.push_back(entry.path().filename().string());
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
 // The index of the first creation of a file of that name (with or without a folder before it)
 // in the trace from index from on, or -1.
 int FindCreate(const DosTrace& trace, const std::string& name, size_t from = 0) {
@@ -520,6 +516,49 @@ int FindCreate(const DosTrace& trace, const std::string& name, size_t from = 0) 
       return static_cast<int>(i);
   }
   return -1;
+}
+
+// With BREAK ON, DOS ends a program at its next call after a Ctrl-Break unless the program
+// handles it (DOSBox 0.74 never acts on one): here one comes at the creation of the third product
+// file, and the installation still completes, every file whole. FreeDOS with BREAK ON looks for
+// a Ctrl-C in the keyboard buffer at every call, and still every scripted key arrives.
+TEST_P(DosInstaller, ACtrlBreakDuringExtractionIsIgnored) {
+  SKIP_UNLESS_EMULATOR(emulator(), kDosInstaller);
+  const DosRelease& r = Release();
+  DosBoxSession dos;
+  PutRelease(dos, r);
+  // Creations after the F10: the probe of the directory, VELOMAR.INS, then the product files.
+  PutKeys(dos, "{Enter}agree{Enter}{Esc}C:\\VELOMAR{BreakAtCreate:5}{F10}");
+  DosBoxOptions options = Options();
+  options.breakOn = true;
+  const DosBoxRun run = dos.Run(KeyedBatch(), options);
+  ASSERT_TRUE(run.endedInTime) << run.log;
+  const DosTrace trace = ReadTrace(dos.Path("TRACE.TXT"));
+  ASSERT_TRUE(trace.complete);
+  // The break came while the product files were being made.
+  int breakAt = -1;
+  for (size_t i = 0; i < trace.calls.size(); ++i)
+    if (trace.calls[i].function == "1B") breakAt = static_cast<int>(i);
+  ASSERT_GE(breakAt, 0) << trace.Text();
+  const int first = FindCreate(trace, BuiltInFileName(1));
+  ASSERT_GE(first, 0) << trace.Text();
+  EXPECT_LT(first, breakAt) << trace.Text();
+  EXPECT_GT(FindCreate(trace, BuiltInFileName(kEntryCount), static_cast<size_t>(breakAt)), breakAt)
+      << trace.Text();
+  EXPECT_EQ(ReadErrorlevel(dos.Path("EL.TXT")), 0);
+  ExpectProductIn(dos, r, "VELOMAR");
+  EXPECT_EQ(dos.Read("VELOMAR/VELOMAR.INS"), "C:\\INSTALL\r\nC:\\VELOMAR\r\n");
+}
+
+// ---- What only DOSBox-X can show: older processors ----
+
+// The names in a host folder, sorted.
+std::vector<std::string> FolderNames(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder))
+    names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
 }
 
 DosBoxOptions DosBoxXOptions(const std::string& settings = "") {
@@ -559,35 +598,6 @@ TEST(DosInstallerOnDosBoxX, AnOlderProcessorIsToldAndTheBatchGoesOn) {
       ++lines;
     EXPECT_EQ(lines, 2u) << run.screenText;
   }
-}
-
-// With BREAK ON, DOS ends a program at its next call after a Ctrl-Break unless the program
-// handles it: here one comes at the creation of the third product file, and the installation
-// still completes, every file whole.
-TEST(DosInstallerOnDosBoxX, ACtrlBreakDuringExtractionIsIgnored) {
-  SKIP_UNLESS_EMULATOR(DosEmulator::kDosBoxXWasm, kDosInstaller);
-  const DosRelease& r = Release();
-  DosBoxSession dos;
-  PutRelease(dos, r);
-  // Creations after the F10: the probe of the directory, VELOMAR.INS, then the product files.
-  PutKeys(dos, "{Enter}agree{Enter}{Esc}C:\\VELOMAR{BreakAtCreate:5}{F10}");
-  const DosBoxRun run = dos.Run(KeyedBatch("INSTALL", {"break on"}), DosBoxXOptions());
-  ASSERT_TRUE(run.endedInTime) << run.log;
-  const DosTrace trace = ReadTrace(dos.Path("TRACE.TXT"));
-  ASSERT_TRUE(trace.complete);
-  // The break came while the product files were being made.
-  int breakAt = -1;
-  for (size_t i = 0; i < trace.calls.size(); ++i)
-    if (trace.calls[i].function == "1B") breakAt = static_cast<int>(i);
-  ASSERT_GE(breakAt, 0) << trace.Text();
-  const int first = FindCreate(trace, BuiltInFileName(1));
-  ASSERT_GE(first, 0) << trace.Text();
-  EXPECT_LT(first, breakAt) << trace.Text();
-  EXPECT_GT(FindCreate(trace, BuiltInFileName(kEntryCount), static_cast<size_t>(breakAt)), breakAt)
-      << trace.Text();
-  EXPECT_EQ(ReadErrorlevel(dos.Path("EL.TXT")), 0);
-  ExpectProductIn(dos, r, "VELOMAR");
-  EXPECT_EQ(dos.Read("VELOMAR/VELOMAR.INS"), "C:\\INSTALL\r\nC:\\VELOMAR\r\n");
 }
 
 // ---- Under FreeDOS: a real kernel's break and critical-error handling ----

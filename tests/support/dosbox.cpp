@@ -8,6 +8,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <strings.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -15,8 +16,10 @@
 #include <cctype>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -120,6 +123,22 @@ bool DosTestsRequired(DosEmulator emulator) {
 
 std::string DosShell(DosEmulator emulator) {
   return emulator == DosEmulator::kFreeDos ? "A:\\COMMAND.COM" : "Z:\\COMMAND.COM";
+}
+
+bool DosKeepsFileDates(DosEmulator emulator) {
+  return emulator == DosEmulator::kFreeDos;
+}
+
+std::string DosStampOf(const std::string& hostPath) {
+  struct stat status;
+  if (stat(hostPath.c_str(), &status) != 0) return "";
+  struct tm local;
+  localtime_r(&status.st_mtime, &local);
+  const unsigned date = (local.tm_year - 80) << 9 | (local.tm_mon + 1) << 5 | local.tm_mday;
+  const unsigned time = local.tm_hour << 11 | local.tm_min << 5 | local.tm_sec / 2;
+  char text[16];
+  std::snprintf(text, sizeof text, "%04X %04X", date, time);
+  return text;
 }
 
 bool DosMachineAvailable(DosEmulator emulator, const std::string& machine) {

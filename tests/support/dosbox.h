@@ -197,6 +197,13 @@ struct DosBoxOptions {
   std::string floppyFolder;
 };
 
+// True when the drive folder comes back from a run with the dates DOS gave its files (FreeDOS;
+// DOSBox 0.74 accepts a new date but keeps the host file's own).
+bool DosKeepsFileDates(DosEmulator emulator);
+// A host file's modification time as DOS packs it, date then time in hex as the trace writes
+// them ("1CDA A000": 26 June 1994, 20:00), in local time as mtools sets it; empty when missing.
+std::string DosStampOf(const std::string& hostPath);
+
 // True when the emulator can show the display of that machine name (DosBoxOptions::machine):
 // DOSBox and DOSBox-X every one, QEMU only "svga_s3".
 bool DosMachineAvailable(DosEmulator emulator, const std::string& machine);

@@ -11,7 +11,9 @@
 # A key is put into the BIOS buffer only when the program really waits: on a blocking read
 # or an idle call (int 2Fh function 1680h) with an empty buffer, or when it has polled an empty
 # buffer without pause for 3 ticks, so that the flush a program does before reading an answer
-# never swallows a scripted key.
+# never swallows a scripted key. A poll from inside DOS (its InDOS flag set) is no program's:
+# a real DOS kernel looks at the buffer for a Ctrl-C at its console calls, and with BREAK ON at
+# every call, so that during screen output or file reads its polls would make a streak.
 
 .include "com.inc"
 
@@ -28,6 +30,7 @@ _start:
 old16:        .long 0
 old21:        .long 0
 old2f:        .long 0
+in_dos:       .long 0           # DOS's InDOS flag (int 21h function 34h)
 key_count:    .word 0
 key_next:     .word 0
 streak_start: .word 0
@@ -133,8 +136,15 @@ on_read:
   ret
 
 # A poll: an empty buffer gets a key once the polls have gone on, no more than 2 ticks apart,
-# for at least 3 ticks.
+# for at least 3 ticks. DOS's own polls do not count.
 on_poll:
+  push ds
+  push bx
+  lds bx, cs:[in_dos]
+  cmp byte ptr [bx], 0
+  pop bx
+  pop ds
+  jne 9f
   call bios_empty
   jnz 9f
   push ax
@@ -555,6 +565,12 @@ load:
   jnz 8f
   mov ah, 0x3E
   int 0x21
+  push es
+  mov ah, 0x34
+  int 0x21
+  mov word ptr [in_dos], bx
+  mov word ptr [in_dos + 2], es
+  pop es
 
   hook 0x16, int16, old16
   hook 0x21, int21, old21
