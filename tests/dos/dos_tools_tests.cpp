@@ -1,6 +1,7 @@
 // The DOS test tooling itself, under the real DOSBox: KEYFEED types a script into KEYPROBE
 // (which flushes before every read) and traces its calls, the VL and PKZIP stand-ins,
-// SCRDUMP, ERRORLEVEL records and key descriptions.
+// SCRDUMP, ERRORLEVEL records and key descriptions; the DOSBox-X runner; and the FreeDOS machine in
+// QEMU with its drives, keyboard and ENVSET.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -254,7 +255,8 @@ TEST(DosToolsDosBoxX, SettingsAndKeySteps) {
 namespace {
 
 // The FreeDOS harness: the drive's files go to the disk and come back with what DOS did to them,
-// the screen is read from video memory, and a key step types through the keyboard controller.
+// the screen is read from video memory, a key step types through the keyboard controller, and a
+// variable longer than FreeCom's lines, blanks at its end, goes into the environment.
 TEST(DosToolsFreeDos, DriveScreenAndKeySteps) {
   SKIP_UNLESS_EMULATOR(DosEmulator::kFreeDos);
   DosBoxSession dos;
@@ -265,9 +267,11 @@ TEST(DosToolsFreeDos, DriveScreenAndKeySteps) {
   DosBoxOptions options;
   options.emulator = DosEmulator::kFreeDos;
   options.keySteps = {{"Press any key", "x"}};
+  const std::string value = "A:\\COMMAND.COM" + std::string(300, ' ') + "X  ";
   const DosBoxRun run =
       dos.Run({"cls", "echo VELOMAR SCREEN PROBE", "SCRDUMP SCREEN.BIN", "type IN.TXT>OUT.TXT",
-               "del GONE.TXT", "md NEWDIR", "pause", "echo after the pause>DONE.TXT"},
+               "del GONE.TXT", "md NEWDIR", "pause", "echo after the pause>DONE.TXT",
+               dos.SetVariableLine(options.emulator, "LONG", value), "set>ENV.TXT"},
               options);
   ASSERT_TRUE(run.endedInTime) << run.log;
   EXPECT_EQ(dos.Read("OUT.TXT"), "input\r\n");
@@ -283,6 +287,74 @@ TEST(DosToolsFreeDos, DriveScreenAndKeySteps) {
   EXPECT_EQ(screen.TrimmedRow(0), run.screen.TrimmedRow(0)) << run.screenText;
   ASSERT_EQ(run.stepScreens.size(), 1u);
   EXPECT_TRUE(run.stepScreens[0].Contains("Press any key")) << run.stepScreens[0].Picture();
+  const std::vector<std::string> variables = TextLines(dos.Read("ENV.TXT"));
+  EXPECT_NE(std::find(variables.begin(), variables.end(), "LONG=" + value), variables.end())
+      << dos.Read("ENV.TXT");
+}
+
+// The FreeDOS machine's options and its keyboard, each case in a run of its own: drive B: with a
+// write-protected diskette (read, then a write that DOS's critical-error prompt refuses) or with
+// none (the prompt again, for reading), and Ctrl-Break and Ctrl-C typed as keyboard events at
+// PAUSE, which FreeCom answers with the offer to end the batch, "n" declining it.
+TEST(DosToolsFreeDos, FloppyDrivesAndBreakKeys) {
+  SKIP_UNLESS_EMULATOR(DosEmulator::kFreeDos);
+  TempFolder diskette;
+  WriteHostText(diskette.Path("HELLO.TXT"), "on the diskette\r\n");
+  const struct Case {
+    const char* name;
+    DosFloppy floppyB;
+    bool breakOn;
+    std::vector<std::string> batch;
+    std::vector<DosKeyStep> steps;
+    const char* shown;  // on the screen of the last step
+  } cases[] = {
+      {"write-protected",
+       DosFloppy::kWriteProtected,
+       false,
+       {"type B:\\HELLO.TXT>COPY.TXT", "echo x>B:\\X.TXT"},
+       {{"(F)ail?", "f"}},
+       "write-protection violation"},
+      // DOS asks once more for each step of FreeCom's redirection: the keys wait typed ahead.
+      {"empty drive",
+       DosFloppy::kEmptyDrive,
+       false,
+       {"echo x>B:\\X.TXT"},
+       {{"(F)ail?", "ffffffff"}},
+       "Error reading from drive B"},
+      {"Ctrl-Break",
+       DosFloppy::kNone,
+       true,
+       {"pause"},
+       {{"Press any key", "{Ctrl-Break}"}, {"Terminate batch", "n"}},
+       "^C"},
+      {"Ctrl-C",
+       DosFloppy::kNone,
+       false,
+       {"pause"},
+       {{"Press any key", "{Ctrl-C}"}, {"Terminate batch", "n"}},
+       "Control-Break pressed"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DosBoxSession dos;
+    DosBoxOptions options;
+    options.emulator = DosEmulator::kFreeDos;
+    options.timeoutSeconds = 30;
+    options.floppyB = c.floppyB;
+    options.floppyFolder = diskette.path();
+    options.breakOn = c.breakOn;
+    options.keySteps = c.steps;
+    std::vector<std::string> batch = c.batch;
+    batch.push_back("echo done>DONE.TXT");
+    const DosBoxRun run = dos.Run(batch, options);
+    ASSERT_TRUE(run.endedInTime) << run.log;
+    EXPECT_TRUE(dos.Exists("DONE.TXT")) << run.screenText;
+    ASSERT_EQ(run.stepScreens.size(), c.steps.size()) << run.log;
+    EXPECT_TRUE(run.stepScreens.back().Contains(c.shown)) << run.stepScreens.back().Picture();
+    if (c.floppyB == DosFloppy::kWriteProtected) {
+      EXPECT_EQ(dos.Read("COPY.TXT"), "on the diskette\r\n");
+    }
+  }
 }
 
 }  // namespace
