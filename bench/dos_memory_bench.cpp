@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "screen/banner_texts.h"
+#include "screen/title_screen.h"
 #include "support/dosbox.h"
 #include "support/release_fixture.h"
 
@@ -43,7 +45,9 @@ std::map<std::string, long> Measure(DosEmulator emulator, const std::string& rel
     dos.WriteKeyScript("KEYS.BIN", "{Enter}agree{Enter}{Esc}{F10}");
     batch.push_back("C:\\KEYFEED C:\\KEYS.BIN");
   } else {
-    options.keySteps = {{"Welcome to Velomar!", "{Enter}"},
+    // The title waits once the banner's last line, held scrambled, is there.
+    const Text banner = UnscrambleText(StoredSecondExtraLine(), BannerKey2);
+    options.keySteps = {{std::string(banner.Asciiz(), banner.length), "{Enter}"},
                         {"Type \"AGREE\" if you understand", "agree{Enter}"},
                         {"C:\\INSTALL", "{Esc}"},
                         {"Velomar will be installed in the specified directory.", "{F10}"}};

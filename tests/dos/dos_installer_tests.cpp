@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "payload/release_layout.h"
+#include "screen/banner_texts.h"
+#include "screen/title_screen.h"
 #include "support/dosbox.h"
 #include "support/release_fixture.h"
 
@@ -477,6 +479,53 @@ TEST_P(DosInstaller, UpgradeExportsBacksUpAndRemovesTheRelease) {
 
 // A COMSPEC too long for MS-DOS is not run cut short: its first 255 characters here name the
 // shell, with blanks after it, which MS-DOS would take as the name's end.
+// A request for memory that MS-DOS cannot meet ends the installer with its own line and exit
+// code 200: at start-up, when too little is free beside its program for its two blocks, and
+// after an upgrade's backup, when the archiver has stayed resident with all the memory that the
+// installer gave back for it (MEMHOLD stands in for both). Nothing has been removed or extracted.
+TEST_P(DosInstaller, AFailingMemoryRequestEndsWith200) {
+  SKIP_UNLESS_EMULATOR(emulator(), kDosInstaller);
+  const DosRelease& r = Release();
+  {
+    SCOPED_TRACE("at start-up");
+    DosBoxSession dos;
+    PutRelease(dos, r);
+    dos.CopyProgram("MEMHOLD.COM");
+    dos.CopyProgram("SCRDUMP.COM");
+    // The program block takes 52 KB, the two blocks 61 more.
+    const DosBoxRun run = dos.Run({"C:\\MEMHOLD 80", "cd \\INSTALL", "VL2208SL",
+                                   RecordErrorlevel("C:\\EL.TXT"), "C:\\SCRDUMP C:\\SCREEN.BIN"},
+                                  Options());
+    ASSERT_TRUE(run.endedInTime) << run.log;
+    EXPECT_EQ(ReadErrorlevel(dos.Path("EL.TXT")), 200);
+    ScreenDump screen;
+    ASSERT_TRUE(ReadScreen(dos.Path("SCREEN.BIN"), screen));
+    EXPECT_TRUE(HasRowStartingWith(screen, "Insufficient memory")) << screen.Picture();
+    EXPECT_FALSE(dos.Exists("INSTALL/VELOMAR.INS")) << "nothing is written before a screen";
+  }
+  // FreeCom's own memory, given back when its COMMAND /C ends, would hold the buffer.
+  if (emulator() == DosEmulator::kFreeDos) return;
+  SCOPED_TRACE("after the backup");
+  DosBoxSession dos;
+  PutRelease(dos, r, "VELOMAR");
+  dos.CopyProgram("STANDIN.COM", "VELOMAR/VL.EXE");  // the old product
+  dos.Write("VELOMAR/VELOMAR.INS", "C:\\VELOMAR\r\nC:\\VELOMAR\r\n");
+  dos.MakeDir("TOOLS");
+  dos.CopyProgram("MEMHOLD.COM", "TOOLS/PKZIP.EXE");  // "OLD-CFG.ZIP" reads as 0 KB left
+  dos.CopyProgram("SCRDUMP.COM");
+  PutKeys(dos, "{Enter}agree{Enter}{F10}{F10}");
+  const DosBoxRun run = dos.Run(
+      KeyedBatch("VELOMAR", {"set PATH=" + ShellFolder() + ";C:\\TOOLS"}, kDumpScreen), Options());
+  ASSERT_TRUE(run.endedInTime) << run.log;
+  EXPECT_EQ(ReadErrorlevel(dos.Path("EL.TXT")), 200);
+  ScreenDump screen;
+  ASSERT_TRUE(ReadScreen(dos.Path("SCREEN.BIN"), screen));
+  EXPECT_EQ(screen.TrimmedRow(0).rfind("Insufficient memory", 0), 0u) << screen.Picture();
+  EXPECT_TRUE(dos.Exists("VELOMAR/VELOMAR.AUT")) << "the export ran";
+  EXPECT_TRUE(dos.Read("VELOMAR/VL.EXE") == Text(ReadHostFile(kStandIn))) << "VL.EXE was replaced";
+  EXPECT_FALSE(dos.Exists("VELOMAR/VLUTIL.EXE"));
+}
+
 TEST_P(DosInstaller, AComspecTooLongToHoldRunsNothing) {
   SKIP_UNLESS_EMULATOR(emulator(), kDosInstaller);
   const DosRelease& r = Release();
@@ -668,8 +717,12 @@ void ExpectNoDosText(const ScreenDump& screen, const std::string& what) {
     EXPECT_FALSE(screen.Contains(text)) << what << " shows \"" << text << "\"\n" << screen.Picture();
 }
 
-// The texts each screen waits with, drawn last on it (the title's, the banner's last line).
-constexpr char kTitleWait[] = "Welcome to Velomar!";
+// The texts each screen waits with, drawn last on it. The title's is the banner's last line,
+// which the program holds only scrambled, as this one must too.
+const std::string kTitleWait = [] {
+  const auto line = UnscrambleText(StoredSecondExtraLine(), BannerKey2);
+  return std::string(line.Asciiz(), line.length);
+}();
 constexpr char kTermsWait[] = "Type \"AGREE\" if you understand";
 constexpr char kReleasePromptWait[] = "C:\\INSTALL";
 constexpr char kInstallPromptWait[] = "Velomar will be installed in the specified directory.";
