@@ -685,8 +685,8 @@ void ExpectSameScreen(const ScreenDump& dos, const ScreenDump& host, const std::
   for (int row = 0; row < 25; ++row)
     for (int column = 0; column < 80; ++column)
       if (dos.AttrAt(row, column) != host.AttrAt(row, column)) {
-        ADD_FAILURE() << what << ": the attribute of row " << row << ", column " << column
-                      << " is " << int{dos.AttrAt(row, column)} << ", the host's "
+        ADD_FAILURE() << what << ": the attribute of row " << row << ", column " << column << " is "
+                      << int{dos.AttrAt(row, column)} << ", the host's "
                       << int{host.AttrAt(row, column)} << "\n"
                       << dos.Picture();
         return;
@@ -695,13 +695,13 @@ void ExpectSameScreen(const ScreenDump& dos, const ScreenDump& host, const std::
 
 // Each step screen beside the host's first wait screen after the one before that holds the
 // step's text, and the last (the exit's) beside the host's exit screen.
-void ExpectHostScreens(const DosBoxRun& run, const std::vector<DosKeyStep>& steps,
-                       size_t compared, const ScreenDump& exitScreen,
-                       const std::vector<ScreenDump>& host) {
+void ExpectHostScreens(const DosBoxRun& run, const std::vector<DosKeyStep>& steps, size_t compared,
+                       const ScreenDump& exitScreen, const std::vector<ScreenDump>& host) {
   ASSERT_GE(run.stepScreens.size(), compared) << run.log;
   size_t at = 0;
   for (size_t i = 0; i < compared; ++i) {
-    while (at < host.size() && !(host[at].reason == "wait" && host[at].Contains(steps[i].waitForText)))
+    while (at < host.size() &&
+           !(host[at].reason == "wait" && host[at].Contains(steps[i].waitForText)))
       ++at;
     ASSERT_LT(at, host.size()) << "the host never showed \"" << steps[i].waitForText << "\"";
     ExpectSameScreen(run.stepScreens[i], host[at], "at \"" + steps[i].waitForText + "\"");
@@ -714,7 +714,8 @@ void ExpectHostScreens(const DosBoxRun& run, const std::vector<DosKeyStep>& step
 // No text of DOS's own: its break echo, its critical-error prompt.
 void ExpectNoDosText(const ScreenDump& screen, const std::string& what) {
   for (const char* text : {"^C", "Abort", "Retry", "Fail?", "general failure", "write-protect"})
-    EXPECT_FALSE(screen.Contains(text)) << what << " shows \"" << text << "\"\n" << screen.Picture();
+    EXPECT_FALSE(screen.Contains(text)) << what << " shows \"" << text << "\"\n"
+                                        << screen.Picture();
 }
 
 // The texts each screen waits with, drawn last on it. The title's is the banner's last line,
@@ -818,8 +819,9 @@ TEST(DosInstallerOnFreeDos, CriticalErrorsComeBackAsTheInstallersOwnMessages) {
     // The host has no drive B: at all; its directory cannot be created either, and the same
     // screens follow.
     ExpectHostScreens(run, options.keySteps, options.keySteps.size(), exitScreen,
-                      HostScreens(r, "Enter\n\"agree\" Enter\nEsc\n\"B:\\\\VELOMAR\" F10\n"
-                                     "\"C:\\\\VELOMAR\" F10\n"));
+                      HostScreens(r,
+                                  "Enter\n\"agree\" Enter\nEsc\n\"B:\\\\VELOMAR\" F10\n"
+                                  "\"C:\\\\VELOMAR\" F10\n"));
   }
   {
     SCOPED_TRACE("a write-protected diskette");
