@@ -116,11 +116,6 @@ bool DosEmulatorAvailable(DosEmulator emulator) {
   return false;
 }
 
-bool DosTestsRequired(DosEmulator emulator) {
-  if (emulator == DosEmulator::kFreeDos) return FreeDosFloppyNamed();
-  return std::getenv("VELOMAR_REQUIRE_DOSBOX") != nullptr;
-}
-
 std::string DosShell(DosEmulator emulator) {
   return emulator == DosEmulator::kFreeDos ? "A:\\COMMAND.COM" : "Z:\\COMMAND.COM";
 }
@@ -145,10 +140,15 @@ bool DosMachineAvailable(DosEmulator emulator, const std::string& machine) {
   return emulator != DosEmulator::kFreeDos || machine == "svga_s3";
 }
 
-std::string MissingForDosTest(DosEmulator emulator, std::initializer_list<std::string> files) {
+std::string MissingForDosTest(DosEmulator emulator, std::initializer_list<std::string> files,
+                              bool* required) {
+  *required = std::getenv("VELOMAR_REQUIRE_DOSBOX") != nullptr;
   if (emulator == DosEmulator::kFreeDos) {
     const std::string missing = MissingForFreeDos();
-    if (!missing.empty()) return missing;
+    if (!missing.empty()) {
+      *required = FreeDosFloppyNamed();
+      return missing;
+    }
   } else if (!DosEmulatorAvailable(emulator)) {
     return emulator == DosEmulator::kDosBox
                ? "DOSBox (dosbox on PATH, Debian package dosbox)"

@@ -125,26 +125,27 @@ struct DosEmulatorTestName {
 // the FreeDOS floppy that VELOMAR_FREEDOS_FLOPPY names, qemu-system-i386, mtools, mkfs.fat).
 bool DosEmulatorAvailable(DosEmulator emulator);
 
-// True where the emulator's tests must run: for DOSBox and DOSBox-X where the test script asks
-// for every DOS test (VELOMAR_REQUIRE_DOSBOX), for FreeDOS wherever VELOMAR_FREEDOS_FLOPPY is set
-// (without it the FreeDOS tests always skip: the floppy is not part of the checkout).
-bool DosTestsRequired(DosEmulator emulator);
 // The command interpreter that the emulator's DOS starts programs through (its COMSPEC):
 // "Z:\COMMAND.COM" in DOSBox and DOSBox-X, "A:\COMMAND.COM" (FreeCom, on the boot floppy)
 // under FreeDOS.
 std::string DosShell(DosEmulator emulator);
 // What a DOS test lacks here: the emulator, or the first of the files (the MS-DOS build, say)
-// that is not there; empty when nothing is missing.
-std::string MissingForDosTest(DosEmulator emulator, std::initializer_list<std::string> files = {});
-// Skips the test unless the emulator runs here and the files named are there; where the test
-// script asks for every DOS test it fails instead, so that none drops out of a full run
-// unnoticed.
-#define SKIP_UNLESS_EMULATOR(emulator, ...)                                          \
-  do {                                                                               \
-    const std::string missing_for_dos_ = MissingForDosTest(emulator, {__VA_ARGS__}); \
-    if (missing_for_dos_.empty()) break;                                             \
-    if (DosTestsRequired(emulator)) FAIL() << missing_for_dos_ << " is missing";     \
-    GTEST_SKIP() << missing_for_dos_ << " is missing";                               \
+// that is not there; empty when nothing is missing. *required tells whether the lack fails the
+// test: where the test script asks for every DOS test (VELOMAR_REQUIRE_DOSBOX), and for what
+// FreeDOS needs besides its floppy wherever VELOMAR_FREEDOS_FLOPPY is set. Without that variable
+// the FreeDOS tests skip in every case: the floppy is not part of the checkout.
+std::string MissingForDosTest(DosEmulator emulator, std::initializer_list<std::string> files,
+                              bool* required);
+// Skips the test unless the emulator runs here and the files named are there; where the lack is
+// required (above) it fails instead, so that no test drops out of a full run unnoticed.
+#define SKIP_UNLESS_EMULATOR(emulator, ...)                             \
+  do {                                                                  \
+    bool required_for_dos_ = false;                                     \
+    const std::string missing_for_dos_ =                                \
+        MissingForDosTest(emulator, {__VA_ARGS__}, &required_for_dos_); \
+    if (missing_for_dos_.empty()) break;                                \
+    if (required_for_dos_) FAIL() << missing_for_dos_ << " is missing"; \
+    GTEST_SKIP() << missing_for_dos_ << " is missing";                  \
   } while (false)
 
 // A key step of a DOSBox-X or FreeDOS run: once a row of the text screen holds the text, the keys
