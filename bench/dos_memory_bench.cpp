@@ -82,9 +82,10 @@ int main() {
   }
   int measured = 0;
   for (const DosEmulator emulator : {DosEmulator::kDosBox, DosEmulator::kFreeDos}) {
-    if (!DosEmulatorAvailable(emulator)) {
-      std::printf("%s: not here (%s)\n", DosEmulatorName(emulator),
-                  MissingForDosTest(emulator).c_str());
+    bool required = false;
+    const std::string missing = MissingForDosTest(emulator, {}, &required);
+    if (!missing.empty()) {
+      std::printf("%s: not here (%s is missing)\n", DosEmulatorName(emulator), missing.c_str());
       continue;
     }
     const std::map<std::string, long> free = Measure(emulator, release);
