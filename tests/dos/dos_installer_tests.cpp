@@ -492,7 +492,8 @@ TEST_P(DosInstaller, AFailingMemoryRequestEndsWith200) {
     PutRelease(dos, r);
     dos.CopyProgram("MEMHOLD.COM");
     dos.CopyProgram("SCRDUMP.COM");
-    // The program block takes 52 KB, the two blocks 61 more.
+    // 80 KB left: room for the program (52 KB) and the transfer buffer (16 KB), none for the
+    // HeaderBlock (45 KB).
     const DosBoxRun run = dos.Run({"C:\\MEMHOLD 80", "cd \\INSTALL", "VL2208SL",
                                    RecordErrorlevel("C:\\EL.TXT"), "C:\\SCRDUMP C:\\SCREEN.BIN"},
                                   Options());
