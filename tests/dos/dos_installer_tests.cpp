@@ -363,6 +363,7 @@ TEST_P(DosInstaller, CtrlBreakLeavesNoKeyAndIsHandled) {
   // back. DOSBox 0.74 never acts on a break, so only the calls can be seen here.
   const int started = FindExec(trace, "VL2208SL.EXE");
   ASSERT_GE(started, 0) << trace.Text();
+  ASSERT_GT(trace.calls.size(), static_cast<size_t>(started + 4)) << trace.Text();
   EXPECT_EQ(VectorsSet(trace, started + 1, started + 4), kConsoleVectors) << trace.Text();
   EXPECT_EQ(trace.calls[started + 4].function, "3D") << trace.Text();
   const int ended = FindCall(trace, "4C", "0", static_cast<size_t>(started));
@@ -449,6 +450,7 @@ TEST_P(DosInstaller, UpgradeExportsBacksUpAndRemovesTheRelease) {
   // Each program gets the console back as the user left it: the installer's handlers are put
   // back just before it starts and taken again just after it ends.
   for (const int run : {exportRun, backupRun}) {
+    ASSERT_GE(run, 3) << trace.Text();
     EXPECT_EQ(VectorsSet(trace, run - 3, run), kConsoleVectors) << trace.Text();
     EXPECT_EQ(trace.calls[run - 3].function, "25") << trace.Text();
     const int back = FindCall(trace, "25", "1B", static_cast<size_t>(run));
