@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
 # Prints the size of the MS-DOS installer against the executable part of release 2208 (goal: at
-# most 32,576 bytes, a ratio of 1.00 or less; the release layout allows 46,000) and the memory it
-# holds while it runs (the program segment prefix, load module and the extra paragraphs its header
-# asks for: code, data, stack, the HeaderBlock and the transfer buffer), read off the MZ header.
+# most 32,576 bytes, a ratio of 1.00 or less; the release layout allows 46,000) and the memory of
+# its program block (the program segment prefix, load module and the extra paragraphs its header
+# asks for: code, data and stack), read off the MZ header. That block is all it holds while the
+# programs of an upgrade run (bench/run_dos_memory_bench.sh measures it); besides it, the
+# transfer buffer (16,384 bytes) is allocated for the integrity test and extraction, and the
+# HeaderBlock (46,432 bytes) during start-up.
 # Usage: bench/run_dos_size_bench.sh [BUILD_DIR]   (default build/bench; built when missing)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -22,5 +25,5 @@ awk -v s="$size" -v h="$held" 'BEGIN {
   r = s / 32576
   printf "VLINSTAL.EXE: %d bytes, %.3f of the 32,576 of release 2208 (%s)\n", s, r,
          (r <= 1 ? "within" : "over")
-  printf "memory held while it runs: %d bytes (%.1f KB), the rest left to COMSPEC programs\n", h, h / 1024
+  printf "program block: %d bytes (%.1f KB), all it holds while COMSPEC programs run; %d with the transfer buffer, %d at start-up\n", h, h / 1024, h + 16384, h + 16384 + 46432
 }'

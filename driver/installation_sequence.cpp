@@ -9,6 +9,7 @@
 #include "payload/release_layout.h"
 #include "platform/crt.h"
 #include "platform/dos_services.h"
+#include "platform/far_blocks.h"
 #include "platform/video.h"
 #include "screen/directory_prompts.h"
 #include "screen/screen_primitives.h"
@@ -92,7 +93,10 @@ void RunInstallation() noexcept {
   ShowTerms();
   AskReleaseDir();
   SetInstallKind(AskInstallDir());
+  // The programs that the progress screen runs on an upgrade get the buffer's memory as well.
+  FreeTransferBuffer();
   ShowProgressScreen();
+  if (!AllocateTransferBuffer()) RefuseForMemory();
   if (IsUpgrade()) {
     // The backup just written may have used up the room.
     if (!HasRoomFor()) RefuseForSpace();

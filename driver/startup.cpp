@@ -8,6 +8,7 @@
 #include "platform/bios.h"
 #include "platform/crt.h"
 #include "platform/dos_services.h"
+#include "platform/far_blocks.h"
 #include "platform/video.h"
 
 namespace {
@@ -56,8 +57,13 @@ void DetectDisplay() noexcept {
   VideoSelectSegment(Installer.MonoDisplay);
 }
 
+void RefuseForMemory() noexcept { Refuse("Insufficient memory"); }
+
 void StartUp() noexcept {
   CrtInit();
+  // The buffer first, so that the HeaderBlock, given back once the release is validated, leaves
+  // no hole below it.
+  if (!AllocateTransferBuffer() || !AllocateHeaderBlock()) RefuseForMemory();
   Installer.ReleaseDir = CurrentDirectory();
   Installer.InstallDir = Text();
   LoadRememberedDirs();
@@ -86,6 +92,7 @@ void StartUp() noexcept {
   Installer.TotalLength = TrailerTotalLength();
   if (!entryFound || Installer.TotalLength != entry.size || !EntriesLieInsideFile())
     Refuse("Release file invalid");
+  FreeHeaderBlock();
   if (!HasRoomFor()) RefuseForSpace();
   Installer.BytesToExtract = Installer.TotalLength - EntryOffset(1);
 }

@@ -5,5 +5,8 @@
 constexpr int kRefusalExitCode = 200;
 
 void StartUp() noexcept;
+// "Insufficient memory" and a line end, then exit code 200: MS-DOS had no block for the
+// HeaderBlock or the transfer buffer.
+[[noreturn]] void RefuseForMemory() noexcept;
 // Sets MonoDisplay from the BIOS equipment word and selects the video memory segment.
 void DetectDisplay() noexcept;

@@ -6,6 +6,17 @@ namespace {
 
 VELOMAR_HEADER_BLOCK_STORAGE HeaderByte headerBlock[kHeaderBlockSize];
 
+// What the steps after start-up read of the HeaderBlock, kept apart from it so that the block
+// itself can be given back once the release is validated: element 0 (InstallKind) and each
+// entry's size, offset and key.
+struct KeptHeader {
+  uint8_t installKind;
+  uint8_t key[kEntryCount];
+  int32_t size[kEntryCount];
+  int32_t offset[kEntryCount];
+};
+KeptHeader kept;
+
 // The little-endian 32-bit number at HeaderBlock elements first to first + 3, taken as signed.
 int32_t ReadNumber(int32_t first) noexcept {
   const uint32_t value = static_cast<uint32_t>(headerBlock[first]) |
@@ -44,15 +55,20 @@ HeaderByte* HeaderBlock() noexcept {
   return headerBlock;
 }
 uint8_t InstallKind() noexcept {
-  return headerBlock[0];
+  return kept.installKind;
 }
 void SetInstallKind(uint8_t kind) noexcept {
-  headerBlock[0] = kind;
+  kept.installKind = kind;
 }
 
 void UnscrambleTrailer() noexcept {
   for (int32_t p = Element(kTrailerOffset); p <= kHeaderAreaLength; ++p)
     headerBlock[p] ^= headerBlock[p - TrailerKeyDistance];
+  for (int entry = 1; entry <= kEntryCount; ++entry) {
+    kept.key[entry - 1] = headerBlock[EntryKeyPosition(entry)];
+    kept.size[entry - 1] = ReadNumber(Element(kSizeField + 4 * (entry - 1)));
+    kept.offset[entry - 1] = ReadNumber(Element(kOffsetField + 4 * (entry - 1)));
+  }
 }
 
 int32_t TrailerTotalLength() noexcept {
@@ -60,14 +76,15 @@ int32_t TrailerTotalLength() noexcept {
 }
 int32_t EntrySize(int entry) noexcept {
   VELOMAR_PRE(entry >= 1 && entry <= kEntryCount);
-  return ReadNumber(Element(kSizeField + 4 * (entry - 1)));
+  return kept.size[entry - 1];
 }
 int32_t EntryOffset(int entry) noexcept {
   VELOMAR_PRE(entry >= 1 && entry <= kEntryCount);
-  return ReadNumber(Element(kOffsetField + 4 * (entry - 1)));
+  return kept.offset[entry - 1];
 }
 uint8_t EntryKey(int entry) noexcept {
-  return headerBlock[EntryKeyPosition(entry)];
+  VELOMAR_PRE(entry >= 1 && entry <= kEntryCount);
+  return kept.key[entry - 1];
 }
 
 const DateTimeRecord ReleaseTimestamp = {1994, 6, 26, 20, 0, 0};

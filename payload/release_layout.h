@@ -35,16 +35,19 @@ constexpr int32_t kMinExecutableLength =
 int32_t EntryKeyPosition(int entry) noexcept;  // Pre: 1 <= entry <= 20
 extern const int32_t TrailerKeyDistance;
 
-// The HeaderBlock: element p (1..46,424) is the file byte at offset p - 1; element 0 holds
-// InstallKind.
+// The HeaderBlock: element p (1..46,424) is the file byte at offset p - 1. Element 0, InstallKind,
+// and what extraction reads (sizes, offsets, keys) are kept beside the block, which is needed no
+// longer than start-up: on MS-DOS it is given back then (platform/far_blocks.h).
 constexpr int32_t kHeaderBlockSize = kHeaderAreaLength + 1;
 HeaderByte* HeaderBlock() noexcept;
 uint8_t InstallKind() noexcept;
 void SetInstallKind(uint8_t kind) noexcept;
 
-// XORs every trailer element with the element TrailerKeyDistance before it.
+// XORs every trailer element with the element TrailerKeyDistance before it, then keeps each
+// entry's size, offset and key.
 void UnscrambleTrailer() noexcept;
-// The trailer's fields, read from the (unscrambled) HeaderBlock as signed 32-bit values.
+// The total length is read from the (unscrambled) HeaderBlock, the entries' fields from what
+// UnscrambleTrailer kept; the numbers are signed 32-bit values.
 int32_t TrailerTotalLength() noexcept;
 int32_t EntrySize(int entry) noexcept;    // Pre: 1 <= entry <= 20
 int32_t EntryOffset(int entry) noexcept;  // Pre: 1 <= entry <= 20

@@ -3,6 +3,11 @@
 // MS-DOS each lives in a segment of its own, reached through a segment register of its own (GS
 // and FS), and these byte types say so to the compiler; on the host they are plain bytes. Only
 // code that works on those blocks names them.
+//
+// On MS-DOS each block is memory that MS-DOS allocates (function 48h) while the installer needs
+// it and gets back (function 49h) when it does not, so that the programs started through the
+// command shell find all the rest: the HeaderBlock lives through start-up only, the transfer
+// buffer is given back while those programs run. On the host both are static and always there.
 #pragma once
 
 #include <cstdint>
@@ -22,3 +27,9 @@ typedef __attribute__((may_alias)) uint32_t BufferWord;
 #define VELOMAR_HEADER_BLOCK_STORAGE
 #define VELOMAR_TRANSFER_BUFFER_STORAGE
 #endif
+
+// False when MS-DOS has no free block that large; nothing is then allocated.
+[[nodiscard]] bool AllocateHeaderBlock() noexcept;
+void FreeHeaderBlock() noexcept;
+[[nodiscard]] bool AllocateTransferBuffer() noexcept;
+void FreeTransferBuffer() noexcept;

@@ -160,11 +160,13 @@ uint8_t AskInstallDir() noexcept {
         }
       }
       // Every F10 remembers the directories, enters the directory and checks the room there,
-      // also one whose directory could not be created.
+      // also one whose directory could not be created. A drive that reports no free space at
+      // all (one not ready, such as an empty diskette drive) is no shortage, though, when its
+      // directory could not be made: the prompt goes on, so that another one can be typed.
       SaveRememberedDirs();
       ChangeToDirectory(Installer.InstallDir);
       RecountSpaceCredit();
-      if (!HasRoomFor()) {
+      if (!HasRoomFor() && !(key == 0 && DosFreeSpace(0) < 0)) {
         CrtClearScreen();
         CursorOn();
         RefuseForSpace();

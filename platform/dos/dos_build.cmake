@@ -27,8 +27,10 @@ file(MAKE_DIRECTORY ${dos_out}/objects)
 # their paths, so that the image does not follow the order of the lists.
 set(dos_sources
   ${dos_dir}/bios.cpp
+  ${dos_dir}/console_ownership.cpp
   ${dos_dir}/dos_main.cpp
   ${dos_dir}/dos_services.cpp
+  ${dos_dir}/far_blocks.cpp
   ${dos_dir}/keyboard.cpp
   ${dos_dir}/real_mode.S
   ${dos_dir}/real_mode.cpp

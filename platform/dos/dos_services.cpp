@@ -1,6 +1,7 @@
 // The MS-DOS services of platform/dos_services.h, through interrupt 21h.
 #include "platform/dos_services.h"
 
+#include "platform/dos/console_ownership.h"
 #include "platform/dos/real_mode.h"
 
 namespace {
@@ -288,10 +289,15 @@ int16_t DosExec(const char* program, const char* commandTail) noexcept {
   const int16_t shrunk = Call(shrink);
   if (shrunk != 0) return shrunk;
 
+  // The program gets the console as the user left it: Ctrl-Break and critical errors are its
+  // own, and it can be broken out of.
+  GiveBackConsole();
   InterruptRegs r = Registers(0x4B00);
   r.dx = Offset(program);
   r.bx = Offset(parameters);
-  return Call(r);
+  const int16_t error = Call(r);
+  TakeConsole();
+  return error;
 }
 
 int16_t DosExecShell(const char* commandTail) noexcept {
@@ -304,6 +310,7 @@ int16_t DosExecShell(const char* commandTail) noexcept {
 }
 
 void DosExit(uint8_t code) noexcept {
+  GiveBackConsole();
   InterruptRegs r = Registers(static_cast<uint16_t>(0x4C00 | code));
   CallInterrupt(kDos, &r);
   for (;;) WaitForInterrupt();

@@ -55,38 +55,13 @@ _start:
         sti
         cld
         mov     %ax, ProgramSegment
-        movw    $__program_paragraphs, ProgramParagraphs
-        add     $__header_paragraph, %ax
-        mov     %ax, %gs
-        mov     %cs, %ax
-        add     $__buffer_paragraph, %ax
-        mov     %ax, %fs
 
-        // Ctrl-Break is no way out: the installer reads keys without break handling and offers
-        // Esc where it may be left, and a break acted on during extraction or an upgrade would
-        // leave a broken installation. MS-DOS puts the vector back when the program ends.
-        mov     $0x2523, %ax
-        mov     $.Lignore_break, %dx
-        int     $0x21
-
-        // Zeroed data: the program's own, then both large blocks.
+        // Zeroed data. The large blocks are allocated later and filled before they are read.
         xor     %ax, %ax
         mov     $__bss_start, %di
         mov     $__bss_end, %cx
         sub     %di, %cx
         rep stosb
-        mov     %gs, %dx
-        mov     %dx, %es
-        xor     %di, %di
-        mov     $__far_header_length, %cx
-        rep stosb
-        mov     %fs, %dx
-        mov     %dx, %es
-        xor     %di, %di
-        mov     $__far_buffer_length, %cx
-        rep stosb
-        mov     %ds, %dx
-        mov     %dx, %es
 
         xorl    %eax, %eax
         xorl    %ebx, %ebx
@@ -99,8 +74,33 @@ _start:
 1:      hlt
         jmp     1b
 
-.Lignore_break:
+// Ctrl-Break (interrupt 1Bh, from the BIOS keyboard handler) and Ctrl-C (23h, from MS-DOS)
+// while the installer owns the console: nothing happens. The BIOS's own break flag (bit 7 of
+// 0040h:0071h), which FreeDOS looks at besides its 1Bh handler, is cleared as well, so that
+// MS-DOS never learns of the break; the 0000h word the BIOS puts into the keyboard buffer is
+// dropped by the keyboard code.
+        .globl  IgnoreBreak
+IgnoreBreak:
+        push    %ds
+        push    $0x40
+        pop     %ds
+        andb    $0x7F, 0x71
+        pop     %ds
         iret
+
+// A critical error (a drive not ready, a write-protected diskette, a disk error): Fail, so that
+// the MS-DOS call returns an error code to the installer's own handling. Where MS-DOS does not
+// allow Fail (AH bit 3 clear) but allows Ignore (bit 5), Ignore: an Abort, which is what Fail
+// turns into there, would end the installer without putting back its vectors.
+        .globl  FailCriticalError
+FailCriticalError:
+        mov     $3, %al
+        test    $0x08, %ah
+        jnz     1f
+        test    $0x20, %ah
+        jz      1f
+        mov     $0, %al
+1:      iret
 
         .text
 
@@ -215,7 +215,13 @@ WaitForInterrupt:
 ProgramSegment:
         .word   0
 ProgramParagraphs:
-        .word   0
+        .word   __program_paragraphs
+        .globl  HeaderBlockParagraphs
+        .globl  TransferBufferParagraphs
+HeaderBlockParagraphs:
+        .word   __header_paragraphs
+TransferBufferParagraphs:
+        .word   __buffer_paragraphs
 .Lsaved_ss:
         .word   0
         .balign 4

@@ -1,8 +1,9 @@
 // What the MS-DOS build does below C++: software interrupts with a register record, and bytes of
 // memory in other segments (the program segment prefix's environment, video memory, the BIOS
-// data area). The program's own code, data and stack share one segment (CS = DS = ES = SS, the
-// segment of the program segment prefix); GS holds the HeaderBlock's segment and FS the transfer
-// buffer's. real_mode.S realises these, and real_mode.cpp the interrupt of a few registers.
+// data area), and the interrupt handlers the installer installs. The program's own code, data
+// and stack share one segment (CS = DS = ES = SS, the segment of the program segment prefix); GS
+// holds the HeaderBlock's segment and FS the transfer buffer's while they are allocated.
+// real_mode.S realises these, and real_mode.cpp the interrupt of a few registers.
 #pragma once
 
 #include <cstdint>
@@ -25,9 +26,16 @@ uint16_t FarPeekWord(uint16_t segment, uint16_t offset) noexcept;
 void FarPokeByte(uint16_t segment, uint16_t offset, uint8_t value) noexcept;
 // Waits for the next hardware interrupt (a timer tick at the latest), so waiting does not spin.
 void WaitForInterrupt() noexcept;
-// The segments of the program, set up before any C++ code runs.
-extern uint16_t ProgramSegment;        // the program segment prefix's, also CS = DS = SS
-extern uint16_t ProgramParagraphs;     // the program's memory, from the prefix to the buffer's end
+// The program's segment, and the memory in paragraphs that the program and each far block take,
+// set before any C++ code runs.
+extern uint16_t ProgramSegment;     // the program segment prefix's, also CS = DS = SS
+extern uint16_t ProgramParagraphs;  // from the prefix to the stack's end
+extern uint16_t HeaderBlockParagraphs;
+extern uint16_t TransferBufferParagraphs;
+// Interrupt handlers, entered by an interrupt only: Ctrl-Break and Ctrl-C do nothing, and a
+// critical error is answered Fail.
+void IgnoreBreak() noexcept;
+void FailCriticalError() noexcept;
 }
 
 // Issues interrupt number with AX, BX, CX and DX as given, DS and ES the program's segment and

@@ -1,8 +1,10 @@
 /* velomar-install for MS-DOS: an MZ executable of one 32-byte header and a load module, with no
    relocations. The load module is a tiny-model image: code, constant data and data from offset
    100h of the program segment prefix's segment (as a .COM program), followed in memory by the
-   zeroed data and the stack in the same segment. Behind that segment come the HeaderBlock and the
-   transfer buffer, each at offset 0 of a segment of its own. The start-up code (real_mode.S)
+   zeroed data and the stack in the same segment; that is all the memory the header asks for. The
+   HeaderBlock and the transfer buffer are blocks that the program allocates from MS-DOS
+   (far_blocks.cpp), each at offset 0 of a segment of its own; only their lengths come from here,
+   in paragraphs. The start-up code (real_mode.S)
    derives every segment from CS, so the header names none but relative ones. The link writes
    ELF, whose loaded sections objcopy turns into the file (platform/dos/dos_build.cmake). */
 OUTPUT_FORMAT("elf32-i386")
@@ -65,10 +67,10 @@ SECTIONS
   .far_buffer 0 (NOLOAD) : { *(.far_buffer) }
   __far_buffer_length = SIZEOF(.far_buffer);
 
-  /* Paragraphs from the prefix's segment. */
-  __header_paragraph = __stack_top / 16;
-  __buffer_paragraph = __header_paragraph + (__far_header_length + 15) / 16;
-  __program_paragraphs = __buffer_paragraph + (__far_buffer_length + 15) / 16;
+  /* Paragraphs: the program's from the prefix's segment, and each far block's. */
+  __program_paragraphs = __stack_top / 16;
+  __header_paragraphs = (__far_header_length + 15) / 16;
+  __buffer_paragraphs = (__far_buffer_length + 15) / 16;
   __extra_paragraphs = __program_paragraphs - PREFIX_LENGTH / 16
                        - (__load_end - PREFIX_LENGTH + 15) / 16;
 

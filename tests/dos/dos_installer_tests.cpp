@@ -12,6 +12,8 @@
 #include <vector>
 
 #include "payload/release_layout.h"
+#include "screen/banner_texts.h"
+#include "screen/title_screen.h"
 #include "support/dosbox.h"
 #include "support/release_fixture.h"
 
@@ -154,6 +156,22 @@ int FindExec(const DosTrace& trace, const std::string& program) {
   }
   return -1;
 }
+
+// The vectors that the calls at indexes first to last - 1 set (function 25h), in order and
+// separated by blanks ("1B 23 24"); other calls in between are left out.
+std::string VectorsSet(const DosTrace& trace, int first, int last) {
+  std::string vectors;
+  for (int i = std::max(first, 0); i < last && i < static_cast<int>(trace.calls.size()); ++i) {
+    if (trace.calls[i].function != "25") continue;
+    if (!vectors.empty()) vectors += ' ';
+    vectors += trace.calls[i].arguments;
+  }
+  return vectors;
+}
+
+// The console's vectors, Ctrl-Break (1Bh), Ctrl-C (23h) and critical error (24h), as the
+// installer takes them over and gives them back.
+constexpr char kConsoleVectors[] = "1B 23 24";
 
 TEST(DosInstallerFile, FitsTheReleaseLayout) {
   SKIP_UNLESS_EMULATOR(DosEmulator::kDosBox, kDosInstaller);
@@ -340,11 +358,18 @@ TEST_P(DosInstaller, CtrlBreakLeavesNoKeyAndIsHandled) {
   const DosTrace trace = ReadTrace(dos.Path("TRACE.TXT"));
   ASSERT_TRUE(trace.complete);
   EXPECT_EQ(trace.keysLeft, 0) << trace.Text();
-  // Nor does a break end the run: the installer's first call sets a handler of its own for it
-  // (int 23h). DOSBox 0.74 never acts on a break, so only the call can be seen here.
+  // Nor does a break end the run: the installer's first calls set handlers of its own for
+  // Ctrl-Break, Ctrl-C and critical errors, and its last ones before the end put the vectors
+  // back. DOSBox 0.74 never acts on a break, so only the calls can be seen here.
   const int started = FindExec(trace, "VL2208SL.EXE");
   ASSERT_GE(started, 0) << trace.Text();
-  EXPECT_EQ(FindCall(trace, "25", "23", static_cast<size_t>(started)), started + 1) << trace.Text();
+  ASSERT_GT(trace.calls.size(), static_cast<size_t>(started + 4)) << trace.Text();
+  EXPECT_EQ(VectorsSet(trace, started + 1, started + 4), kConsoleVectors) << trace.Text();
+  EXPECT_EQ(trace.calls[started + 4].function, "3D") << trace.Text();
+  const int ended = FindCall(trace, "4C", "0", static_cast<size_t>(started));
+  ASSERT_GT(ended, started + 4) << trace.Text();
+  EXPECT_EQ(VectorsSet(trace, ended - 3, ended), kConsoleVectors) << trace.Text();
+  EXPECT_EQ(VectorsSet(trace, started + 4, ended - 3), "") << trace.Text();
 }
 
 // The integrity test of the MS-DOS build finds one changed byte of the archive, one that a
@@ -422,6 +447,16 @@ TEST_P(DosInstaller, UpgradeExportsBacksUpAndRemovesTheRelease) {
   const int backupRun = FindCall(trace, "4B", shell + " /c PKZIP OLD-CFG.ZIP *.AUT *.DSI >NUL");
   ASSERT_GE(exportRun, 0) << trace.Text();
   ASSERT_GT(backupRun, exportRun) << trace.Text();
+  // Each program gets the console back as the user left it: the installer's handlers are put
+  // back just before it starts and taken again just after it ends.
+  for (const int run : {exportRun, backupRun}) {
+    ASSERT_GE(run, 3) << trace.Text();
+    EXPECT_EQ(VectorsSet(trace, run - 3, run), kConsoleVectors) << trace.Text();
+    EXPECT_EQ(trace.calls[run - 3].function, "25") << trace.Text();
+    const int back = FindCall(trace, "25", "1B", static_cast<size_t>(run));
+    ASSERT_GT(back, run) << trace.Text();
+    EXPECT_EQ(VectorsSet(trace, back, back + 3), kConsoleVectors) << trace.Text();
+  }
   // The earlier backup waits under a name of its own while PKZIP runs, and goes once a new one
   // is there.
   const int setAside =
@@ -446,6 +481,54 @@ TEST_P(DosInstaller, UpgradeExportsBacksUpAndRemovesTheRelease) {
 
 // A COMSPEC too long for MS-DOS is not run cut short: its first 255 characters here name the
 // shell, with blanks after it, which MS-DOS would take as the name's end.
+// A request for memory that MS-DOS cannot meet ends the installer with its own line and exit
+// code 200: at start-up, when too little is free beside its program for its two blocks, and
+// after an upgrade's backup, when the archiver has stayed resident with all the memory that the
+// installer gave back for it (MEMHOLD stands in for both). Nothing has been removed or extracted.
+TEST_P(DosInstaller, AFailingMemoryRequestEndsWith200) {
+  SKIP_UNLESS_EMULATOR(emulator(), kDosInstaller);
+  const DosRelease& r = Release();
+  {
+    SCOPED_TRACE("at start-up");
+    DosBoxSession dos;
+    PutRelease(dos, r);
+    dos.CopyProgram("MEMHOLD.COM");
+    dos.CopyProgram("SCRDUMP.COM");
+    // 80 KB left: room for the program (52 KB) and the transfer buffer (16 KB), none for the
+    // HeaderBlock (45 KB).
+    const DosBoxRun run = dos.Run({"C:\\MEMHOLD 80", "cd \\INSTALL", "VL2208SL",
+                                   RecordErrorlevel("C:\\EL.TXT"), "C:\\SCRDUMP C:\\SCREEN.BIN"},
+                                  Options());
+    ASSERT_TRUE(run.endedInTime) << run.log;
+    EXPECT_EQ(ReadErrorlevel(dos.Path("EL.TXT")), 200);
+    ScreenDump screen;
+    ASSERT_TRUE(ReadScreen(dos.Path("SCREEN.BIN"), screen));
+    EXPECT_TRUE(HasRowStartingWith(screen, "Insufficient memory")) << screen.Picture();
+    EXPECT_FALSE(dos.Exists("INSTALL/VELOMAR.INS")) << "nothing is written before a screen";
+  }
+  // FreeCom's own memory, given back when its COMMAND /C ends, would hold the buffer.
+  if (emulator() == DosEmulator::kFreeDos) return;
+  SCOPED_TRACE("after the backup");
+  DosBoxSession dos;
+  PutRelease(dos, r, "VELOMAR");
+  dos.CopyProgram("STANDIN.COM", "VELOMAR/VL.EXE");  // the old product
+  dos.Write("VELOMAR/VELOMAR.INS", "C:\\VELOMAR\r\nC:\\VELOMAR\r\n");
+  dos.MakeDir("TOOLS");
+  dos.CopyProgram("MEMHOLD.COM", "TOOLS/PKZIP.EXE");  // "OLD-CFG.ZIP" reads as 0 KB left
+  dos.CopyProgram("SCRDUMP.COM");
+  PutKeys(dos, "{Enter}agree{Enter}{F10}{F10}");
+  const DosBoxRun run = dos.Run(
+      KeyedBatch("VELOMAR", {"set PATH=" + ShellFolder() + ";C:\\TOOLS"}, kDumpScreen), Options());
+  ASSERT_TRUE(run.endedInTime) << run.log;
+  EXPECT_EQ(ReadErrorlevel(dos.Path("EL.TXT")), 200);
+  ScreenDump screen;
+  ASSERT_TRUE(ReadScreen(dos.Path("SCREEN.BIN"), screen));
+  EXPECT_EQ(screen.TrimmedRow(0).rfind("Insufficient memory", 0), 0u) << screen.Picture();
+  EXPECT_TRUE(dos.Exists("VELOMAR/VELOMAR.AUT")) << "the export ran";
+  EXPECT_TRUE(dos.Read("VELOMAR/VL.EXE") == Text(ReadHostFile(kStandIn))) << "VL.EXE was replaced";
+  EXPECT_FALSE(dos.Exists("VELOMAR/VLUTIL.EXE"));
+}
+
 TEST_P(DosInstaller, AComspecTooLongToHoldRunsNothing) {
   SKIP_UNLESS_EMULATOR(emulator(), kDosInstaller);
   const DosRelease& r = Release();
@@ -591,6 +674,205 @@ TEST(DosInstallerOnDosBoxX, AnOlderProcessorIsToldAndTheBatchGoesOn) {
          at = run.screenText.find("80386 processor required", at + 1))
       ++lines;
     EXPECT_EQ(lines, 2u) << run.screenText;
+  }
+}
+
+// ---- Under FreeDOS: a real kernel's break and critical-error handling ----
+
+// The screens of the host's velomar-install on the same release file and the same keys (its key
+// script: a burst a line), every wait's and the exit's.
+std::vector<ScreenDump> HostScreens(const DosRelease& r, const std::string& keys) {
+  TempFolder drive;
+  fs::create_directories(drive.path() + "/INSTALL");
+  fs::copy_file(r.release, drive.path() + "/INSTALL/VL2208SL.EXE");
+  fs::copy_file(r.archive, drive.path() + "/INSTALL/VL2208SL.ZIP");
+  InstallerOptions options;
+  options.keys = keys;
+  options.directory = drive.path() + "/INSTALL";
+  options.environment = {{"VELOMAR_DRIVE_C", drive.path()},
+                         {"VELOMAR_RELEASE", drive.path() + "/INSTALL/VL2208SL.EXE"},
+                         {"COMSPEC", ""}};
+  const InstallerRun run = RunInstaller(options);
+  EXPECT_TRUE(run.screensError.empty()) << run.screensError;
+  return run.screens;
+}
+
+// The characters of every cell alike, and with attributes, their attributes too (the cursor
+// aside). A key step's screen is read as soon as its text shows, while the field editor may still
+// be painting the field's attributes, so those screens are compared by their characters; the
+// screen at the exit (SCRDUMP's) whole.
+constexpr bool kWithAttributes = true;
+void ExpectSameScreen(const ScreenDump& dos, const ScreenDump& host, const std::string& what,
+                      bool withAttributes = false) {
+  bool same = true;
+  for (int row = 0; row < 25; ++row) same = same && dos.Row(row) == host.Row(row);
+  EXPECT_TRUE(same) << what << ": FreeDOS shows\n"
+                    << dos.Picture() << "the host shows\n"
+                    << host.Picture();
+  if (!withAttributes) return;
+  for (int row = 0; row < 25; ++row)
+    for (int column = 0; column < 80; ++column)
+      if (dos.AttrAt(row, column) != host.AttrAt(row, column)) {
+        ADD_FAILURE() << what << ": the attribute of row " << row << ", column " << column << " is "
+                      << int{dos.AttrAt(row, column)} << ", the host's "
+                      << int{host.AttrAt(row, column)} << "\n"
+                      << dos.Picture();
+        return;
+      }
+}
+
+// Each step screen beside the host's first wait screen after the one before that holds the
+// step's text, and the last (the exit's) beside the host's exit screen.
+void ExpectHostScreens(const DosBoxRun& run, const std::vector<DosKeyStep>& steps, size_t compared,
+                       const ScreenDump& exitScreen, const std::vector<ScreenDump>& host) {
+  ASSERT_GE(run.stepScreens.size(), compared) << run.log;
+  size_t at = 0;
+  for (size_t i = 0; i < compared; ++i) {
+    while (at < host.size() &&
+           !(host[at].reason == "wait" && host[at].Contains(steps[i].waitForText)))
+      ++at;
+    ASSERT_LT(at, host.size()) << "the host never showed \"" << steps[i].waitForText << "\"";
+    ExpectSameScreen(run.stepScreens[i], host[at], "at \"" + steps[i].waitForText + "\"");
+  }
+  ASSERT_FALSE(host.empty());
+  ASSERT_EQ(host.back().reason, "exit");
+  ExpectSameScreen(exitScreen, host.back(), "at the exit", kWithAttributes);
+}
+
+// No text of DOS's own: its break echo, its critical-error prompt.
+void ExpectNoDosText(const ScreenDump& screen, const std::string& what) {
+  for (const char* text : {"^C", "Abort", "Retry", "Fail?", "general failure", "write-protect"})
+    EXPECT_FALSE(screen.Contains(text)) << what << " shows \"" << text << "\"\n"
+                                        << screen.Picture();
+}
+
+// The texts each screen waits with, drawn last on it. The title's is the banner's last line,
+// which the program holds only scrambled, as this one must too.
+const std::string kTitleWait = [] {
+  const auto line = UnscrambleText(StoredSecondExtraLine(), BannerKey2);
+  return std::string(line.Asciiz(), line.length);
+}();
+constexpr char kTermsWait[] = "Type \"AGREE\" if you understand";
+constexpr char kReleasePromptWait[] = "C:\\INSTALL";
+constexpr char kInstallPromptWait[] = "Velomar will be installed in the specified directory.";
+
+// Ctrl-Break and Ctrl-C, with BREAK ON and OFF, at the title, at each prompt, during the integrity
+// test and during extraction: the installer takes the key after each as typed, DOS writes
+// nothing, every screen is the host's, and the installation completes. A Ctrl-C is a key that
+// the title takes as any other and the fields ignore; a Ctrl-Break is no key at all.
+TEST(DosInstallerOnFreeDos, BreaksNeitherHangNorSwallowAKeyNorShow) {
+  SKIP_UNLESS_EMULATOR(DosEmulator::kFreeDos, kDosInstaller);
+  const DosRelease& r = Release();
+  const struct {
+    const char* name;
+    bool breakOn;
+    const char* key;      // as the harness types it
+    const char* hostKey;  // in the host's key script, where it is a key at all
+  } cases[] = {
+      {"Ctrl-Break, BREAK OFF", false, "{Ctrl-Break}", ""},
+      {"Ctrl-Break, BREAK ON", true, "{Ctrl-Break}", ""},
+      {"Ctrl-C, BREAK OFF", false, "{Ctrl-C}", "Ctrl-C "},
+      {"Ctrl-C, BREAK ON", true, "{Ctrl-C}", "Ctrl-C "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string k = c.key, h = c.hostKey;
+    // A Ctrl-C typed during extraction is a key that waits in the buffer: with BREAK ON, which
+    // the installer puts back as it found it, the command interpreter acts on it once the
+    // installer has ended ("Terminate batch file?"), as on any Ctrl-C typed at it.
+    const std::string duringExtraction = c.breakOn && !h.empty() ? "" : k + k;
+    DosBoxSession dos;
+    PutRelease(dos, r);
+    dos.CopyProgram("SCRDUMP.COM");
+    DosBoxOptions options;
+    options.emulator = DosEmulator::kFreeDos;
+    options.breakOn = c.breakOn;
+    // The integrity test and the extraction run while the keys after F10 come.
+    options.keySteps = {{kTitleWait, k + "{Enter}"},
+                        {kTermsWait, k + "agree" + k + "{Enter}"},
+                        {kReleasePromptWait, "{F10}" + k + k},
+                        {kInstallPromptWait, k + "C:\\VELOMAR" + k + "{F10}" + duringExtraction},
+                        {"INSTALLATION PROGRESS", duringExtraction}};
+    const std::string hostKeys = h + "Enter\n" + h + "\"agree\" " + h + "Enter\nF10 " + h + h +
+                                 "\n" + h + "\"C:\\\\VELOMAR\" " + h + "F10\n";
+    const DosBoxRun run = dos.Run(
+        {"cd \\INSTALL", "VL2208SL", RecordErrorlevel("C:\\EL.TXT"), "C:\\SCRDUMP C:\\SCREEN.BIN"},
+        options);
+    ASSERT_TRUE(run.endedInTime) << run.log;
+    EXPECT_EQ(ReadErrorlevel(dos.Path("EL.TXT")), 0);
+    ExpectProductIn(dos, r, "VELOMAR");
+    ScreenDump exitScreen;
+    ASSERT_TRUE(ReadScreen(dos.Path("SCREEN.BIN"), exitScreen));
+    for (const ScreenDump& step : run.stepScreens) ExpectNoDosText(step, "a step's screen");
+    ExpectNoDosText(exitScreen, "the screen at the exit");
+    ExpectHostScreens(run, options.keySteps, 4, exitScreen, HostScreens(r, hostKeys));
+  }
+}
+
+// A critical error comes back to the installer as the error of its DOS call, answered Fail: an
+// install directory on a drive without a diskette, or on a write-protected diskette, cannot be
+// created, and the installer says so in its own words; DOS's "Abort, Retry, Ignore, Fail?" never
+// shows. After the empty drive the prompt goes on and a directory on C: installs; the 1.44 MB
+// diskette, readable but far too small for the release, ends in the shortfall refusal.
+TEST(DosInstallerOnFreeDos, CriticalErrorsComeBackAsTheInstallersOwnMessages) {
+  SKIP_UNLESS_EMULATOR(DosEmulator::kFreeDos, kDosInstaller);
+  const DosRelease& r = Release();
+  const std::vector<DosKeyStep> toPrompt = {{kTitleWait, "{Enter}"},
+                                            {kTermsWait, "agree{Enter}"},
+                                            {kReleasePromptWait, "{Esc}"},
+                                            {kInstallPromptWait, "B:\\VELOMAR{F10}"}};
+  const std::string failed = "ERROR: \"B:\\VELOMAR\" cannot be created";
+  {
+    SCOPED_TRACE("an empty drive");
+    DosBoxSession dos;
+    PutRelease(dos, r);
+    dos.CopyProgram("SCRDUMP.COM");
+    DosBoxOptions options;
+    options.emulator = DosEmulator::kFreeDos;
+    options.floppyB = DosFloppy::kEmptyDrive;
+    options.keySteps = toPrompt;
+    // Typed over the field from its first cell.
+    options.keySteps.push_back({failed, "C:\\VELOMAR{F10}"});
+    const DosBoxRun run = dos.Run(
+        {"cd \\INSTALL", "VL2208SL", RecordErrorlevel("C:\\EL.TXT"), "C:\\SCRDUMP C:\\SCREEN.BIN"},
+        options);
+    ASSERT_TRUE(run.endedInTime) << run.log;
+    EXPECT_EQ(ReadErrorlevel(dos.Path("EL.TXT")), 0);
+    ExpectProductIn(dos, r, "VELOMAR");
+    EXPECT_EQ(dos.Read("VELOMAR/VELOMAR.INS"), "C:\\INSTALL\r\nC:\\VELOMAR\r\n");
+    ScreenDump exitScreen;
+    ASSERT_TRUE(ReadScreen(dos.Path("SCREEN.BIN"), exitScreen));
+    for (const ScreenDump& step : run.stepScreens) ExpectNoDosText(step, "a step's screen");
+    ExpectNoDosText(exitScreen, "the screen at the exit");
+    // The host has no drive B: at all; its directory cannot be created either, and the same
+    // screens follow.
+    ExpectHostScreens(run, options.keySteps, options.keySteps.size(), exitScreen,
+                      HostScreens(r,
+                                  "Enter\n\"agree\" Enter\nEsc\n\"B:\\\\VELOMAR\" F10\n"
+                                  "\"C:\\\\VELOMAR\" F10\n"));
+  }
+  {
+    SCOPED_TRACE("a write-protected diskette");
+    DosBoxSession dos;
+    PutRelease(dos, r);
+    dos.CopyProgram("SCRDUMP.COM");
+    DosBoxOptions options;
+    options.emulator = DosEmulator::kFreeDos;
+    options.floppyB = DosFloppy::kWriteProtected;
+    options.keySteps = toPrompt;
+    const DosBoxRun run = dos.Run(
+        {"cd \\INSTALL", "VL2208SL", RecordErrorlevel("C:\\EL.TXT"), "C:\\SCRDUMP C:\\SCREEN.BIN"},
+        options);
+    ASSERT_TRUE(run.endedInTime) << run.log;
+    EXPECT_EQ(ReadErrorlevel(dos.Path("EL.TXT")), 200);
+    ScreenDump exitScreen;
+    ASSERT_TRUE(ReadScreen(dos.Path("SCREEN.BIN"), exitScreen));
+    for (const ScreenDump& step : run.stepScreens) ExpectNoDosText(step, "a step's screen");
+    EXPECT_EQ(exitScreen.TrimmedRow(0).rfind("Insufficient disk space, an additional ", 0), 0u)
+        << exitScreen.Picture();
+    for (int row = 1; row < 25; ++row)
+      EXPECT_EQ(exitScreen.TrimmedRow(row), "") << "row " << row << "\n" << exitScreen.Picture();
+    EXPECT_FALSE(dos.Exists("VELOMAR"));
   }
 }
 

@@ -81,6 +81,7 @@
 //                       writes file holding "zip", as "VL" alone types EXIT and Enter into the
 //                       keyboard buffer (the command interpreter then ends DOSBox).
 //   SCRDUMP file        4,000 bytes of the text screen, then cursor row and column.
+//   MEMHOLD n           stays resident holding all of its block (the largest free one) but n KB.
 //   ENVSET file         sets the variable of the file's first line, "NAME=value", in the
 //                       environment of the shell that started it, blanks kept (SetVariableLine).
 //   ENDVM               (FreeDOS: on the boot floppy, run after the batch) flushes DOS's buffers
