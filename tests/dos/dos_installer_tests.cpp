@@ -93,8 +93,8 @@ void CopyInto(const DosBoxSession& dos, const std::string& host, const std::stri
 
 // The release and its stamped archive in a folder of C:, by default C:\INSTALL, where a user
 // unpacked the distribution.
-void PutRelease(const DosBoxSession& dos, const DosRelease& r, const std::string& folder = "INSTALL",
-                bool withArchive = true) {
+void PutRelease(const DosBoxSession& dos, const DosRelease& r,
+                const std::string& folder = "INSTALL", bool withArchive = true) {
   CopyInto(dos, r.release, folder + "/VL2208SL.EXE");
   if (withArchive) CopyInto(dos, r.archive, folder + "/VL2208SL.ZIP");
 }
@@ -812,27 +812,32 @@ TEST(DosInstallerOnFreeDos, BreaksNeitherHangNorSwallowAKeyNorShow) {
 // A critical error comes back to the installer as the error of its DOS call, answered Fail: an
 // install directory on a drive without a diskette, or on a write-protected diskette, cannot be
 // created, and the installer says so in its own words; DOS's "Abort, Retry, Ignore, Fail?" never
-// shows. After the empty drive the prompt goes on and a directory on C: installs; the 1.44 MB
-// diskette, readable but far too small for the release, ends in the shortfall refusal.
+// shows. The prompt goes on (the 2.88 MB diskette has room for the release, the empty drive no
+// free space to report), and a directory on C: typed over the field installs, with the screens
+// of the host, which has no drive B: at all.
 TEST(DosInstallerOnFreeDos, CriticalErrorsComeBackAsTheInstallersOwnMessages) {
   SKIP_UNLESS_EMULATOR(DosEmulator::kFreeDos, kDosInstaller);
   const DosRelease& r = Release();
-  const std::vector<DosKeyStep> toPrompt = {{kTitleWait, "{Enter}"},
-                                            {kTermsWait, "agree{Enter}"},
-                                            {kReleasePromptWait, "{Esc}"},
-                                            {kInstallPromptWait, "B:\\VELOMAR{F10}"}};
   const std::string failed = "ERROR: \"B:\\VELOMAR\" cannot be created";
-  {
-    SCOPED_TRACE("an empty drive");
+  const struct {
+    const char* what;
+    DosFloppy floppy;
+  } cases[] = {{"an empty drive", DosFloppy::kEmptyDrive},
+               {"a write-protected diskette", DosFloppy::kWriteProtected}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
     DosBoxSession dos;
     PutRelease(dos, r);
     dos.CopyProgram("SCRDUMP.COM");
     DosBoxOptions options;
     options.emulator = DosEmulator::kFreeDos;
-    options.floppyB = DosFloppy::kEmptyDrive;
-    options.keySteps = toPrompt;
-    // Typed over the field from its first cell.
-    options.keySteps.push_back({failed, "C:\\VELOMAR{F10}"});
+    options.floppyB = c.floppy;
+    options.keySteps = {{kTitleWait, "{Enter}"},
+                        {kTermsWait, "agree{Enter}"},
+                        {kReleasePromptWait, "{Esc}"},
+                        {kInstallPromptWait, "B:\\VELOMAR{F10}"},
+                        // Typed over the field from its first cell.
+                        {failed, "C:\\VELOMAR{F10}"}};
     const DosBoxRun run = dos.Run(
         {"cd \\INSTALL", "VL2208SL", RecordErrorlevel("C:\\EL.TXT"), "C:\\SCRDUMP C:\\SCREEN.BIN"},
         options);
@@ -844,35 +849,10 @@ TEST(DosInstallerOnFreeDos, CriticalErrorsComeBackAsTheInstallersOwnMessages) {
     ASSERT_TRUE(ReadScreen(dos.Path("SCREEN.BIN"), exitScreen));
     for (const ScreenDump& step : run.stepScreens) ExpectNoDosText(step, "a step's screen");
     ExpectNoDosText(exitScreen, "the screen at the exit");
-    // The host has no drive B: at all; its directory cannot be created either, and the same
-    // screens follow.
     ExpectHostScreens(run, options.keySteps, options.keySteps.size(), exitScreen,
                       HostScreens(r,
                                   "Enter\n\"agree\" Enter\nEsc\n\"B:\\\\VELOMAR\" F10\n"
                                   "\"C:\\\\VELOMAR\" F10\n"));
-  }
-  {
-    SCOPED_TRACE("a write-protected diskette");
-    DosBoxSession dos;
-    PutRelease(dos, r);
-    dos.CopyProgram("SCRDUMP.COM");
-    DosBoxOptions options;
-    options.emulator = DosEmulator::kFreeDos;
-    options.floppyB = DosFloppy::kWriteProtected;
-    options.keySteps = toPrompt;
-    const DosBoxRun run = dos.Run(
-        {"cd \\INSTALL", "VL2208SL", RecordErrorlevel("C:\\EL.TXT"), "C:\\SCRDUMP C:\\SCREEN.BIN"},
-        options);
-    ASSERT_TRUE(run.endedInTime) << run.log;
-    EXPECT_EQ(ReadErrorlevel(dos.Path("EL.TXT")), 200);
-    ScreenDump exitScreen;
-    ASSERT_TRUE(ReadScreen(dos.Path("SCREEN.BIN"), exitScreen));
-    for (const ScreenDump& step : run.stepScreens) ExpectNoDosText(step, "a step's screen");
-    EXPECT_EQ(exitScreen.TrimmedRow(0).rfind("Insufficient disk space, an additional ", 0), 0u)
-        << exitScreen.Picture();
-    for (int row = 1; row < 25; ++row)
-      EXPECT_EQ(exitScreen.TrimmedRow(row), "") << "row " << row << "\n" << exitScreen.Picture();
-    EXPECT_FALSE(dos.Exists("VELOMAR"));
   }
 }
 

@@ -164,8 +164,8 @@ struct DosKeyStep {
 // the same drive as A: (it then asks for the diskette of drive B:).
 enum class DosFloppy {
   kNone,
-  kEmptyDrive,      // a 1.44 MB drive without a diskette: DOS's reads fail (a critical error)
-  kWriteProtected,  // a 1.44 MB diskette, write-protected, with the files of floppyFolder
+  kEmptyDrive,      // a 2.88 MB drive without a diskette: DOS's reads fail (a critical error)
+  kWriteProtected,  // a 2.88 MB diskette, write-protected, with the files of floppyFolder
 };
 
 struct DosBoxOptions {

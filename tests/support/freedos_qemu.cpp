@@ -484,15 +484,15 @@ DosBoxRun RunFreeDos(const std::string& work, const std::string& drive,
                "DRIVE D", driveDFiles, &error);
 
   // Software emulation (KVM hung the boot), no window, a VGA, 16 MB. A reset, ENDVM's, stops
-  // the machine rather than booting it again. The floppy drives are 1.44 MB ones; without a
-  // drive B: the BIOS reports one drive.
+  // the machine rather than booting it again. Drive A: is a 1.44 MB one, B: a 2.88 MB one
+  // (its diskette has room for a release); without a drive B: the BIOS reports one drive.
   std::vector<std::string> args = {"qemu-system-i386", "-accel", "tcg", "-display", "none"};
   args.insert(args.end(), {"-nodefaults", "-vga", "std", "-m", "16", "-boot", "a"});
   args.insert(args.end(), {"-action", "reboot=shutdown,shutdown=pause"});
   args.insert(args.end(), {"-qmp", "unix:" + work + "/qmp.sock,server=on,wait=off"});
   args.insert(args.end(), {"-global", "isa-fdc.fdtypeA=144", "-global",
                            options.floppyB == DosFloppy::kNone ? "isa-fdc.fdtypeB=none"
-                                                               : "isa-fdc.fdtypeB=144"});
+                                                               : "isa-fdc.fdtypeB=288"});
   args.insert(args.end(), {"-drive", "file=" + floppyA + ",if=floppy,index=0,format=raw"});
   args.insert(args.end(), {"-drive", "file=" + diskC + ",if=ide,index=0,format=raw"});
   if (!driveDFolder.empty())
@@ -502,7 +502,7 @@ DosBoxRun RunFreeDos(const std::string& work, const std::string& drive,
   } else if (options.floppyB == DosFloppy::kWriteProtected) {
     const std::string floppyB = work + "/b.img";
     fs::remove(floppyB, ignored);
-    made = made && RunTool("mkfs.fat", {"-C", "-n", "DISKETTE", floppyB, "1440"}, &error) &&
+    made = made && RunTool("mkfs.fat", {"-C", "-n", "DISKETTE", floppyB, "2880"}, &error) &&
            FillDrive(floppyB, options.floppyFolder, &error);
     args.insert(args.end(),
                 {"-drive", "file=" + floppyB + ",if=floppy,index=1,format=raw,readonly=on"});
