@@ -20,18 +20,7 @@ _start:
   call skip_blanks
   cmp byte ptr [si], '/'
   je flood
-  xor cx, cx                    # n, decimal
-1:
-  mov al, [si]
-  sub al, '0'
-  cmp al, 9
-  ja 2f
-  imul cx, cx, 10
-  xor ah, ah
-  add cx, ax
-  inc si
-  jmp 1b
-2:
+  call get_decimal              # n
   cmp cx, 2
   jb usage
   mov [count], cx

@@ -9,18 +9,7 @@
 _start:
   mov si, 0x81
   call skip_blanks
-  xor cx, cx                    # n, decimal
-1:
-  mov al, [si]
-  sub al, '0'
-  cmp al, 9
-  ja 2f
-  imul cx, cx, 10
-  xor ah, ah
-  add cx, ax
-  inc si
-  jmp 1b
-2:
+  call get_decimal              # n
   shl cx, 6                     # KB to paragraphs
   mov dx, [0x02]                # the segment past the block
   mov ax, cs
