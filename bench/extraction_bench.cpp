@@ -104,7 +104,7 @@ bool ExtractRelease(const std::string& name, const std::string& dosRelease) {
   Installer.BytesToExtract = Installer.TotalLength - EntryOffset(1);
   const std::string out = "C:\\" + name + "OUT";
   ok = ok && HostSetCurrent(out.c_str()) && ExtractAll() == 0 && Installer.BytesToExtract == 0;
-  HandleClose(Installer.ReleaseHandle);
+  (void)HandleClose(Installer.ReleaseHandle);  // only read: nothing to lose
   return ok;
 }
 

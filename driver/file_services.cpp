@@ -10,8 +10,9 @@ int16_t HandleOpenForReading(const char* name) noexcept {
 
 int16_t HandleCreate(const char* name) noexcept { return DosCreate(name, kAttrArchive); }
 
-// An invalid handle is all that MS-DOS reports here; the callers close only what they opened.
-void HandleClose(int16_t handle) noexcept { (void)DosClose(handle); }
+int16_t HandleClose(int16_t handle) noexcept { return DosClose(handle); }
+
+int16_t HandleCommit(int16_t handle) noexcept { return DosCommitFile(handle); }
 
 int32_t HandleSeek(int16_t handle, int32_t position) noexcept { return DosSeek(handle, position); }
 

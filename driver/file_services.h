@@ -11,8 +11,12 @@
 [[nodiscard]] int16_t HandleOpenForReading(const char* name) noexcept;
 // Creates with the archive attribute; an existing file is truncated.
 [[nodiscard]] int16_t HandleCreate(const char* name) noexcept;
-// A close that fails changes nothing the installer does next, so it is not reported.
-void HandleClose(int16_t handle) noexcept;
+// 0 or minus the DOS error. A close that fails may have lost what was written before it (a
+// network drive reports a write it could not make only here), so a file written out counts it
+// as a failed write; a file only read has nothing to lose.
+[[nodiscard]] int16_t HandleClose(int16_t handle) noexcept;
+// Commits an open file to the disk (platform DosCommitFile): 0 or minus the DOS error.
+[[nodiscard]] int16_t HandleCommit(int16_t handle) noexcept;
 // The new position, or minus the DOS error code when it could not be set: a read that follows
 // would then read from wherever the file stood.
 [[nodiscard]] int32_t HandleSeek(int16_t handle, int32_t position) noexcept;

@@ -107,7 +107,7 @@ void RunInstallation() noexcept {
   const EntrySet failed = ExtractAll();
   ApplyNodelistRule();
   // Closed before the stale files go: one of them may be this very release file.
-  HandleClose(Installer.ReleaseHandle);
+  (void)HandleClose(Installer.ReleaseHandle);  // only read: nothing to lose
   // After a failed extraction the release file stays, so that the installation can be repeated.
   if (failed == 0) RemoveStaleFiles();
   SaveRememberedDirs();

@@ -67,7 +67,7 @@ void LoadRememberedDirs() noexcept {
   if (reader.handle < 0) return;
   if (!reader.AtEnd()) Installer.ReleaseDir = reader.ReadLine();
   if (!reader.AtEnd()) Installer.InstallDir = reader.ReadLine();
-  HandleClose(reader.handle);
+  (void)HandleClose(reader.handle);  // only read
 }
 
 void SaveRememberedDirs() noexcept {
@@ -75,5 +75,5 @@ void SaveRememberedDirs() noexcept {
   if (handle < 0) return;
   WriteLine(handle, Installer.ReleaseDir);
   WriteLine(handle, Installer.InstallDir);
-  HandleClose(handle);
+  (void)HandleClose(handle);
 }

@@ -65,7 +65,7 @@ bool ArchiveMatchesRecord(const Text& path, int32_t archiveSize) noexcept {
   CheckRecord record;
   if (archiveSize < kCheckRecordBack || HandleSeek(handle, archiveSize - kCheckRecordBack) < 0 ||
       HandleRead(handle, kCheckRecordLength, record.bytes) != kCheckRecordLength) {
-    HandleClose(handle);
+    (void)HandleClose(handle);  // only read
     return false;
   }
 
@@ -92,7 +92,7 @@ bool ArchiveMatchesRecord(const Text& path, int32_t archiveSize) noexcept {
     remaining -= n;
     PaintAttr(GaugeCells(total, remaining), kGaugeRow, kGaugeColumn, AttrField);
   }
-  HandleClose(handle);
+  (void)HandleClose(handle);  // only read
   return complete && FirstMismatch(record, values) == 0;
 }
 

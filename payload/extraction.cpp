@@ -14,7 +14,7 @@ void StampFile(const char* name) noexcept {
   const int16_t handle = HandleOpen(name);
   if (handle < 0) return;
   (void)DosSetFileDateTime(handle, kReleaseDatePacked, kReleaseTimePacked);  // the contents stand
-  HandleClose(handle);
+  (void)HandleClose(handle);
 }
 
 }  // namespace
@@ -60,7 +60,7 @@ bool ExtractEntry(int entry) noexcept {
   } while (remainder > 0);
 
   if (output >= 0) {
-    HandleClose(output);
+    (void)HandleClose(output);
     // Created but no longer written: cut off.
     if (!writing) {
       (void)DosDelete(name);  // the entry is reported either way

@@ -60,6 +60,14 @@ enum DosAccess : uint8_t {
 [[nodiscard]] int32_t DosRead(int16_t handle, uint16_t count, BufferByte* buffer) noexcept;
 [[nodiscard]] int32_t DosWrite(int16_t handle, uint16_t count, const BufferByte* buffer) noexcept;
 #endif
+// Function 68h: writes what MS-DOS holds of an open file (its data, its directory entry, its
+// allocation chain) to the disk, so that a power cut afterwards finds the file whole. Where MS-DOS
+// lacks the function (before 3.30), a disk reset (function 0Dh) in its place. 0 or minus the error.
+[[nodiscard]] int16_t DosCommitFile(int16_t handle) noexcept;
+// Function 0Dh: writes every buffer that MS-DOS holds to its disk (directory entries and the
+// allocation table among them), for changes made without a handle: a rename, a delete, what a
+// child program wrote.
+void DosResetDisk() noexcept;
 // Function 57h, AL 0 and AL 1: the packed date and time of an open file.
 [[nodiscard]] int16_t DosGetFileDateTime(int16_t handle, uint16_t* date, uint16_t* time) noexcept;
 [[nodiscard]] int16_t DosSetFileDateTime(int16_t handle, uint16_t date, uint16_t time) noexcept;

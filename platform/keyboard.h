@@ -14,3 +14,8 @@
 void KeyboardWaitForKey() noexcept;
 // Places a key at the end of the BIOS buffer; false when the buffer is full and the key is dropped.
 [[nodiscard]] bool KeyboardStuff(uint16_t key) noexcept;
+// Takes the break keys out of the BIOS buffer, keeping the other keys in their order: the 0000h
+// word that Ctrl-Break leaves and Ctrl-C (and the BIOS's own break flag). Typed while the
+// installer reads no keys, they would otherwise reach the command interpreter after it ends,
+// which would then throw away the keys that the installer leaves there.
+void KeyboardDropBreakKeys() noexcept;

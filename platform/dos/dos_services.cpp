@@ -3,6 +3,7 @@
 
 #include "platform/dos/console_ownership.h"
 #include "platform/dos/real_mode.h"
+#include "platform/keyboard.h"
 
 namespace {
 
@@ -20,9 +21,13 @@ InterruptRegs Registers(uint16_t ax) noexcept {
   return r;
 }
 
-// Carry set: the error code in AX, returned negated.
+// Carry set: the error code in AX, returned negated. A critical error met on the way fails the
+// call with its own code even when MS-DOS reports success: FreeDOS offers no Fail for a disk
+// error, and after the Ignore it hands back bytes it never read or counts a write it never made.
 int16_t Call(InterruptRegs& r) noexcept {
+  CriticalErrorCode = 0;
   CallInterrupt(kDos, &r);
+  if (CriticalErrorCode != 0) return static_cast<int16_t>(-CriticalErrorCode);
   return (r.flags & kCarryFlag) != 0 ? static_cast<int16_t>(-static_cast<int16_t>(r.ax)) : 0;
 }
 
@@ -144,6 +149,31 @@ int16_t DosSetFileDateTime(int16_t handle, uint16_t date, uint16_t time) noexcep
   r.cx = time;
   r.dx = date;
   return Call(r);
+}
+
+namespace {
+
+// Function 30h: AL the major version, AH the minor. Commit (68h) came with MS-DOS 3.30.
+bool HasCommit() noexcept {
+  const uint16_t version = Interrupt(kDos, 0x3000).ax;
+  const uint8_t major = static_cast<uint8_t>(version);
+  return major > 3 || (major == 3 && (version >> 8) >= 30);
+}
+
+}  // namespace
+
+int16_t DosCommitFile(int16_t handle) noexcept {
+  if (!HasCommit()) {
+    DosResetDisk();
+    return 0;
+  }
+  InterruptRegs r = Registers(0x6800);
+  r.bx = static_cast<uint16_t>(handle);
+  return Call(r);
+}
+
+void DosResetDisk() noexcept {
+  Interrupt(kDos, 0x0D00);
 }
 
 int32_t DosFreeSpace(uint8_t drive) noexcept {
@@ -310,6 +340,7 @@ int16_t DosExecShell(const char* commandTail) noexcept {
 }
 
 void DosExit(uint8_t code) noexcept {
+  KeyboardDropBreakKeys();
   GiveBackConsole();
   InterruptRegs r = Registers(static_cast<uint16_t>(0x4C00 | code));
   CallInterrupt(kDos, &r);

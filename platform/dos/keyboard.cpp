@@ -48,3 +48,8 @@ bool KeyboardStuff(uint16_t key) noexcept {
   // Function 05h of an AT BIOS: AL 0 when stored, 1 when the buffer is full.
   return (Interrupt(0x16, 0x0500, 0, key).ax & 0xFF) == 0;
 }
+
+// The ring is compacted in place by DropBreakKeysFromRing (real_mode.S).
+void KeyboardDropBreakKeys() noexcept {
+  DropBreakKeysFromRing();
+}

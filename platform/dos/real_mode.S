@@ -92,8 +92,16 @@ IgnoreBreak:
 // the MS-DOS call returns an error code to the installer's own handling. Where MS-DOS does not
 // allow Fail (AH bit 3 clear) but allows Ignore (bit 5), Ignore: an Abort, which is what Fail
 // turns into there, would end the installer without putting back its vectors.
+// Either way the error is noted (its DOS error code, 19 + the code in DI's low byte), so that the
+// call that met it fails even where MS-DOS, after an Ignore, reports success with data it never
+// read or wrote.
         .globl  FailCriticalError
 FailCriticalError:
+        push    %ax
+        mov     %di, %ax
+        add     $19, %al
+        mov     %al, %cs:CriticalErrorCode
+        pop     %ax
         mov     $3, %al
         test    $0x08, %ah
         jnz     1f
@@ -103,6 +111,47 @@ FailCriticalError:
 1:      iret
 
         .text
+
+// void DropBreakKeysFromRing(): the ring lies between the words at 40h:80h and 40h:82h, as on
+// every AT BIOS (the installer needs a 386); head 40h:1Ah, tail 40h:1Ch, break flag bit 7 of
+// 40h:71h.
+        .globl  DropBreakKeysFromRing
+DropBreakKeysFromRing:
+        push    %ds
+        push    %si
+        push    %di
+        push    $0x40
+        pop     %ds
+        cli
+        cld
+        mov     0x1A, %si               // the next key to look at
+        mov     %si, %di                // where the next kept key goes
+.Lnext_key:
+        cmp     0x1C, %si
+        je      .Lring_done
+        lodsw
+        cmp     0x82, %si
+        jb      1f
+        mov     0x80, %si
+1:      test    %ax, %ax                // Ctrl-Break
+        jz      .Lnext_key
+        cmp     $3, %al                 // Ctrl-C
+        je      .Lnext_key
+        mov     %ax, (%di)
+        inc     %di
+        inc     %di
+        cmp     0x82, %di
+        jb      .Lnext_key
+        mov     0x80, %di
+        jmp     .Lnext_key
+.Lring_done:
+        mov     %di, 0x1C
+        andb    $0x7F, 0x71
+        sti
+        pop     %di
+        pop     %si
+        pop     %ds
+        retl
 
 // void CallInterrupt(uint8_t number, InterruptRegs* regs)
 // Record offsets: ax 0, bx 2, cx 4, dx 6, si 8, di 10, ds 12, es 14, flags 16.
@@ -222,6 +271,9 @@ HeaderBlockParagraphs:
         .word   __header_paragraphs
 TransferBufferParagraphs:
         .word   __buffer_paragraphs
+        .globl  CriticalErrorCode
+CriticalErrorCode:
+        .byte   0
 .Lsaved_ss:
         .word   0
         .balign 4

@@ -33,9 +33,16 @@ extern uint16_t ProgramParagraphs;  // from the prefix to the stack's end
 extern uint16_t HeaderBlockParagraphs;
 extern uint16_t TransferBufferParagraphs;
 // Interrupt handlers, entered by an interrupt only: Ctrl-Break and Ctrl-C do nothing, and a
-// critical error is answered Fail.
+// critical error is answered Fail (or Ignore where MS-DOS allows no Fail), and noted.
 void IgnoreBreak() noexcept;
 void FailCriticalError() noexcept;
+// Takes the 0000h words (Ctrl-Break) and the keys whose character is 03h (Ctrl-C) out of the BIOS
+// keyboard ring, the other keys closing up in their order, and clears the BIOS break flag. The
+// keyboard interrupt is held off meanwhile, so that a key typed then is neither lost nor doubled.
+void DropBreakKeysFromRing() noexcept;
+// The DOS error code of the last critical error that FailCriticalError answered, 0 for none; the
+// service calls clear it before each call.
+extern volatile uint8_t CriticalErrorCode;
 }
 
 // Issues interrupt number with AX, BX, CX and DX as given, DS and ES the program's segment and

@@ -255,7 +255,7 @@ TEST_F(IntegrityTestOnDrive, ReadOnlyArchiveIsTested) {
   PutArchive(ref::ArchiveWithRecord(30000, 29000));
   ASSERT_EQ(chmod(ArchivePath().c_str(), 0444), 0);
   const int16_t readWrite = HandleOpen(kArchiveDos);
-  if (readWrite > 0) HandleClose(readWrite);
+  if (readWrite > 0) (void)HandleClose(readWrite);
   ASSERT_LT(readWrite, 0) << "a read-only file must refuse read/write access";
   EXPECT_TRUE(Matches(30000));
 }

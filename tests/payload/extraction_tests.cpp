@@ -59,7 +59,7 @@ class Extraction : public testing::Test {
   }
 
   void TearDown() override {
-    if (Installer.ReleaseHandle >= 0) HandleClose(Installer.ReleaseHandle);
+    if (Installer.ReleaseHandle >= 0) (void)HandleClose(Installer.ReleaseHandle);
     Installer.ReleaseHandle = -1;
   }
 

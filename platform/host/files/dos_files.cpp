@@ -179,6 +179,17 @@ int16_t DosCurrentDir(uint8_t drive, char* buffer64) noexcept {
   return 0;
 }
 
+// Every buffer of the current drive's file system reaches its disk: the folders that the renames
+// and deletes changed, and the files that a child program wrote.
+void DosResetDisk() noexcept {
+  const int current = HostCurrentFd(HostCurrentDrive());
+  if (current < 0) return;
+  const int folder = openat(current, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (folder < 0) return;
+  (void)syncfs(folder);  // as function 0Dh, it reports nothing
+  close(folder);
+}
+
 int32_t DosFreeSpace(uint8_t drive) noexcept {
   const int index = DriveIndex(drive);
   if (!HostDriveMapped(index)) return -1;

@@ -318,6 +318,21 @@ int32_t DosWrite(int16_t handle, uint16_t count, const void* buffer) noexcept {
   return done;
 }
 
+// The file's data and its inode reach the disk. (The folder that names it is synced by the reset
+// that follows the last change of a folder, DosResetDisk.)
+int16_t DosCommitFile(int16_t handle) noexcept {
+  HandleSlot* slot = SlotOf(handle);
+  if (slot == nullptr) return -kDosInvalidHandle;
+  if (handle < kFirstFileHandle || slot->fd == kDeviceFd) return 0;
+  while (fsync(slot->fd) != 0) {
+    if (errno == EINTR) continue;
+    // A descriptor that cannot be synced (a pipe, a file system without it) has nothing held.
+    if (errno == EINVAL || errno == EROFS) return 0;
+    return static_cast<int16_t>(-HostDosError(errno, kDosInvalidHandle));
+  }
+  return 0;
+}
+
 int16_t DosGetFileDateTime(int16_t handle, uint16_t* date, uint16_t* time) noexcept {
   HandleSlot* slot = SlotOf(handle);
   if (slot == nullptr) return -kDosInvalidHandle;

@@ -85,6 +85,20 @@ bool KeyboardStuff(uint16_t key) noexcept {
   return Append(key);
 }
 
+// The model of the ring, as on MS-DOS: the break keys go, the others close up in their order.
+// Nothing of it reaches the host's shell, but what a test reads of the buffer at the end is what
+// the command interpreter would be given.
+void KeyboardDropBreakKeys() noexcept {
+  int kept = 0;
+  for (int i = 0; i < Keyboard.count; ++i) {
+    const uint16_t key = Keyboard.keys[(Keyboard.head + i) % kBufferKeys];
+    if (key == 0 || (key & 0xFF) == 0x03) continue;
+    Keyboard.keys[(Keyboard.head + kept) % kBufferKeys] = key;
+    ++kept;
+  }
+  Keyboard.count = kept;
+}
+
 bool KeyboardDeliver(uint16_t key) noexcept {
   if (Keyboard.held.empty() && Append(key)) return true;
   if (Keyboard.held.size() < kHeldKeys) {
