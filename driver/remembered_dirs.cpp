@@ -2,6 +2,7 @@
 
 #include "driver/file_services.h"
 #include "driver/installer_state.h"
+#include "platform/dos_services.h"
 
 namespace {
 
@@ -35,28 +36,47 @@ struct TextReader {
   }
 
   // The characters up to a carriage return or Ctrl-Z, at most 255 of them; the rest of the line,
-  // the carriage return and one line feed directly after it are skipped.
-  Text ReadLine() noexcept {
+  // the carriage return and one line feed directly after it are skipped. ended tells whether the
+  // line ended with a carriage return and a line feed.
+  Text ReadLine(bool& ended) noexcept {
     Text line;
     uint8_t c;
     while (Peek(c) && c != kCarriageReturn && c != kCtrlZ) {
       line.Push(c);
       Take();
     }
+    ended = false;
     if (Peek(c) && c == kCarriageReturn) {
       Take();
-      if (Peek(c) && c == kLineFeed) Take();
+      if (Peek(c) && c == kLineFeed) {
+        Take();
+        ended = true;
+      }
     }
     return line;
   }
 };
 
-void WriteLine(int16_t handle, const Text& line) noexcept {
+// The two lines of a file that the installer wrote whole: each ends with its line end, and
+// nothing follows. false for anything else, such as one that a power cut left part-written.
+bool ReadWholeDirs(const char* name, Text& releaseDir, Text& installDir) noexcept {
+  TextReader reader;
+  reader.handle = HandleOpenForReading(name);
+  if (reader.handle < 0) return false;
+  bool first = false;
+  bool second = false;
+  releaseDir = reader.ReadLine(first);
+  installDir = reader.ReadLine(second);
+  uint8_t c;
+  const bool whole = first && second && !reader.Peek(c);
+  (void)HandleClose(reader.handle);  // only read
+  return whole;
+}
+
+bool WriteLine(int16_t handle, const Text& line) noexcept {
   static const uint8_t kLineEnd[2] = {kCarriageReturn, kLineFeed};
-  // What a full disk keeps out is missing at the next start, where a missing line keeps its
-  // default.
-  (void)HandleWrite(handle, line.length, line.chars);
-  (void)HandleWrite(handle, sizeof kLineEnd, kLineEnd);
+  return HandleWrite(handle, line.length, line.chars) == line.length &&
+         HandleWrite(handle, sizeof kLineEnd, kLineEnd) == sizeof kLineEnd;
 }
 
 }  // namespace
@@ -64,16 +84,43 @@ void WriteLine(int16_t handle, const Text& line) noexcept {
 void LoadRememberedDirs() noexcept {
   TextReader reader;
   reader.handle = HandleOpenForReading(kRememberedDirsName);
-  if (reader.handle < 0) return;
-  if (!reader.AtEnd()) Installer.ReleaseDir = reader.ReadLine();
-  if (!reader.AtEnd()) Installer.InstallDir = reader.ReadLine();
+  if (reader.handle < 0) {
+    // Only the new file stands where a run was cut between putting the old one away and the new
+    // one in its place; it counts when it is whole.
+    Text releaseDir;
+    Text installDir;
+    if (ReadWholeDirs(kPendingDirsName, releaseDir, installDir)) {
+      Installer.ReleaseDir = releaseDir;
+      Installer.InstallDir = installDir;
+    }
+    return;
+  }
+  bool ended;
+  if (!reader.AtEnd()) Installer.ReleaseDir = reader.ReadLine(ended);
+  if (!reader.AtEnd()) Installer.InstallDir = reader.ReadLine(ended);
   (void)HandleClose(reader.handle);  // only read
 }
 
+// The file is never written in place, where a power cut would leave it empty or cut off: the new
+// content goes into the pending file, is committed to the disk, and then takes the old one's
+// place (MS-DOS renames onto no existing name, so the old one goes first). One that already
+// holds the two directories is left as it is.
 void SaveRememberedDirs() noexcept {
-  const int16_t handle = HandleCreate(kRememberedDirsName);
+  Text releaseDir;
+  Text installDir;
+  if (ReadWholeDirs(kRememberedDirsName, releaseDir, installDir) &&
+      releaseDir == Installer.ReleaseDir && installDir == Installer.InstallDir)
+    return;
+  const int16_t handle = HandleCreate(kPendingDirsName);
   if (handle < 0) return;
-  WriteLine(handle, Installer.ReleaseDir);
-  WriteLine(handle, Installer.InstallDir);
-  (void)HandleClose(handle);
+  bool whole = WriteLine(handle, Installer.ReleaseDir) && WriteLine(handle, Installer.InstallDir);
+  whole = HandleCommit(handle) == 0 && whole;
+  whole = HandleClose(handle) == 0 && whole;
+  // A file that a full disk or a failing drive kept short never replaces a whole one.
+  if (whole) {
+    (void)DosDelete(kRememberedDirsName);  // often there is none
+    whole = DosRename(kPendingDirsName, kRememberedDirsName) == 0;
+  }
+  if (!whole) (void)DosDelete(kPendingDirsName);
+  DosResetDisk();
 }
