@@ -57,20 +57,25 @@ struct TextReader {
   }
 };
 
-// The two lines of a file that the installer wrote whole: each ends with its line end, and
-// nothing follows. false for anything else, such as one that a power cut left part-written.
-bool ReadWholeDirs(const char* name, Text& releaseDir, Text& installDir) noexcept {
+// Reads the file by the line rules over the two directories (a line that is there replaces its
+// directory): -1 when it cannot be opened, 1 when it holds the two lines whole (each ends with
+// its line end and nothing follows) and 0 for anything else, such as what a power cut left
+// part-written.
+int ReadDirs(const char* name, Text& releaseDir, Text& installDir) noexcept {
   TextReader reader;
   reader.handle = HandleOpenForReading(name);
-  if (reader.handle < 0) return false;
-  bool first = false;
-  bool second = false;
-  releaseDir = reader.ReadLine(first);
-  installDir = reader.ReadLine(second);
-  uint8_t c;
-  const bool whole = first && second && !reader.Peek(c);
+  if (reader.handle < 0) return -1;
+  bool whole = false;
+  if (!reader.AtEnd()) {
+    bool first;
+    releaseDir = reader.ReadLine(first);
+    if (!reader.AtEnd()) {
+      installDir = reader.ReadLine(whole);
+      whole = whole && first && reader.AtEnd();
+    }
+  }
   (void)HandleClose(reader.handle);  // only read
-  return whole;
+  return whole ? 1 : 0;
 }
 
 bool WriteLine(int16_t handle, const Text& line) noexcept {
@@ -82,23 +87,15 @@ bool WriteLine(int16_t handle, const Text& line) noexcept {
 }  // namespace
 
 void LoadRememberedDirs() noexcept {
-  TextReader reader;
-  reader.handle = HandleOpenForReading(kRememberedDirsName);
-  if (reader.handle < 0) {
-    // Only the new file stands where a run was cut between putting the old one away and the new
-    // one in its place; it counts when it is whole.
-    Text releaseDir;
-    Text installDir;
-    if (ReadWholeDirs(kPendingDirsName, releaseDir, installDir)) {
-      Installer.ReleaseDir = releaseDir;
-      Installer.InstallDir = installDir;
-    }
-    return;
+  if (ReadDirs(kRememberedDirsName, Installer.ReleaseDir, Installer.InstallDir) >= 0) return;
+  // Only the new file stands where a run was cut between putting the old one away and the new
+  // one in its place; it counts when it is whole.
+  Text releaseDir = Installer.ReleaseDir;
+  Text installDir = Installer.InstallDir;
+  if (ReadDirs(kPendingDirsName, releaseDir, installDir) > 0) {
+    Installer.ReleaseDir = releaseDir;
+    Installer.InstallDir = installDir;
   }
-  bool ended;
-  if (!reader.AtEnd()) Installer.ReleaseDir = reader.ReadLine(ended);
-  if (!reader.AtEnd()) Installer.InstallDir = reader.ReadLine(ended);
-  (void)HandleClose(reader.handle);  // only read
 }
 
 // The file is never written in place, where a power cut would leave it empty or cut off: the new
@@ -108,7 +105,7 @@ void LoadRememberedDirs() noexcept {
 void SaveRememberedDirs() noexcept {
   Text releaseDir;
   Text installDir;
-  if (ReadWholeDirs(kRememberedDirsName, releaseDir, installDir) &&
+  if (ReadDirs(kRememberedDirsName, releaseDir, installDir) > 0 &&
       releaseDir == Installer.ReleaseDir && installDir == Installer.InstallDir)
     return;
   const int16_t handle = HandleCreate(kPendingDirsName);

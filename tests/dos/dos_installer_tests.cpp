@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "payload/release_layout.h"
+#include "payload/release_names.h"
 #include "screen/banner_texts.h"
 #include "screen/title_screen.h"
 #include "support/dosbox.h"
@@ -312,21 +313,28 @@ TEST_P(DosInstaller, FreshInstallFromTheKeyboard) {
   // archive attribute, nothing is started through COMSPEC, and the installer ends with 0.
   EXPECT_GE(FindCall(trace, "3D", "C:\\INSTALL\\VL2208SL.EXE 40"), 0) << trace.Text();
   EXPECT_GE(FindCall(trace, "3D", "C:\\INSTALL\\VL2208SL.ZIP 40"), 0) << trace.Text();
-  // Each file is created with the archive attribute, then opened again and given the release's
-  // date and time (DOSBox 0.74 accepts the call but keeps the host file's own time, so the trace
-  // is where the stamp shows).
+  // Each file is created with the archive attribute, then opened again, given the release's date
+  // and time (DOSBox 0.74 accepts the call but keeps the host file's own time, so the trace is
+  // where the stamp shows) and committed to the disk. The program comes out under its pending
+  // name and takes its own once the last file is out.
+  int lastStamp = -1;
   for (int entry = 1; entry <= kEntryCount; ++entry) {
-    const std::string name = BuiltInFileName(entry);
+    const std::string name = entry == 1 ? kPendingProgramName : BuiltInFileName(entry);
     const int created = FindCall(trace, "3C", name + " 20");
     EXPECT_GE(created, 0) << name << "\n" << trace.Text();
     const int reopened = FindCall(trace, "3D", name + " 42", static_cast<size_t>(created + 1));
     ASSERT_GT(reopened, created) << name << "\n" << trace.Text();
-    EXPECT_GT(FindCall(trace, "57", trace.calls[reopened].result + " 1CDA A000",
-                       static_cast<size_t>(reopened)),
-              reopened)
-        << name << "\n"
-        << trace.Text();
+    const std::string& handle = trace.calls[reopened].result;
+    const int stamped = FindCall(trace, "57", handle + " 1CDA A000", static_cast<size_t>(reopened));
+    EXPECT_GT(stamped, reopened) << name << "\n" << trace.Text();
+    EXPECT_GT(FindCall(trace, "68", handle, static_cast<size_t>(stamped)), stamped)
+        << name << "\n" << trace.Text();
+    lastStamp = stamped;
   }
+  const int inPlace = FindCall(trace, "56", std::string(kPendingProgramName) + " VL.EXE");
+  EXPECT_GT(inPlace, lastStamp) << trace.Text();
+  EXPECT_GT(FindCall(trace, "0D", "", static_cast<size_t>(inPlace)), inPlace)
+      << "the installation is on the disk before the final screen\n" << trace.Text();
   // Where the files come back with DOS's dates, the stamp shows on them too.
   if (DosKeepsFileDates(emulator())) {
     for (int entry = 1; entry <= kEntryCount; ++entry)
@@ -592,7 +600,7 @@ TEST_P(DosInstaller, ACtrlBreakDuringExtractionIsIgnored) {
   for (size_t i = 0; i < trace.calls.size(); ++i)
     if (trace.calls[i].function == "1B") breakAt = static_cast<int>(i);
   ASSERT_GE(breakAt, 0) << trace.Text();
-  const int first = FindCreate(trace, BuiltInFileName(1));
+  const int first = FindCreate(trace, kPendingProgramName);
   ASSERT_GE(first, 0) << trace.Text();
   EXPECT_LT(first, breakAt) << trace.Text();
   EXPECT_GT(FindCreate(trace, BuiltInFileName(kEntryCount), static_cast<size_t>(breakAt)), breakAt)
