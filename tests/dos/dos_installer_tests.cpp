@@ -591,6 +591,7 @@ TEST_P(DosInstaller, ACtrlBreakDuringExtractionIsIgnored) {
   PutKeys(dos, "{Enter}agree{Enter}{Esc}C:\\VELOMAR{BreakAtCreate:5}{F10}");
   DosBoxOptions options = Options();
   options.breakOn = true;
+  options.exitAfterBatch = false;  // COMMAND.COM reads "VL" and Enter; the stand-in types EXIT
   const DosBoxRun run = dos.Run(KeyedBatch(), options);
   ASSERT_TRUE(run.endedInTime) << run.log;
   const DosTrace trace = ReadTrace(dos.Path("TRACE.TXT"));
@@ -608,6 +609,9 @@ TEST_P(DosInstaller, ACtrlBreakDuringExtractionIsIgnored) {
   EXPECT_EQ(ReadErrorlevel(dos.Path("EL.TXT")), 0);
   ExpectProductIn(dos, r, "VELOMAR");
   EXPECT_EQ(dos.Read("VELOMAR/VELOMAR.INS"), "C:\\INSTALL\r\nC:\\VELOMAR\r\n");
+  // The break key is gone from the keyboard buffer by the end, so the command interpreter reads
+  // the V, L and Enter that the installer left there and starts the product.
+  EXPECT_EQ(TextLines(dos.Read("RAN.LOG")), std::vector<std::string>{"VL"});
 }
 
 // A fresh install typed on the keyboard of the FreeDOS machine, each key a real key event through
