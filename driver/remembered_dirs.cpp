@@ -13,12 +13,13 @@ constexpr uint8_t kCtrlZ = 0x1A;
 // Reads a text file a small block at a time, as the runtime's text files do.
 struct TextReader {
   int16_t handle = -1;
-  uint8_t block[128] = {};
+  uint8_t block[128];  // filled before it is read
   uint16_t filled = 0;
   uint16_t next = 0;
 
-  // The next character without taking it; false at the end of the data.
-  bool Peek(uint8_t& c) noexcept {
+  // The next character without taking it; false at the end of the data. Called from every
+  // test of the text, so kept out of line: the MS-DOS program is short of room.
+  [[gnu::noinline]] bool Peek(uint8_t& c) noexcept {
     if (next == filled) {
       filled = HandleRead(handle, sizeof block, block);
       next = 0;

@@ -146,6 +146,20 @@ int FindCall(const DosTrace& trace, const std::string& function, const std::stri
   return -1;
 }
 
+// The index of the first creation of a file of that name (with or without a folder before it)
+// in the trace from index from on, or -1.
+int FindCreate(const DosTrace& trace, const std::string& name, size_t from = 0) {
+  for (size_t i = from; i < trace.calls.size(); ++i) {
+    const std::string& arguments = trace.calls[i].arguments;
+    const std::string file = arguments.substr(0, arguments.find(' '));
+    const size_t slash = file.rfind('\\');
+    if (trace.calls[i].function == "3C" &&
+        (slash == std::string::npos ? file : file.substr(slash + 1)) == name)
+      return static_cast<int>(i);
+  }
+  return -1;
+}
+
 // The index of the first start of the program (4B), named as DOSBox's shell names it or with the
 // folder FreeCom puts before it, or -1.
 int FindExec(const DosTrace& trace, const std::string& program) {
@@ -474,6 +488,23 @@ TEST_P(DosInstaller, UpgradeExportsBacksUpAndRemovesTheRelease) {
   EXPECT_GT(FindCall(trace, "41", "OLD-CFG.$$$", static_cast<size_t>(backupRun)), backupRun)
       << trace.Text();
 
+  // The old program, the mark of an installation, goes after the other replaced files, and the
+  // removal is on the disk before extraction reuses its room; the backup is, before removal.
+  const int mailerGone = FindCall(trace, "41", "VLMAILER.EXE", static_cast<size_t>(backupRun));
+  const int programGone = FindCall(trace, "41", "VL.EXE", static_cast<size_t>(backupRun));
+  const int firstCreate = FindCreate(trace, kPendingProgramName);
+  ASSERT_GT(mailerGone, backupRun) << trace.Text();
+  EXPECT_GT(programGone, mailerGone) << trace.Text();
+  const int backupOnDisk = FindCall(trace, "0D", "", static_cast<size_t>(backupRun));
+  EXPECT_GT(backupOnDisk, backupRun) << trace.Text();
+  EXPECT_LT(backupOnDisk, mailerGone) << trace.Text();
+  const int removalOnDisk = FindCall(trace, "0D", "", static_cast<size_t>(programGone));
+  EXPECT_GT(removalOnDisk, programGone) << trace.Text();
+  EXPECT_LT(removalOnDisk, firstCreate) << trace.Text();
+  // The remembered directories stand as the prompts took them: the file is not written again.
+  EXPECT_EQ(FindCreate(trace, "VELOMAR.IN$"), -1) << trace.Text();
+  EXPECT_EQ(FindCreate(trace, "VELOMAR.INS"), -1) << trace.Text();
+
   // The release's handle, from the installer's own open of its file.
   const int open = FindCall(trace, "3D", "C:\\VELOMAR\\VL2208SL.EXE 40");
   ASSERT_GE(open, 0) << trace.Text();
@@ -485,6 +516,37 @@ TEST_P(DosInstaller, UpgradeExportsBacksUpAndRemovesTheRelease) {
   const int close = FindCall(trace, "3E", handle, static_cast<size_t>(backupRun));
   EXPECT_GT(close, backupRun) << trace.Text();
   EXPECT_LT(close, removal) << trace.Text();
+}
+
+// What a power cut or a bad disk leaves of the old program, a file of zeros or a program cut
+// short, is not run by the export, where it would crash or hang the machine; the backup and
+// the upgrade go on.
+TEST_P(DosInstaller, AnUpgradeRunsNoDamagedProgram) {
+  SKIP_UNLESS_EMULATOR(emulator(), kDosInstaller);
+  const DosRelease& r = Release();
+  // An MZ header that asks for 40 pages of 512 bytes, in a file of one page.
+  std::string cutShort(512, '\x90');
+  cutShort.replace(0, 10, std::string("MZ\0\0\x28\0\0\0\x02\0", 10));
+  for (const auto& [name, program] :
+       {std::pair<const char*, std::string>{"zeros", std::string(4096, '\0')},
+        {"an MZ program cut short", cutShort}}) {
+    SCOPED_TRACE(name);
+    DosBoxSession dos;
+    PutRelease(dos, r, "VELOMAR");
+    dos.Write("VELOMAR/VL.EXE", program);
+    dos.Write("VELOMAR/VELOMAR.INS", "C:\\VELOMAR\r\nC:\\VELOMAR\r\n");
+    dos.MakeDir("TOOLS");
+    dos.CopyProgram("STANDIN.COM", "TOOLS/PKZIP.EXE");
+    PutKeys(dos, "{Enter}agree{Enter}{F10}{F10}");
+
+    const DosBoxRun run =
+        dos.Run(KeyedBatch("VELOMAR", {"set PATH=" + ShellFolder() + ";C:\\TOOLS"}), Options());
+    ASSERT_TRUE(run.endedInTime) << run.log;
+    EXPECT_EQ(ReadErrorlevel(dos.Path("EL.TXT")), 0);
+    EXPECT_EQ(TextLines(dos.Read("RAN.LOG")),
+              std::vector<std::string>{"PKZIP OLD-CFG.ZIP *.AUT *.DSI"});
+    ExpectProductIn(dos, r, "VELOMAR");
+  }
 }
 
 // A COMSPEC too long for MS-DOS is not run cut short: its first 255 characters here name the
@@ -562,20 +624,6 @@ TEST_P(DosInstaller, AComspecTooLongToHoldRunsNothing) {
     EXPECT_EQ(call.arguments.find("/c "), std::string::npos) << call.line;
   EXPECT_EQ(dos.Read("RAN.LOG"), "");
   EXPECT_EQ(dos.Read("VELOMAR/OLD-CFG.ZIP"), "an earlier backup");
-}
-
-// The index of the first creation of a file of that name (with or without a folder before it)
-// in the trace from index from on, or -1.
-int FindCreate(const DosTrace& trace, const std::string& name, size_t from = 0) {
-  for (size_t i = from; i < trace.calls.size(); ++i) {
-    const std::string& arguments = trace.calls[i].arguments;
-    const std::string file = arguments.substr(0, arguments.find(' '));
-    const size_t slash = file.rfind('\\');
-    if (trace.calls[i].function == "3C" &&
-        (slash == std::string::npos ? file : file.substr(slash + 1)) == name)
-      return static_cast<int>(i);
-  }
-  return -1;
 }
 
 // With BREAK ON, DOS ends a program at its next call after a Ctrl-Break unless the program
