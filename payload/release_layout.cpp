@@ -1,5 +1,6 @@
 #include "payload/release_layout.h"
 
+#include "payload/release_2208.h"
 #include "screen/precondition.h"
 
 namespace {
@@ -31,12 +32,17 @@ constexpr int32_t Element(int32_t offset) {
   return offset + 1;
 }
 
-const char* const kBuiltInFileNames[kEntryCount] = {
-    "VL.EXE",      "VLUTIL.EXE",  "VL01.158",     "VL02.158",    "VL03.158",
-    "VL04.158",    "VL05.158",    "X00.EXE",      "MCFILES.ZIP", "MCFILES.LST",
-    "PCFILES.ZIP", "PCFILES.LST", "USA-EAST.COS", "VL-USA.TXT",  "VL-EUR.TXT",
-    "VL-AUS.TXT",  "VL-LIC.TXT",  "VLNET.168",    "VLHELP.TXT",  "VLHELP.IDX",
+// The output names alone, taken from the table of release 2208 when compiling: the sizes there
+// are no part of the installer.
+struct BuiltInNames {
+  const char* name[kEntryCount];
 };
+constexpr BuiltInNames NamesOfRelease2208() {
+  BuiltInNames names = {};
+  for (int i = 0; i < kEntryCount; ++i) names.name[i] = kRelease2208Files[i].name;
+  return names;
+}
+constexpr BuiltInNames kBuiltInFileNames = NamesOfRelease2208();
 
 }  // namespace
 
@@ -91,5 +97,5 @@ const DateTimeRecord ReleaseTimestamp = {1994, 6, 26, 20, 0, 0};
 
 const char* BuiltInFileName(int entry) noexcept {
   VELOMAR_PRE(entry >= 1 && entry <= kEntryCount);
-  return kBuiltInFileNames[entry - 1];
+  return kBuiltInFileNames.name[entry - 1];
 }

@@ -11,11 +11,14 @@
 #include <iterator>
 
 #include "payload/release_layout.h"
-#include "tools/release_tool/release_2208.h"
+#include "payload/release_2208.h"
 
 const std::vector<int32_t>& Release2208Sizes() {
-  static const std::vector<int32_t> sizes(std::begin(kRelease2208Sizes),
-                                          std::end(kRelease2208Sizes));
+  static const std::vector<int32_t> sizes = [] {
+    std::vector<int32_t> table;
+    for (const ReleaseFile& file : kRelease2208Files) table.push_back(file.size);
+    return table;
+  }();
   return sizes;
 }
 

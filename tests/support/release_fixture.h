@@ -10,12 +10,11 @@
 #include <string>
 #include <vector>
 
+#include "payload/release_2208.h"  // kRelease2208Length: 2,184,980 bytes
 #include "support/host_files.h"
 
-// The sizes of the 20 files of release 2208, in the order of the BuiltInFileTable; built from
-// them, a release is 2,184,980 bytes long.
+// The sizes of the 20 files of release 2208, in the order of the BuiltInFileTable.
 const std::vector<int32_t>& Release2208Sizes();
-constexpr int32_t kRelease2208Length = 2184980;
 
 // The generated contents of product file entry (1-20) of the given size: every byte value
 // appears, no two entries alike, the same bytes on every call.
