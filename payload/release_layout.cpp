@@ -13,8 +13,7 @@ VELOMAR_HEADER_BLOCK_STORAGE HeaderByte headerBlock[kHeaderBlockSize];
 struct KeptHeader {
   uint8_t installKind;
   uint8_t key[kEntryCount];
-  int32_t size[kEntryCount];
-  int32_t offset[kEntryCount];
+  EntryPlaces places;
 };
 KeptHeader kept;
 
@@ -72,8 +71,8 @@ void UnscrambleTrailer() noexcept {
     headerBlock[p] ^= headerBlock[p - TrailerKeyDistance];
   for (int entry = 1; entry <= kEntryCount; ++entry) {
     kept.key[entry - 1] = headerBlock[EntryKeyPosition(entry)];
-    kept.size[entry - 1] = ReadNumber(Element(kSizeField + 4 * (entry - 1)));
-    kept.offset[entry - 1] = ReadNumber(Element(kOffsetField + 4 * (entry - 1)));
+    kept.places.size[entry - 1] = ReadNumber(Element(kSizeField + 4 * (entry - 1)));
+    kept.places.offset[entry - 1] = ReadNumber(Element(kOffsetField + 4 * (entry - 1)));
   }
 }
 
@@ -82,11 +81,14 @@ int32_t TrailerTotalLength() noexcept {
 }
 int32_t EntrySize(int entry) noexcept {
   VELOMAR_PRE(entry >= 1 && entry <= kEntryCount);
-  return kept.size[entry - 1];
+  return kept.places.size[entry - 1];
 }
 int32_t EntryOffset(int entry) noexcept {
   VELOMAR_PRE(entry >= 1 && entry <= kEntryCount);
-  return kept.offset[entry - 1];
+  return kept.places.offset[entry - 1];
+}
+const EntryPlaces& TrailerEntries() noexcept {
+  return kept.places;
 }
 uint8_t EntryKey(int entry) noexcept {
   VELOMAR_PRE(entry >= 1 && entry <= kEntryCount);
