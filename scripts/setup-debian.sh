@@ -22,6 +22,9 @@ declare -A packages=(
   # the browser page's test.
   [test-tools]="libgtest-dev libgmock-dev libbenchmark-dev tmux locales jq libclang-rt-14-dev
                 mandoc chromium"
+  # The fault drives of the tests: a FUSE file system that fails a close or a listing on purpose,
+  # built with libfuse3 and unmounted with fusermount3.
+  [fuse]="fuse3 libfuse3-dev"
   # FreeDOS in QEMU, for the DOS tests and the MS-DOS demo: the emulator, and mtools and
   # dosfstools for its disk images.
   [freedos]="qemu-system-x86 mtools dosfstools"
@@ -33,7 +36,7 @@ declare -A needs=(
   [demo]="build"
   [dos-demo]="build dos-build dosbox freedos"
   [web-demo]="build dos-build node"
-  [test]="build dos-build dosbox node test-tools freedos"
+  [test]="build dos-build dosbox node test-tools fuse freedos"
 )
 
 list=0
