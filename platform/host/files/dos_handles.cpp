@@ -259,7 +259,13 @@ int16_t DosClose(int16_t handle) noexcept {
   const int result = handle >= kFirstFileHandle && slot->fd >= 0 ? close(slot->fd) : 0;
   const int error = errno;
   *slot = HandleSlot{};
-  return result == 0 || error == EINTR ? 0 : static_cast<int16_t>(-kDosInvalidHandle);
+  // The descriptor is gone whatever close says. An interrupted close has lost nothing; any other
+  // error (a network drive reports here the writes it could not make: EIO, ENOSPC, EDQUOT) may
+  // have lost what was written, and the caller must hear it.
+  if (result == 0 || error == EINTR) return 0;
+  const int16_t dosError =
+      error == EBADF ? int16_t{kDosInvalidHandle} : HostDosError(error, kDosInvalidHandle);
+  return static_cast<int16_t>(-dosError);
 }
 
 int32_t DosSeek(int16_t handle, int32_t position) noexcept {
