@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -79,6 +80,86 @@ TEST_F(DosFaults, ACloseThatLostTheWritesReportsItsError) {
   const int16_t reading = DosOpen("EIO.DAT", kAccessReadDenyNone);
   ASSERT_GE(reading, 5);
   EXPECT_EQ(DosClose(reading), 0);
+}
+
+// Lower-case host names, as a copy made on Linux has them: DOS finds each only through a
+// listing of its folder.
+void LowerCaseFolder(const std::string& folder) {
+  std::filesystem::create_directories(folder + "/sub");
+  for (const char* name : {"vl.exe", "vl01.151", "velomar.dsi", "mynotes.txt", "sub/old.vla"})
+    WriteHostText(folder + "/" + name, name);
+}
+
+TEST_F(DosFaults, AListingThatBreaksOffFailsTheCallThatNeededIt) {
+  const struct {
+    const char* what;
+    int16_t (*call)();
+  } calls[] = {
+      {"search", [] {
+         DosFindRecord record;
+         return DosFindFirst("LOW\\*.*", 0, &record);
+       }},
+      {"search for one name", [] {
+         DosFindRecord record;
+         return DosFindFirst("LOW\\VL.EXE", kAttrArchive, &record);
+       }},
+      {"search below it", [] {
+         DosFindRecord record;
+         return DosFindFirst("LOW\\SUB\\*.VL?", 0, &record);
+       }},
+      {"open", [] { return DosOpen("LOW\\VL.EXE", kAccessReadDenyNone); }},
+      {"attributes", [] { return DosGetAttributes("LOW\\VL01.151"); }},
+      {"create (a twin may be there unseen)", [] { return DosCreate("LOW\\VL.EXE", 0); }},
+      {"create anew", [] { return DosCreate("LOW\\NEW.TXT", 0); }},
+      {"delete", [] { return DosDelete("LOW\\VELOMAR.DSI"); }},
+      {"rename", [] { return DosRename("LOW\\MYNOTES.TXT", "LOW\\NOTES.TXT"); }},
+      {"make a directory", [] { return DosMakeDir("LOW\\NEWDIR"); }},
+      {"change directory", [] { return DosChangeDir("LOW\\SUB"); }},
+  };
+  const struct {
+    int error;
+    int16_t result;
+  } errors[] = {{EIO, -kDosNotReady}, {ENOMEM, -kDosInsufficientMemory}};
+  for (const auto& e : errors) {
+    SCOPED_TRACE(ErrnoName(e.error));
+    // Every listing of LOW breaks off after the dots and one name.
+    Mount({.closes = {}, .listings = {{"LOW", 3, 1, e.error}}});
+    SKIP_UNLESS_FAULT_DRIVE(drive());
+    LowerCaseFolder(drive().backing() + "/LOW");
+    const auto before = std::filesystem::recursive_directory_iterator(drive().backing());
+    std::vector<std::string> names;
+    for (const auto& entry : before) names.push_back(entry.path().string());
+    for (const auto& c : calls) {
+      SCOPED_TRACE(c.what);
+      const int16_t result = c.call();
+      if (result >= 5 && result < 20) (void)DosClose(result);
+      EXPECT_EQ(result, e.result);
+    }
+    EXPECT_TRUE(Injected("listing LOW after 3 " + ErrnoName(e.error)));
+    std::vector<std::string> after;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(drive().backing()))
+      after.push_back(entry.path().string());
+    EXPECT_EQ(after, names) << "nothing changed on the drive";
+    TearDown();
+  }
+}
+
+TEST_F(DosFaults, AFolderListedOnceStillFailsWhereItMustBeListedAgain) {
+  // The first listing of LOW is whole; every later one breaks off.
+  Mount({.closes = {}, .listings = {{"LOW", 2, 2, EIO}}});
+  SKIP_UNLESS_FAULT_DRIVE(drive());
+  LowerCaseFolder(drive().backing() + "/LOW");
+  const int16_t handle = DosOpen("LOW\\VL.EXE", kAccessReadDenyNone);  // the first listing
+  ASSERT_GE(handle, 5);
+  EXPECT_EQ(DosClose(handle), 0);
+  // A name that the index holds needs no listing (a file without attributes). Once another
+  // process changed the folder, a name the index lacks needs one, and so does every search.
+  EXPECT_EQ(DosGetAttributes("LOW\\VELOMAR.DSI"), 0);
+  WriteHostText(drive().backing() + "/LOW/new.txt", "made behind the layer");
+  EXPECT_EQ(DosOpen("LOW\\NEW.TXT", kAccessReadDenyNone), -kDosNotReady);
+  DosFindRecord record;
+  EXPECT_EQ(DosFindFirst("LOW\\VL*.*", 0, &record), -kDosNotReady);
+  EXPECT_TRUE(Injected("listing LOW after 2 EIO"));
 }
 
 }  // namespace

@@ -93,7 +93,7 @@ int16_t DosRename(const char* from, const char* to) noexcept {
   if (source.kind == HostObject::kDevice) return -kDosAccessDenied;
   HostPath target;
   const int16_t error = HostResolve(to, HostLookup::kMayBeNew, target);
-  if (error == -kDosAccessDenied) return error;
+  if (error != 0 && error != -kDosFileNotFound) return error;
   if (error != 0 || !target.named) return -kDosPathNotFound;
   if (target.drive != source.drive) return -kDosNotSameDevice;
   if (target.kind == HostObject::kDevice) return -kDosAccessDenied;
@@ -147,11 +147,11 @@ int16_t DosChangeDir(const char* name) noexcept {
   if (name == nullptr || name[0] == '\0') return -kDosPathNotFound;
   HostPath path;
   const int16_t error = HostResolve(name, HostLookup::kExisting, path);
-  if (error == -kDosAccessDenied) return error;
+  if (error != 0 && error != -kDosFileNotFound) return error;
   if (error != 0) return -kDosPathNotFound;
   if (path.kind == HostObject::kLinkOutside) return -kDosAccessDenied;
   const int folder = HostOpenFolder(path);
-  if (folder < 0) return -kDosPathNotFound;
+  if (folder < 0) return HostFaultOr(kDosPathNotFound);
   // The drive's current directory changes; the current drive does not.
   return HostSetCurrentFolder(path.drive, folder, path.names)
              ? 0

@@ -7,6 +7,9 @@
 // Find first with no match returns kDosNoMoreFiles (18), as MS-DOS does; a missing directory
 // gives kDosPathNotFound (3).
 //
+// A listing that fails (a read error, no descriptor left) fails find first with its DOS error:
+// a folder that cannot be listed is never taken for an empty one.
+//
 // Find first lists the folder once into a snapshot (platform/host/files/find_snapshots.h); find
 // next takes the next name of it that still exists, so deleting the entry just found changes
 // nothing and a whole search costs one listing.
@@ -15,6 +18,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstring>
 
@@ -154,11 +158,15 @@ int16_t DosFindFirst(const char* pattern, uint8_t searchAttributes,
   }
   if (HostIsDeviceName(name)) return -kDosNoMoreFiles;
   HostPath directory;
-  if (HostResolve(directoryPart.c_str(), HostLookup::kExisting, directory) != 0) {
-    return -kDosPathNotFound;
+  if (const int16_t error = HostResolve(directoryPart.c_str(), HostLookup::kExisting, directory);
+      error != 0) {
+    // A host failure on the way is the search's error; anything else means no such directory.
+    const bool missing =
+        error == -kDosFileNotFound || error == -kDosPathNotFound || error == -kDosAccessDenied;
+    return missing ? static_cast<int16_t>(-kDosPathNotFound) : error;
   }
   HostFolderRef folder = HostFolderAdopt(HostOpenFolder(directory));
-  if (folder == nullptr) return -kDosPathNotFound;
+  if (folder == nullptr) return HostFaultOr(kDosPathNotFound);
   if (searchAttributes == kAttrVolume) return -kDosNoMoreFiles;  // a label search finds labels only
   char padded[11];
   PatternOf(name.c_str(), padded);
@@ -169,10 +177,15 @@ int16_t DosFindFirst(const char* pattern, uint8_t searchAttributes,
   try {
     listed = TakeListing(*folder, padded, snapshot.entries);
   } catch (...) {  // out of memory
+    errno = ENOMEM;
   }
   if (!listed) {
+    // A folder one may enter but not read shows nothing; a listing that fails otherwise is the
+    // search's error, never an empty folder.
+    const int error = errno;
     HostFreeSnapshot(snapshot);
-    return -kDosNoMoreFiles;
+    if (error == EACCES || error == EPERM) return -kDosNoMoreFiles;
+    return static_cast<int16_t>(-HostDosError(error != 0 ? error : EIO, kDosPathNotFound));
   }
   snapshot.folder = std::move(folder);
   const FindState state = {kFindMagic, HostSnapshotSlot(snapshot), snapshot.serial};

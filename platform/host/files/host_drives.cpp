@@ -181,6 +181,8 @@ int16_t HostDosError(int hostErrno, int16_t notFound) noexcept {
     case EROFS:
       return kDosWriteProtected;
     case EIO:
+    case ENOTCONN:
+    case ETIMEDOUT:
       return kDosNotReady;
     case ETXTBSY:
       return kDosSharingViolation;
@@ -189,4 +191,23 @@ int16_t HostDosError(int hostErrno, int16_t notFound) noexcept {
     default:  // EACCES, EPERM, EEXIST, EISDIR, ENOTEMPTY, EBUSY, ENOSPC, ...
       return kDosAccessDenied;
   }
+}
+
+bool HostFault(int hostErrno) noexcept {
+  switch (hostErrno) {
+    case EIO:
+    case EMFILE:
+    case ENFILE:
+    case ENOMEM:
+    case ENOTCONN:
+    case ETIMEDOUT:
+      return true;
+    default:
+      return false;
+  }
+}
+
+int16_t HostFaultOr(int16_t otherwise) noexcept {
+  const int16_t error = HostFault(errno) ? HostDosError(errno, otherwise) : otherwise;
+  return static_cast<int16_t>(-error);
 }

@@ -90,5 +90,11 @@ bool HostSetCurrentFolder(int drive, int folderFd, const std::vector<std::string
 std::string HostJoinNames(const std::vector<std::string>& names, char separator, bool upper);
 // A host errno as a DOS error code (positive); notFound is the code ENOENT stands for.
 int16_t HostDosError(int hostErrno, int16_t notFound) noexcept;
+// Whether an errno says that the host failed to look (a read error, no descriptor or memory
+// left, a network drive gone) rather than what it found: a call that meets one fails with its
+// DOS error, and never answers "not found" in its place.
+bool HostFault(int hostErrno) noexcept;
+// Minus the DOS error of the host failure that errno holds, else minus otherwise.
+int16_t HostFaultOr(int16_t otherwise) noexcept;
 // Closes every file handle above the standard ones (HostResetDrives).
 void HostCloseAllFiles() noexcept;

@@ -81,11 +81,21 @@ bool HostFolder::Rebuild() {
   if (fstat(fd_.get(), &now) != 0) return false;
   DIR* dir = HostListFolder(fd_.get());
   if (dir == nullptr) return false;
+  // A listing that breaks off (a read error, a network drive's) is no index: what it lacks would
+  // pass for absent.
+  errno = 0;
   while (const dirent* entry = readdir(dir)) {
     const std::string name = entry->d_name;
     if (HostIsDosName(name)) names_[HostFoldedName(name)].push_back(name);
+    errno = 0;
   }
+  const int error = errno;
   closedir(dir);
+  if (error != 0) {
+    names_.clear();
+    errno = error;
+    return false;
+  }
   for (auto& [key, hosts] : names_) std::sort(hosts.begin(), hosts.end());
   info_ = now;
   struct timespec clock = {};

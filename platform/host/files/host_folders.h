@@ -34,7 +34,8 @@ class HostFolder {
   ino_t inode() const noexcept { return info_.st_ino; }
 
   // The host names that fold to the upper-cased name key, in byte order; nullptr when none does
-  // (errno ENOENT) or the folder cannot be listed (errno from the listing). An index that may
+  // (errno ENOENT) or the folder cannot be listed whole (errno from the listing: a listing that
+  // breaks off leaves no index). An index that may
   // have missed a change is listed again before it says that none does, unless the caller only
   // asks what the index knows (confirmAbsence false).
   const std::vector<std::string>* NamesFor(const std::string& key, bool confirmAbsence = true);
