@@ -132,6 +132,41 @@ TEST(Faults, ACloseThatLosesAFileOnANetworkDriveIsNamedNotCompleted) {
                        {"VELOMAR.AUT", "VELOMAR.INS", "VL.EXE", "VL01.151", "OLD-CFG.ZIP"}, screen));
 }
 
+TEST(Faults, AnInstallDirectoryThatCannotBeListedIsNeverTakenForAFreshOne) {
+  SKIP_UNLESS_BUILT();
+  const struct {
+    const char* what;
+    ListingFault fault;
+    const char* message;  // at the install prompt
+  } cases[] = {
+      // The probe that the directory takes a file needs the listing already.
+      {"every listing breaks off", {"VELOMAR", 3, 1, EIO}, "\"D:\\VELOMAR\" cannot be created"},
+      // The probe passes on the first listing; the search for VL.EXE meets the fault.
+      {"listings after the first break off", {"VELOMAR", 3, 2, EIO},
+       "\"D:\\VELOMAR\" cannot be read"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    // A Linux copy of the old installation, in lower case: DOS finds it only by listing.
+    UpgradeOnFaultDrive u({.closes = {}, .listings = {c.fault}}, true);
+    SKIP_UNLESS_FAULT_DRIVE(u.drive());
+    const InstallerRun run = u.Run();
+    EXPECT_TRUE(u.Injected("listing VELOMAR after 3 EIO")) << "the fault was not met";
+    // The prompt says so and stays; the script's keys then run out, which cancels.
+    const std::vector<const ScreenDump*> waits = WaitScreens(run.screens);
+    ASSERT_FALSE(waits.empty()) << run.screensError;
+    EXPECT_NE(MessageOf(*waits.back()).find(c.message), std::string::npos)
+        << MessageOf(*waits.back());
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    const ScreenDump* last = ExitScreen(run.screens);
+    ASSERT_NE(last, nullptr) << run.screensError;
+    EXPECT_EQ(last->TrimmedRow(0), "Velomar installation cancelled.") << last->Picture();
+    EXPECT_TRUE(u.scenario().ComspecLog().empty()) << "no export or backup ran";
+    EXPECT_EQ(FilesOf(u.folder()), u.before()) << "nothing installed beside the old files";
+    RecordDamage(Inspect(u.folder(), u.before(), {}, FinalScreen(run)));
+  }
+}
+
 TEST(Faults, FullDiskDuringExtractionLeavesNoCutOffFile) {
   SKIP_UNLESS_BUILT();
   FullInstallDrive d;
