@@ -103,6 +103,35 @@ TEST_F(DosNames, OneHostFileStandsForADosName) {
   EXPECT_EQ(FolderNames(At("data")), std::vector<std::string>{});
 }
 
+TEST_F(DosNames, TheDeleteOfWhatASearchFoundTakesEveryTwinWhateverWentMeanwhile) {
+  // The search lists B.VLA; then another process removes host names before the delete of what
+  // the search delivered. Whatever is left of the DOS name goes, and the delete says whether
+  // there was any.
+  const struct {
+    const char* what;
+    std::vector<std::string> removed;  // by the other process, after the search listed them
+    int16_t result;
+  } cases[] = {
+      {"nothing", {}, 0},
+      {"the name the search delivered", {"B.VLA"}, 0},
+      {"its twin", {"b.vla"}, 0},
+      {"both", {"B.VLA", "b.vla"}, -kDosFileNotFound},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Write("DATA/B.VLA", "upper");
+    Write("DATA/b.vla", "lower");
+    Write("DATA/KEEP.TXT", "kept");
+    DosFindRecord record;
+    ASSERT_EQ(DosFindFirst("DATA\\*.VL?", 0, &record), 0);
+    EXPECT_STREQ(record.name, "B.VLA");
+    for (const std::string& name : c.removed) fs::remove(At("DATA/" + name));
+    EXPECT_EQ(DosDelete("DATA\\B.VLA"), c.result);
+    EXPECT_EQ(FolderNames(At("DATA")), std::vector<std::string>{"KEEP.TXT"});
+    EXPECT_EQ(DosFindNext(&record), -kDosNoMoreFiles);
+  }
+}
+
 TEST_F(DosNames, WhatACreateMakesASearchFindsAndWhatASearchShowsOpens) {
   // A host name longer than 8.3 is no DOS name: a create of VERYLONGNAME.TXT makes VERYLONG.TXT,
   // which a search shows, and leaves the host's verylongname.txt alone. A host folder of a

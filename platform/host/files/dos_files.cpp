@@ -60,31 +60,38 @@ int16_t DosSetAttributes(const char* name, uint8_t attribute) noexcept {
 }
 
 int16_t DosDelete(const char* name) noexcept {
-  HostPath path;
-  if (const int16_t error = ResolveNamed(name, path); error != 0) return error;
-  switch (path.kind) {
-    case HostObject::kDevice:
-    case HostObject::kFolder:
-      return -kDosAccessDenied;
-    case HostObject::kLinkInside:
-      if (S_ISDIR(path.target.st_mode)) return -kDosAccessDenied;  // a folder to DOS
-      break;
-    case HostObject::kFile:
-    case HostObject::kOther:
-      if (HostReadOnlyIn(*path.folder, path.name, path.info)) return -kDosAccessDenied;
-      break;
-    default:  // a link that leads out of the drive: only the link goes
-      break;
+  for (int attempt = 0; attempt < kHostResolveAttempts; ++attempt) {
+    HostPath path;
+    if (const int16_t error = ResolveNamed(name, path); error != 0) return error;
+    switch (path.kind) {
+      case HostObject::kDevice:
+      case HostObject::kFolder:
+        return -kDosAccessDenied;
+      case HostObject::kLinkInside:
+        if (S_ISDIR(path.target.st_mode)) return -kDosAccessDenied;  // a folder to DOS
+        break;
+      case HostObject::kFile:
+      case HostObject::kOther:
+        if (HostReadOnlyIn(*path.folder, path.name, path.info)) return -kDosAccessDenied;
+        break;
+      default:  // a link that leads out of the drive: only the link goes
+        break;
+    }
+    // Only a name goes: whatever took it meanwhile, no data of another name changes (and a
+    // folder is not removed by unlinkat without AT_REMOVEDIR).
+    if (unlinkat(path.folder->get(), path.name.c_str(), 0) != 0) {
+      if (errno != ENOENT) return -HostDosError(errno, kDosFileNotFound);
+      // Removed meanwhile (after the search that found it, say): another host name of the DOS
+      // name may still be there, and goes as well; the lookup again tells.
+      path.folder->Changed(path.name, std::string());
+      continue;
+    }
+    path.folder->Changed(path.name, std::string());
+    // No host name that DOS would take for the deleted one stays behind.
+    HostRemoveTwins(path);
+    return 0;
   }
-  // Only a name goes: whatever took it meanwhile, no data of another name changes (and a folder
-  // is not removed by unlinkat without AT_REMOVEDIR).
-  if (unlinkat(path.folder->get(), path.name.c_str(), 0) != 0) {
-    return -HostDosError(errno, kDosFileNotFound);
-  }
-  path.folder->Changed(path.name, std::string());
-  // No host name that DOS would take for the deleted one stays behind.
-  HostRemoveTwins(path);
-  return 0;
+  return -kDosAccessDenied;
 }
 
 int16_t DosRename(const char* from, const char* to) noexcept {
