@@ -31,9 +31,21 @@
 //
 // Host names that fold to one DOS name (vl.exe and VL.EXE, data\a.vla and DATA\A.VLA) are one
 // file to DOS: after a delete of a DOS name no host file folding to it remains, and a create
-// leaves exactly one (HostRemoveTwins). A mount point inside a drive's folder (a bind mount
-// placed by root) is part of the drive, as a network drive is on a DOS machine: ".." climbs out
-// of it to the folder it is mounted in, and nothing keeps a path from crossing it.
+// leaves exactly one (HostRemoveTwins). Folders whose names fold alike (DATA and Data) are one
+// folder: a name is looked for in each (the one the path names first, then the others in byte
+// order), a search lists what they all hold, and a new name goes into the first. A mount point
+// inside a drive's folder (a bind mount placed by root) is part of the drive, as a network drive
+// is on a DOS machine: ".." climbs out of it to the folder it is mounted in, and nothing keeps a
+// path from crossing it.
+//
+// A host failure (a listing that breaks off, a read error, no descriptor left) fails the call
+// that met it with its DOS error (HostFault); it never reads as a name that is not there.
+//
+// Limits. The layer learns of names that another process makes in a folder from the folder's
+// times (host_folders.h): where those times do not change when a name is made (a network drive
+// whose attributes the host caches, NFS's or SMB's attribute cache), a name made by another
+// process is seen only once the layer's own next change of that folder (or its next search)
+// lists it anew; a name another process removed is noticed at the first lookup of it.
 //
 // The first part is for the start-up, tests and tools: map drives, set the current directory,
 // translate paths. The second part is what the DOS service files share.

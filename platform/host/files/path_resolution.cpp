@@ -94,6 +94,38 @@ Lookup FindStep(int drive, HostFolder& folder, const Step& step, bool existing,
   return FindHostName(folder, cut, found, info);
 }
 
+// A name that a folder lacks may be in a folder beside it whose name folds to the same DOS name
+// (Data beside DATA): to DOS they are one folder. The other spellings are tried in byte order,
+// and the one that holds the name becomes the folder walked, under its own host name.
+Lookup FindInTwins(int drive, HostPath& out, HostFolderRef& folder, const Step& step,
+                   bool existing, std::string& found, struct stat& info) {
+  const std::vector<std::string>* spellings =
+      out.parent->NamesFor(HostFoldedName(out.folderName), false);
+  if (spellings == nullptr || spellings->size() < 2) return Absent();
+  const std::vector<std::string> twins = *spellings;  // the lookups below may renew the index
+  for (const std::string& twin : twins) {
+    struct stat twinInfo = {};
+    if (twin == out.folderName ||
+        fstatat(out.parent->get(), twin.c_str(), &twinInfo, AT_SYMLINK_NOFOLLOW) != 0 ||
+        !S_ISDIR(twinInfo.st_mode)) {
+      continue;
+    }
+    HostFolderRef other = HostFolderAt(*out.parent, twin, twinInfo);
+    if (other == nullptr) {
+      if (HostFault(errno)) return {false, errno};
+      continue;
+    }
+    const Lookup lookup = FindStep(drive, *other, step, existing, found, info);
+    if (lookup.fault != 0) return lookup;
+    if (!lookup.found) continue;
+    folder = std::move(other);
+    out.folderName = twin;
+    out.names.back() = twin;
+    return lookup;
+  }
+  return Absent();
+}
+
 // The DOS error of a host failure met on the way (positive).
 int16_t FaultError(int error) {
   return HostDosError(error, kDosPathNotFound);
@@ -125,8 +157,11 @@ int16_t Walk(int drive, HostFolderRef start, const std::vector<std::string>& sta
     }
     std::string host;
     struct stat info = {};
-    const Lookup found =
-        FindStep(drive, *folder, step, !last || lookup == HostLookup::kExisting, host, info);
+    const bool existing = !last || lookup == HostLookup::kExisting;
+    Lookup found = FindStep(drive, *folder, step, existing, host, info);
+    if (found.fault == 0 && !found.found && out.parent != nullptr) {
+      found = FindInTwins(drive, out, folder, step, existing, host, info);
+    }
     if (found.fault != 0) return -FaultError(found.fault);
     if (!found.found) {
       if (!last) return -kDosPathNotFound;
