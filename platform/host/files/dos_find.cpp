@@ -120,7 +120,14 @@ bool TakeListing(const std::vector<HostFolderRef>& folders, const char pattern[1
 // the folder cannot be opened; a twin that cannot be is left out unless that is a host failure.
 std::vector<HostFolderRef> FoldersOf(const HostPath& directory) {
   std::vector<HostFolderRef> folders;
-  folders.push_back(HostFolderAdopt(HostOpenFolder(directory)));
+  // The folder the resolution ended in, or the held one of that name, needs no new descriptor.
+  if (directory.kind == HostObject::kFolder && directory.name.empty()) {
+    folders.push_back(directory.folder);
+  } else if (directory.kind == HostObject::kFolder) {
+    folders.push_back(HostFolderAt(*directory.folder, directory.name, directory.info));
+  } else {
+    folders.push_back(HostFolderAdopt(HostOpenFolder(directory)));
+  }
   if (folders.front() == nullptr || directory.kind != HostObject::kFolder ||
       directory.name.empty()) {
     return folders;

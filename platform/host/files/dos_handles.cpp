@@ -90,8 +90,10 @@ int MakeOwn(HandleSlot& slot) {
 
 // Creates name in folder, where nothing of that name is.
 int NewFile(int folder, const std::string& name) {
-  return openat(folder, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY,
-                0666);
+  return HostWithRoom([&] {
+    return openat(folder, name.c_str(),
+                  O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666);
+  });
 }
 
 }  // namespace
@@ -164,8 +166,9 @@ int CreateAt(const HostPath& path, int16_t& error) {
       return fd.Release();
     }
     case HostObject::kFile: {
-      HostFd fd(
-          openat(folder.get(), host, O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+      HostFd fd(HostWithRoom([&] {
+        return openat(folder.get(), host, O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+      }));
       if (!fd.valid()) {
         if (errno == ELOOP) errno = ESTALE;  // a link took the file's place
         return -1;

@@ -56,6 +56,7 @@
 #include <vector>
 
 #include "platform/dos_services.h"
+#include "platform/host/files/host_folders.h"
 
 // Unmaps every drive, makes C: the current drive, closes every open file handle and ends every
 // search. Tests call it between cases.
@@ -68,8 +69,9 @@ bool HostMapDrive(char letter, const char* hostFolder) noexcept;
 std::string HostDriveFolder(int drive);
 // Makes a DOS directory ("D:\WORK", "D:", "\SUB") the current one: selects its drive and sets
 // that drive's current directory. False (and nothing changed) when it is not an existing
-// directory.
-bool HostSetCurrent(const char* dosDirectory) noexcept;
+// directory, when its DOS form would not fit 63 characters (kDosPathNotFound in *error), or on
+// a host failure (its DOS error in *error: kDosTooManyOpenFiles where no descriptor is left).
+bool HostSetCurrent(const char* dosDirectory, int16_t* error = nullptr) noexcept;
 // Where a DOS path leads on the host (its directories must exist, the last name need not), for
 // tests and messages; the DOS services never use such a path. False when the path is malformed,
 // names a missing directory or a device, or leads out of the drive.
@@ -91,12 +93,17 @@ void HostSetCurrentDrive(int drive) noexcept;
 // A drive's folder and current directory, as descriptors (-1 when the drive is not mapped).
 int HostDriveRootFd(int drive) noexcept;
 int HostCurrentFd(int drive) noexcept;
+// The same as held folders (host_folders.h), nullptr when the drive is not mapped: the drive
+// table holds them, so that a path walked from one needs no descriptor of its own.
+HostFolderRef HostDriveRoot(int drive) noexcept;
+HostFolderRef HostCurrentFolder(int drive) noexcept;
 // Whether a drive's folder is the host's root "/" (Z: unless VELOMAR_DRIVE_Z says otherwise).
 bool HostDriveIsHostRoot(int drive) noexcept;
 // The current directory of a drive as host names below its folder.
 const std::vector<std::string>& HostCurrentNames(int drive) noexcept;
-// Makes folderFd (taken over) with those names a drive's current directory; false (and the
-// descriptor closed) when its DOS form would not fit the 64 bytes of function 47h.
+// Makes folderFd (taken over; the held folder of its identity where there is one) with those
+// names a drive's current directory; false (and the descriptor closed) when its DOS form would
+// not fit the 64 bytes of function 47h.
 bool HostSetCurrentFolder(int drive, int folderFd, const std::vector<std::string>& names) noexcept;
 // Names joined with a separator, upper-cased as DOS shows them when asked.
 std::string HostJoinNames(const std::vector<std::string>& names, char separator, bool upper);

@@ -32,13 +32,32 @@ std::vector<HostFolderRef>& Held() {
   return held;
 }
 
+// Every folder object alive, held here or only by a call, a search, a handle or the drive table:
+// one object (one descriptor, one index) a folder.
+std::vector<std::weak_ptr<HostFolder>>& Live() {
+  static std::vector<std::weak_ptr<HostFolder>> live;
+  return live;
+}
+
 bool SameTime(const struct timespec& a, const struct timespec& b) {
   return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
 }
 
-// The held folder of that identity, made the newest. The identity comes from a stat of a live
-// object, and an inode number is not given to another object while a descriptor holds the inode,
-// so a held folder of that identity is that object.
+// Holds folder as the newest. When the cache is full, the oldest folder that nothing else uses
+// goes (one in use stays open anyway, so the cache grows past its size instead).
+void Hold(const HostFolderRef& folder) {
+  auto& held = Held();
+  if (held.size() >= kHeldFolders) {
+    const auto idle = std::find_if(held.begin(), held.end(),
+                                   [](const HostFolderRef& f) { return f.use_count() == 1; });
+    if (idle != held.end()) held.erase(idle);
+  }
+  held.push_back(folder);
+}
+
+// The live folder of that identity, made the newest held. The identity comes from a stat of a
+// live object, and an inode number is not given to another object while a descriptor holds the
+// inode, so a folder of that identity is that object.
 HostFolderRef Find(dev_t device, ino_t inode) {
   auto& held = Held();
   for (auto it = held.rbegin(); it != held.rend(); ++it) {
@@ -50,14 +69,21 @@ HostFolderRef Find(dev_t device, ino_t inode) {
     }
     return found;
   }
+  for (const std::weak_ptr<HostFolder>& weak : Live()) {
+    HostFolderRef found = weak.lock();
+    if (found == nullptr || found->device() != device || found->inode() != inode) continue;
+    Hold(found);
+    return found;
+  }
   return nullptr;
 }
 
 HostFolderRef Keep(HostFd fd, const struct stat& info) {
   auto folder = std::make_shared<HostFolder>(std::move(fd), info);
-  auto& held = Held();
-  if (held.size() >= kHeldFolders) held.erase(held.begin());
-  held.push_back(folder);
+  auto& live = Live();
+  std::erase_if(live, [](const std::weak_ptr<HostFolder>& weak) { return weak.expired(); });
+  live.push_back(folder);
+  Hold(folder);
   return folder;
 }
 
@@ -79,8 +105,15 @@ bool HostFolder::Rebuild() {
   // The times first: a change during the listing shows at the next lookup.
   struct stat now = {};
   if (fstat(fd_.get(), &now) != 0) return false;
-  DIR* dir = HostListFolder(fd_.get());
-  if (dir == nullptr) return false;
+  const int listing = HostWithRoom(
+      [this] { return openat(fd_.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
+  DIR* dir = listing >= 0 ? fdopendir(listing) : nullptr;
+  if (dir == nullptr) {
+    const int error = errno;
+    if (listing >= 0) close(listing);
+    errno = error;
+    return false;
+  }
   // A listing that breaks off (a read error, a network drive's) is no index: what it lacks would
   // pass for absent.
   errno = 0;
@@ -208,20 +241,6 @@ std::vector<std::string> HostFolder::IndexedNames() const {
   return all;
 }
 
-HostFolderRef HostFolderOfFd(int fd) noexcept {
-  struct stat info = {};
-  if (fstat(fd, &info) != 0) return nullptr;
-  try {
-    if (HostFolderRef found = Find(info.st_dev, info.st_ino)) return found;
-    HostFd own(fcntl(fd, F_DUPFD_CLOEXEC, 0));
-    if (!own.valid()) return nullptr;
-    return Keep(std::move(own), info);
-  } catch (...) {
-    errno = ENOMEM;
-    return nullptr;
-  }
-}
-
 HostFolderRef HostFolderAdopt(int fd) noexcept {
   HostFd own(fd);
   struct stat info = {};
@@ -239,8 +258,9 @@ HostFolderRef HostFolderAt(const HostFolder& parent, const std::string& name,
                            const struct stat& info) noexcept {
   try {
     if (HostFolderRef found = Find(info.st_dev, info.st_ino)) return found;
-    HostFd opened(
-        openat(parent.get(), name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    HostFd opened(HostWithRoom([&] {
+      return openat(parent.get(), name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    }));
     struct stat now = {};
     if (!opened.valid() || fstat(opened.get(), &now) != 0) return nullptr;
     if (now.st_dev != info.st_dev || now.st_ino != info.st_ino) {
@@ -284,6 +304,12 @@ void HostForgetSeen() noexcept {
 
 HostFolderRef HostHeldFolder(dev_t device, ino_t inode) noexcept {
   return Find(device, inode);
+}
+
+bool HostLetGoOfIdleFolders() noexcept {
+  const size_t before = Held().size();
+  std::erase_if(Held(), [](const HostFolderRef& folder) { return folder.use_count() == 1; });
+  return Held().size() < before;
 }
 
 void HostForgetFolders() noexcept {

@@ -13,11 +13,15 @@
 //
 // The folders are kept by device and inode, each with one O_PATH descriptor, so that a path
 // walked again (DATA\ for every file removed from it) does not open its folders again: a folder
-// on the way is taken from here when a stat of its name shows the same identity.
+// on the way is taken from here when a stat of its name shows the same identity. A folder has
+// one object while anything uses it (the drive table holds its drives' folders and current
+// directories among them); the most recent ones stay held when unused, and give their
+// descriptors back where the process has none left (HostWithRoom).
 #pragma once
 
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -87,10 +91,8 @@ bool HostReadOnlyIn(const HostFolder& folder, const std::string& name,
 
 using HostFolderRef = std::shared_ptr<HostFolder>;
 
-// The held folder of a descriptor (borrowed, e.g. a drive's folder or current directory).
-// nullptr when it cannot be looked at.
-HostFolderRef HostFolderOfFd(int fd) noexcept;
-// The same, taking over a descriptor just opened (closed when the folder is already held).
+// The folder of a descriptor just opened, taken over (and closed when the folder is held
+// already: the held one is given). nullptr when it cannot be looked at or is no folder.
 HostFolderRef HostFolderAdopt(int fd) noexcept;
 // The folder name in parent, whose stat (not followed) is info, a directory: the held one of that
 // identity, or opened now without following a link and checked to be that one. nullptr (errno
@@ -106,6 +108,18 @@ bool HostTakeSeen(const HostFolder& folder, const std::string& name, struct stat
 void HostForgetSeen() noexcept;
 // For tests: the held folder of that identity, or nullptr.
 HostFolderRef HostHeldFolder(dev_t device, ino_t inode) noexcept;
+// Closes the held folders that nothing else uses (a call, a search, a handle, the drive table);
+// false when there was none.
+bool HostLetGoOfIdleFolders() noexcept;
+// Runs open (a call that makes a descriptor: -1 and errno when it fails). Where the process has
+// no descriptor left (EMFILE, ENFILE), the idle held folders go and open runs once more, so that
+// what the layer keeps for speed never costs a call its descriptor.
+template <class Open>
+int HostWithRoom(Open open) noexcept {
+  const int fd = open();
+  if (fd >= 0 || (errno != EMFILE && errno != ENFILE) || !HostLetGoOfIdleFolders()) return fd;
+  return open();
+}
 // The upper-cased form of a name, the index's key.
 std::string HostFoldedName(const std::string& name);
 // Closes every held folder (HostResetDrives).

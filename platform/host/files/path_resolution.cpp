@@ -255,8 +255,8 @@ int16_t HostResolve(const char* dosPath, HostLookup lookup, HostPath& out) {
   int16_t result = -kDosPathNotFound;
   try {
     result = fromCurrent
-                 ? Walk(drive, HostFolderOfFd(HostCurrentFd(drive)), current, steps, lookup, out)
-                 : Walk(drive, HostFolderOfFd(HostDriveRootFd(drive)), {}, steps, lookup, out);
+                 ? Walk(drive, HostCurrentFolder(drive), current, steps, lookup, out)
+                 : Walk(drive, HostDriveRoot(drive), {}, steps, lookup, out);
   } catch (...) {  // out of memory
     HostForgetSeen();
     out = HostPath{};
@@ -271,9 +271,11 @@ int16_t HostResolve(const char* dosPath, HostLookup lookup, HostPath& out) {
 int HostOpenFolder(const HostPath& path) noexcept {
   if (path.folder == nullptr) return -1;
   if (path.kind == HostObject::kFolder) {
-    if (path.name.empty()) return fcntl(path.folder->get(), F_DUPFD_CLOEXEC, 0);
-    return openat(path.folder->get(), path.name.c_str(),
-                  O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    const int folder = path.folder->get();
+    if (path.name.empty()) return HostWithRoom([&] { return fcntl(folder, F_DUPFD_CLOEXEC, 0); });
+    return HostWithRoom([&] {
+      return openat(folder, path.name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    });
   }
   if (path.kind == HostObject::kLinkInside && S_ISDIR(path.target.st_mode)) {
     return HostFollowLink(path.drive, *path.folder, path.name, O_PATH | O_DIRECTORY);
@@ -287,7 +289,8 @@ int HostOpenTarget(const HostPath& path, int flags, struct stat& opened) noexcep
   const int all = flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
   HostFd fd;
   if (path.folder != nullptr && path.kind == HostObject::kFile) {
-    fd.Reset(openat(path.folder->get(), path.name.c_str(), all | O_NOFOLLOW));
+    fd.Reset(HostWithRoom(
+        [&] { return openat(path.folder->get(), path.name.c_str(), all | O_NOFOLLOW); }));
     if (!fd.valid() && errno == ELOOP) errno = ESTALE;  // a link took the file's place
   } else if (path.folder != nullptr && path.kind == HostObject::kLinkInside &&
              S_ISREG(path.target.st_mode)) {
@@ -310,8 +313,10 @@ int HostOpenTarget(const HostPath& path, int flags, struct stat& opened) noexcep
 
 int HostFollowLink(int drive, const HostFolder& folder, const std::string& name,
                    int flags) noexcept {
-  return HostOpenLinkBeneath(HostDriveRootFd(drive), folder.get(), name.c_str(), flags,
-                             HostDriveIsHostRoot(drive));
+  return HostWithRoom([&] {
+    return HostOpenLinkBeneath(HostDriveRootFd(drive), folder.get(), name.c_str(), flags,
+                               HostDriveIsHostRoot(drive));
+  });
 }
 
 bool HostSameObject(const struct stat& a, const struct stat& b) noexcept {
