@@ -167,6 +167,49 @@ TEST(Faults, AnInstallDirectoryThatCannotBeListedIsNeverTakenForAFreshOne) {
   }
 }
 
+TEST(Faults, TooFewFileDescriptorsAreSaidSoAndNeverTakenForMissingFiles) {
+  SKIP_UNLESS_BUILT();
+  const struct {
+    const char* what;
+    int limit;     // RLIMIT_NOFILE of the run
+    bool upgrade;  // over an older installation in C:\VELOMAR, else a fresh install
+    int exitCode;
+  } cases[] = {
+      // Formerly "too deep for DOS" (8) and "Release file invalid" (10): a search or a folder
+      // that could not be opened passed for one that is not there.
+      {"eight descriptors", 8, false, 200},
+      {"ten descriptors, a fresh install", 10, false, 0},
+      {"ten descriptors, an upgrade", 10, true, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Scenario s;
+    if (c.upgrade) {
+      OldInstallation(s.Path("VELOMAR"));
+      s.Write("INSTALL/VELOMAR.INS", "C:\\INSTALL\r\nC:\\VELOMAR\r\n");
+    }
+    const auto before = FilesOf(s.Path("VELOMAR"));
+    const InstallerRun run =
+        s.Run(c.upgrade ? RepeatInstallKeys() : FreshInstallKeys(), "INSTALL", {}, c.limit);
+    EXPECT_EQ(run.exitCode, c.exitCode) << run.out << run.err;
+    const std::string said = run.out + run.err + FinalScreen(run);
+    EXPECT_EQ(said.find("too deep for DOS"), std::string::npos) << said;
+    EXPECT_EQ(said.find("Release file invalid"), std::string::npos) << said;
+    if (c.exitCode != 0) {
+      EXPECT_NE(run.err.find("too many open files"), std::string::npos) << run.err;
+      EXPECT_TRUE(FilesOf(s.Path("VELOMAR")) == before) << "nothing done";
+      continue;
+    }
+    ExpectProductInstalled(s.Path("VELOMAR"));
+    if (c.upgrade) {
+      EXPECT_NE(said.find("Upgrade to 2208 is complete."), std::string::npos) << said;
+      RecordDamage(Inspect(s.Path("VELOMAR"), before,
+                           {"VELOMAR.AUT", "VELOMAR.INS", "OLD-CFG.ZIP", "VL.EXE", "VL01.151"},
+                           FinalScreen(run)));
+    }
+  }
+}
+
 TEST(Faults, FullDiskDuringExtractionLeavesNoCutOffFile) {
   SKIP_UNLESS_BUILT();
   FullInstallDrive d;
