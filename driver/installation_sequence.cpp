@@ -21,7 +21,9 @@
 
 namespace {
 
-bool IsUpgrade() noexcept { return InstallKind() > kFreshInstall; }
+bool IsUpgrade() noexcept {
+  return InstallKind() > kFreshInstall;
+}
 
 bool Exists(const char* name) noexcept {
   DosFindRecord found;
