@@ -53,6 +53,7 @@ struct OpenFile {
 struct OpenFolder {
   std::string path;
   std::vector<std::pair<std::string, struct stat>> entries;
+  bool listed = false;  // read from
   int failAfter = -1;  // entries delivered before the error; -1: no fault for this listing
   int error = 0;
 };
@@ -91,6 +92,17 @@ void Note(const std::string& line) {
   std::fflush(server.log);
 }
 
+// An event of the plan's log, when it asks for them.
+void Event(const std::string& what, const std::string& path, const std::string& other = "") {
+  if (server.plan.events) Note(what + " " + path + (other.empty() ? "" : " " + other));
+}
+
+// The result of a change, logged as an event when it was made.
+int Changed(int result, const std::string& what, const char* path, const char* other = nullptr) {
+  if (result == 0) Event(what, Relative(path), other != nullptr ? Relative(other) : "");
+  return result;
+}
+
 void* Init(fuse_conn_info*, fuse_config* config) {
   config->use_ino = 1;      // the backing inodes: the layer under test checks identities
   config->hard_remove = 1;  // an unlinked open file goes at once, no .fuse_hidden names
@@ -118,15 +130,15 @@ int MakeNode(const char* path, mode_t mode, dev_t device) {
 }
 
 int MakeDir(const char* path, mode_t mode) {
-  return Result(mkdirat(server.root, At(path).c_str(), mode));
+  return Changed(Result(mkdirat(server.root, At(path).c_str(), mode)), "mkdir", path);
 }
 
 int Unlink(const char* path) {
-  return Result(unlinkat(server.root, At(path).c_str(), 0));
+  return Changed(Result(unlinkat(server.root, At(path).c_str(), 0)), "unlink", path);
 }
 
 int RemoveDir(const char* path) {
-  return Result(unlinkat(server.root, At(path).c_str(), AT_REMOVEDIR));
+  return Changed(Result(unlinkat(server.root, At(path).c_str(), AT_REMOVEDIR)), "rmdir", path);
 }
 
 int SymLink(const char* target, const char* path) {
@@ -134,7 +146,9 @@ int SymLink(const char* target, const char* path) {
 }
 
 int Rename(const char* from, const char* to, unsigned int flags) {
-  return Result(renameat2(server.root, At(from).c_str(), server.root, At(to).c_str(), flags));
+  return Changed(
+      Result(renameat2(server.root, At(from).c_str(), server.root, At(to).c_str(), flags)),
+      "rename", from, to);
 }
 
 int Link(const char* from, const char* to) {
@@ -161,8 +175,13 @@ int Truncate(const char* path, off_t size, fuse_file_info* fi) {
 }
 
 int UTimens(const char* path, const struct timespec times[2], fuse_file_info* fi) {
-  if (fi != nullptr) return Result(futimens(FileOf(fi)->fd, times));
-  return Result(utimensat(server.root, At(path).c_str(), times, AT_SYMLINK_NOFOLLOW));
+  if (fi != nullptr) {
+    const int result = Result(futimens(FileOf(fi)->fd, times));
+    if (result == 0) Event("utimens", FileOf(fi)->path);
+    return result;
+  }
+  return Changed(Result(utimensat(server.root, At(path).c_str(), times, AT_SYMLINK_NOFOLLOW)),
+                 "utimens", path);
 }
 
 // The handle of an opened backing file, with the close fault of its path.
@@ -184,7 +203,8 @@ int Open(const char* path, fuse_file_info* fi) {
 
 int Create(const char* path, mode_t mode, fuse_file_info* fi) {
   const int flags = fi->flags | O_CREAT | O_NOFOLLOW | O_CLOEXEC;
-  return Adopt(path, openat(server.root, At(path).c_str(), flags, mode), fi);
+  return Changed(Adopt(path, openat(server.root, At(path).c_str(), flags, mode), fi), "create",
+                 path);
 }
 
 int Read(const char*, char* buffer, size_t size, off_t offset, fuse_file_info* fi) {
@@ -194,6 +214,7 @@ int Read(const char*, char* buffer, size_t size, off_t offset, fuse_file_info* f
 
 int Write(const char*, const char* buffer, size_t size, off_t offset, fuse_file_info* fi) {
   OpenFile* file = FileOf(fi);
+  if (!file->wrote) Event("write", file->path);  // a handle's first write
   file->wrote = true;
   // Taken but never made: the close reports it.
   if (file->closeError != 0) return static_cast<int>(size);
@@ -221,8 +242,10 @@ int Release(const char*, fuse_file_info* fi) {
 }
 
 int Fsync(const char*, int dataOnly, fuse_file_info* fi) {
-  const int fd = FileOf(fi)->fd;
-  return Result(dataOnly ? fdatasync(fd) : fsync(fd));
+  OpenFile* file = FileOf(fi);
+  const int result = Result(dataOnly ? fdatasync(file->fd) : fsync(file->fd));
+  if (result == 0) Event("fsync", file->path);
+  return result;
 }
 
 int SetXattr(const char* path, const char* name, const char* value, size_t size, int flags) {
@@ -274,14 +297,21 @@ int OpenDir(const char* path, fuse_file_info* fi) {
     delete folder;
     return -error;
   }
+  fi->fh = reinterpret_cast<uint64_t>(folder);
+  return 0;
+}
+
+// A listing begins with the first read from its start (a folder opened only to be synced is
+// none): its number decides its fault.
+void BeginListing(OpenFolder* folder) {
+  if (folder->listed) return;
+  folder->listed = true;
   const int listing = ++server.listings[folder->path];
   for (const ListingFault& fault : server.plan.listings) {
     if (fault.folder != folder->path || listing < fault.fromListing) continue;
     folder->failAfter = fault.entries;
     folder->error = fault.error;
   }
-  fi->fh = reinterpret_cast<uint64_t>(folder);
-  return 0;
 }
 
 // Entry i has the offset i + 1, so that a listing resumes where the reader's buffer was full.
@@ -290,6 +320,7 @@ int OpenDir(const char* path, fuse_file_info* fi) {
 int ReadDir(const char*, void* buffer, fuse_fill_dir_t fill, off_t offset, fuse_file_info* fi,
             fuse_readdir_flags) {
   OpenFolder* folder = FolderOf(fi);
+  BeginListing(folder);
   const size_t count = folder->entries.size();
   for (size_t i = static_cast<size_t>(offset); i < count; ++i) {
     if (folder->failAfter >= 0 && i >= static_cast<size_t>(folder->failAfter)) {
@@ -319,6 +350,7 @@ int FsyncDir(const char*, int dataOnly, fuse_file_info* fi) {
   if (fd < 0) return -errno;
   const int result = Result(dataOnly ? fdatasync(fd) : fsync(fd));
   close(fd);
+  if (result == 0) Event("fsyncdir", path.empty() ? "." : path);
   return result;
 }
 

@@ -46,10 +46,15 @@ std::vector<std::string> FaultPlanArguments(const FaultPlan& plan) {
     arguments.push_back("listing:" + fault.folder + ":" + std::to_string(fault.entries) + ":" +
                         std::to_string(fault.fromListing) + ":" + ErrnoName(fault.error));
   }
+  if (plan.events) arguments.emplace_back("events");
   return arguments;
 }
 
 bool ParseFaultArgument(const std::string& argument, FaultPlan& plan, std::string& error) {
+  if (argument == "events") {
+    plan.events = true;
+    return true;
+  }
   const std::vector<std::string> fields = Fields(argument);
   if (fields.size() == 3 && fields[0] == "close") {
     CloseFault fault{fields[1], ErrnoNamed(fields[2])};

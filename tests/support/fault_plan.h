@@ -27,10 +27,14 @@ struct ListingFault {
 struct FaultPlan {
   std::vector<CloseFault> closes;
   std::vector<ListingFault> listings;
+  // Whether the server also logs what reached it, one event a line: the changes ("create P",
+  // "write P" at a handle's first write, "utimens P", "unlink P", "rename P Q", "mkdir P") and
+  // the syncs ("fsync P", "fsyncdir P"), so that a test can tell what was on the disk when.
+  bool events = false;
 };
 
-// The plan as arguments ("close:PATH:EIO", "listing:FOLDER:2:1:EIO"), and back; false (why in
-// error) for an argument that is none.
+// The plan as arguments ("close:PATH:EIO", "listing:FOLDER:2:1:EIO", "events"), and back; false
+// (why in error) for an argument that is none.
 std::vector<std::string> FaultPlanArguments(const FaultPlan& plan);
 bool ParseFaultArgument(const std::string& argument, FaultPlan& plan, std::string& error);
 // An errno by its name ("EIO"), 0 when it has none; and the name of one.

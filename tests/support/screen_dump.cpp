@@ -150,9 +150,9 @@ InstallerRun RunInstaller(const InstallerOptions& options) {
     dup2(in, 0);
     dup2(out, 1);
     dup2(err, 2);
-    // Only the standard descriptors go along, so that a limit counts what the run opens itself.
-    for (const int extra : {in, out, err})
-      if (extra > 2) close(extra);
+    // Only the standard descriptors go along (none that the test runner left open), so that a
+    // limit counts what the run opens itself.
+    close_range(3, ~0U, 0);
     if (options.descriptorLimit > 0) {
       const struct rlimit limit = {static_cast<rlim_t>(options.descriptorLimit),
                                    static_cast<rlim_t>(options.descriptorLimit)};

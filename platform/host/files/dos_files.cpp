@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "platform/dos_services.h"
+#include "platform/host/files/disk_sync.h"
 #include "platform/host/files/dos_names.h"
 #include "platform/host/files/file_attributes.h"
 #include "platform/host/files/host_drives.h"
@@ -54,6 +55,7 @@ int16_t DosSetAttributes(const char* name, uint8_t attribute) noexcept {
     if (const int16_t error = ResolveNamed(name, path); error != 0) return error;
     bool stale = false;
     const int16_t result = HostSetAttributesOf(path, attribute, stale);
+    if (result == 0 && !S_ISLNK(path.info.st_mode)) HostNoteUnsyncedFile(path.info);
     if (!stale) return result;
   }
   return -kDosAccessDenied;
@@ -87,6 +89,8 @@ int16_t DosDelete(const char* name) noexcept {
       continue;
     }
     path.folder->Changed(path.name, std::string());
+    // A file whose last name went has nothing left to sync.
+    if (!S_ISDIR(path.info.st_mode) && path.info.st_nlink <= 1) HostNoteSyncedFile(path.info);
     // No host name that DOS would take for the deleted one stays behind.
     HostRemoveTwins(path);
     return 0;
@@ -186,15 +190,11 @@ int16_t DosCurrentDir(uint8_t drive, char* buffer64) noexcept {
   return 0;
 }
 
-// Every buffer of the current drive's file system reaches its disk: the folders that the renames
-// and deletes changed, and the files that a child program wrote.
+// Everything changed reaches the disk: the folders that the layer's creates, renames and deletes
+// changed, the files that handles changed without a commit, and what a child program wrote
+// (disk_sync.h). As function 0Dh, it reports nothing.
 void DosResetDisk() noexcept {
-  const int current = HostCurrentFd(HostCurrentDrive());
-  if (current < 0) return;
-  const int folder = openat(current, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (folder < 0) return;
-  (void)syncfs(folder);  // as function 0Dh, it reports nothing
-  close(folder);
+  HostSyncEverything();
 }
 
 int32_t DosFreeSpace(uint8_t drive) noexcept {

@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -43,13 +44,20 @@ bool SameTime(const struct timespec& a, const struct timespec& b) {
   return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
 }
 
+// Held only here: nothing uses it. (One with changes to sync is synced before it goes.)
+bool Idle(const HostFolderRef& folder) {
+  return folder.use_count() == 1;
+}
+
 // Holds folder as the newest. When the cache is full, the oldest folder that nothing else uses
-// goes (one in use stays open anyway, so the cache grows past its size instead).
+// goes, synced first where it must be (one in use stays open anyway, so the cache grows past its
+// size instead).
 void Hold(const HostFolderRef& folder) {
   auto& held = Held();
   if (held.size() >= kHeldFolders) {
-    const auto idle = std::find_if(held.begin(), held.end(),
-                                   [](const HostFolderRef& f) { return f.use_count() == 1; });
+    const auto idle = std::find_if(held.begin(), held.end(), [](const HostFolderRef& f) {
+      return Idle(f) && f->Sync();
+    });
     if (idle != held.end()) held.erase(idle);
   }
   held.push_back(folder);
@@ -165,6 +173,7 @@ const HostFolder::Index* HostFolder::ListNow() {
 }
 
 void HostFolder::Changed(const std::string& removed, const std::string& added) noexcept {
+  unsynced_ = true;
   if (!indexed_) return;
   try {
     if (!removed.empty()) {
@@ -188,6 +197,18 @@ void HostFolder::Changed(const std::string& removed, const std::string& added) n
   // A change behind the layer in the same clock tick as this one would leave no trace in the
   // folder's times, so what the index lacks is no longer taken as absent.
   exact_ = false;
+}
+
+bool HostFolder::Sync() noexcept {
+  if (!unsynced_) return true;
+  // An O_PATH descriptor cannot be synced: a readable one for the while.
+  const int readable =
+      HostWithRoom([this] { return openat(fd_.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
+  if (readable < 0) return false;
+  const bool synced = fsync(readable) == 0 || errno == EINVAL;  // EINVAL: nothing to sync
+  close(readable);
+  if (synced) unsynced_ = false;
+  return synced;
 }
 
 void HostFolder::RemoveTwins(const std::string& name, bool keepName) noexcept {
@@ -307,9 +328,16 @@ HostFolderRef HostHeldFolder(dev_t device, ino_t inode) noexcept {
 }
 
 bool HostLetGoOfIdleFolders() noexcept {
+  // No descriptor is left to sync one with: those with changes to sync stay.
   const size_t before = Held().size();
-  std::erase_if(Held(), [](const HostFolderRef& folder) { return folder.use_count() == 1; });
+  std::erase_if(Held(), [](const HostFolderRef& f) { return Idle(f) && !f->unsynced(); });
   return Held().size() < before;
+}
+
+void HostSyncFolders() noexcept {
+  for (const std::weak_ptr<HostFolder>& weak : Live()) {
+    if (const HostFolderRef folder = weak.lock()) (void)folder->Sync();  // the next reset again
+  }
 }
 
 void HostForgetFolders() noexcept {

@@ -50,8 +50,12 @@ class HostFolder {
   // After a lookup found an indexed name missing: the next lookup lists the folder again.
   void Forget() noexcept { indexed_ = false; }
   // What the layer changed in this folder, so that the index stays current: a name made or
-  // removed (either may be empty).
+  // removed (either may be empty). The folder then has changes to sync (disk_sync.h).
   void Changed(const std::string& removed, const std::string& added) noexcept;
+  // Syncs the folder when the layer changed it since its last sync; false when that failed (the
+  // changes stay to be synced).
+  bool Sync() noexcept;
+  bool unsynced() const noexcept { return unsynced_; }
   // Removes every host name that folds to the same DOS name as name, but name itself when
   // keepName, and folders (never removed here).
   void RemoveTwins(const std::string& name, bool keepName) noexcept;
@@ -75,6 +79,7 @@ class HostFolder {
   struct stat info_;  // identity, and the times of the folder when the index last matched it
   bool indexed_ = false;
   bool exact_ = false;  // listed once the last change had settled: what it lacks is absent
+  bool unsynced_ = false;  // changed by the layer since its last sync
   Index names_;
   struct Noted {
     std::string name;
@@ -108,8 +113,8 @@ bool HostTakeSeen(const HostFolder& folder, const std::string& name, struct stat
 void HostForgetSeen() noexcept;
 // For tests: the held folder of that identity, or nullptr.
 HostFolderRef HostHeldFolder(dev_t device, ino_t inode) noexcept;
-// Closes the held folders that nothing else uses (a call, a search, a handle, the drive table);
-// false when there was none.
+// Closes the held folders that nothing else uses (a call, a search, a handle, the drive table)
+// and that have no changes left to sync; false when there was none.
 bool HostLetGoOfIdleFolders() noexcept;
 // Runs open (a call that makes a descriptor: -1 and errno when it fails). Where the process has
 // no descriptor left (EMFILE, ENFILE), the idle held folders go and open runs once more, so that
@@ -122,5 +127,7 @@ int HostWithRoom(Open open) noexcept {
 }
 // The upper-cased form of a name, the index's key.
 std::string HostFoldedName(const std::string& name);
+// Syncs every live folder that the layer changed since its last sync (the reset, disk_sync.h).
+void HostSyncFolders() noexcept;
 // Closes every held folder (HostResetDrives).
 void HostForgetFolders() noexcept;
