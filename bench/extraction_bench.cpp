@@ -110,7 +110,7 @@ bool ExtractRelease(const std::string& name, const std::string& dosRelease) {
   const std::string out = "C:\\" + name + "OUT";
   ok = ok && HostSetCurrent(out.c_str()) && ExtractAll() == 0 && Installer.BytesToExtract == 0;
   (void)HandleClose(Installer.ReleaseHandle);  // only read: nothing to lose
-  DosResetDisk();  // as before the last screen
+  DosResetDisk();                              // as before the last screen
   return ok;
 }
 

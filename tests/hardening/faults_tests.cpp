@@ -2,8 +2,8 @@
 // the backup, an install drive that turns read-only under the installer, a network drive whose
 // close loses a file or whose listing breaks off (a fault drive, support/fault_drive.h), a
 // release that loses its end after start-up, a command shell that is missing, a folder or a
-// program that fails, and input that ends while a screen waits for a key. Each run must end with its documented outcome,
-// and no file may be lost or left half-written (damage.h).
+// program that fails, and input that ends while a screen waits for a key. Each run must end with
+// its documented outcome, and no file may be lost or left half-written (damage.h).
 #include <gtest/gtest.h>
 #include <sys/mount.h>
 #include <sys/statvfs.h>
@@ -32,7 +32,6 @@ using hardening::FilesOf;
 using hardening::FinalScreen;
 using hardening::Inspect;
 using hardening::RecordDamage;
-
 
 // A command shell stand-in of the test's own: a bash script run for "/c VL EXPORT ..." and
 // "/c PKZIP ...", with the body given.
@@ -129,7 +128,8 @@ TEST(Faults, ACloseThatLosesAFileOnANetworkDriveIsNamedNotCompleted) {
   EXPECT_NE(screen.find("VLHELP.TXT"), std::string::npos) << screen;
   EXPECT_TRUE(u.scenario().Exists("INSTALL/VL2208SL.EXE")) << "the release stays for a repeat";
   RecordDamage(Inspect(u.folder(), u.before(),
-                       {"VELOMAR.AUT", "VELOMAR.INS", "VL.EXE", "VL01.151", "OLD-CFG.ZIP"}, screen));
+                       {"VELOMAR.AUT", "VELOMAR.INS", "VL.EXE", "VL01.151", "OLD-CFG.ZIP"},
+                       screen));
 }
 
 TEST(Faults, AnInstallDirectoryThatCannotBeListedIsNeverTakenForAFreshOne) {
@@ -142,7 +142,8 @@ TEST(Faults, AnInstallDirectoryThatCannotBeListedIsNeverTakenForAFreshOne) {
       // The probe that the directory takes a file needs the listing already.
       {"every listing breaks off", {"VELOMAR", 3, 1, EIO}, "\"D:\\VELOMAR\" cannot be created"},
       // The probe passes on the first listing; the search for VL.EXE meets the fault.
-      {"listings after the first break off", {"VELOMAR", 3, 2, EIO},
+      {"listings after the first break off",
+       {"VELOMAR", 3, 2, EIO},
        "\"D:\\VELOMAR\" cannot be read"},
   };
   for (const auto& c : cases) {

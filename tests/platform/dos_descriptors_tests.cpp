@@ -199,11 +199,13 @@ TEST_F(DosDescriptors, NoDescriptorLeftIsTooManyOpenFilesNeverNotFound) {
       {"open a lower-case name", [] { return Closing(DosOpen("LOWER\\NAME.TXT", 0x40)); }},
       {"open below a folder", [] { return Closing(DosOpen("LOWER\\DEEP\\INNER.TXT", 0x40)); }},
       {"create", [] { return Closing(DosCreate("LOWER\\NEW.TXT", kAttrArchive)); }},
-      {"search", [] {
+      {"search",
+       [] {
          DosFindRecord record;
          return DosFindFirst("LOWER\\*.*", 0, &record);
        }},
-      {"search the current directory", [] {
+      {"search the current directory",
+       [] {
          DosFindRecord record;
          return DosFindFirst("*.*", 0, &record);
        }},

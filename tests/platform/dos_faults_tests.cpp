@@ -48,8 +48,8 @@ class DosFaults : public ::testing::Test {
 TEST_F(DosFaults, ACloseThatLostTheWritesReportsItsError) {
   const struct {
     const char* name;
-    int error;        // what the drive's close reports; 0: nothing
-    int16_t result;   // what DosClose answers
+    int error;       // what the drive's close reports; 0: nothing
+    int16_t result;  // what DosClose answers
   } cases[] = {
       {"EIO.DAT", EIO, -kDosNotReady},
       {"NOSPACE.DAT", ENOSPC, -kDosAccessDenied},
@@ -95,15 +95,18 @@ TEST_F(DosFaults, AListingThatBreaksOffFailsTheCallThatNeededIt) {
     const char* what;
     int16_t (*call)();
   } calls[] = {
-      {"search", [] {
+      {"search",
+       [] {
          DosFindRecord record;
          return DosFindFirst("LOW\\*.*", 0, &record);
        }},
-      {"search for one name", [] {
+      {"search for one name",
+       [] {
          DosFindRecord record;
          return DosFindFirst("LOW\\VL.EXE", kAttrArchive, &record);
        }},
-      {"search below it", [] {
+      {"search below it",
+       [] {
          DosFindRecord record;
          return DosFindFirst("LOW\\SUB\\*.VL?", 0, &record);
        }},

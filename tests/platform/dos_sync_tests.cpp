@@ -86,23 +86,30 @@ TEST_F(DosSync, AResetSyncsEachFolderTheLayerChangedOnce) {
     Syncs syncs;  // the reset's, in the order of the folders' first use
   } cases[] = {
       {"nothing", [] {}, {}},
-      {"a file read", [] {
+      {"a file read",
+       [] {
          const int16_t handle = DosOpen("A\\OLD.TXT", kAccessReadDenyNone);
          EXPECT_EQ(DosClose(handle), 0);
-       }, {}},
+       },
+       {}},
       {"a delete", [] { EXPECT_EQ(DosDelete("A\\GOES.TXT"), 0); }, {"fsyncdir A"}},
-      {"a move to another folder", [] { EXPECT_EQ(DosRename("A\\MOVES.TXT", "B\\MOVES.TXT"), 0); },
+      {"a move to another folder",
+       [] { EXPECT_EQ(DosRename("A\\MOVES.TXT", "B\\MOVES.TXT"), 0); },
        {"fsyncdir A", "fsyncdir B"}},
       {"a new folder", [] { EXPECT_EQ(DosMakeDir("C\\SUB"), 0); }, {"fsyncdir C"}},
-      {"a file made and committed", [] {
+      {"a file made and committed",
+       [] {
          const int16_t handle = DosCreate("B\\DONE.TXT", kAttrArchive);
          EXPECT_EQ(DosCommitFile(handle), 0);
          EXPECT_EQ(DosClose(handle), 0);
-       }, {}},
-      {"a file made and only closed", [] {
+       },
+       {}},
+      {"a file made and only closed",
+       [] {
          const int16_t handle = DosCreate("C\\OPEN.TXT", kAttrArchive);
          EXPECT_EQ(DosClose(handle), 0);
-       }, {"fsyncdir C"}},
+       },
+       {"fsyncdir C"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);

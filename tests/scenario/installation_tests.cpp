@@ -395,8 +395,7 @@ TEST(Upgrade, WhatTheLastScreenCallsInstalledIsOnTheDiskWhenItSaysSo) {
   WriteHostText(folder + "/VL01.151", "old overlay");
   Scenario s;
   s.Write("INSTALL/VELOMAR.INS", "C:\\INSTALL\r\nD:\\VELOMAR\r\n");
-  const InstallerRun run =
-      s.Run(RepeatInstallKeys(), "INSTALL", {{"VELOMAR_DRIVE_D", d.folder()}});
+  const InstallerRun run = s.Run(RepeatInstallKeys(), "INSTALL", {{"VELOMAR_DRIVE_D", d.folder()}});
   ASSERT_EQ(run.exitCode, 0) << run.err;
   const ScreenDump* last = ExitScreen(run.screens);
   ASSERT_NE(last, nullptr) << run.screensError;

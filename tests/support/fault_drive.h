@@ -58,11 +58,11 @@ class FaultDrive {
 
 // Skips the test where this machine cannot have a fault drive, unless VELOMAR_REQUIRE_FUSE is
 // set (the test script sets it); a drive that could be had but did not mount fails the test.
-#define SKIP_UNLESS_FAULT_DRIVE(drive)                                                   \
-  do {                                                                                   \
-    if ((drive).mounted()) break;                                                        \
-    const std::string missing_fuse_ = FaultDrive::Missing();                             \
-    if (!missing_fuse_.empty() && std::getenv("VELOMAR_REQUIRE_FUSE") == nullptr)        \
-      GTEST_SKIP() << missing_fuse_ << " is missing";                                    \
-    FAIL() << "no fault drive: " << (drive).why();                                       \
+#define SKIP_UNLESS_FAULT_DRIVE(drive)                                            \
+  do {                                                                            \
+    if ((drive).mounted()) break;                                                 \
+    const std::string missing_fuse_ = FaultDrive::Missing();                      \
+    if (!missing_fuse_.empty() && std::getenv("VELOMAR_REQUIRE_FUSE") == nullptr) \
+      GTEST_SKIP() << missing_fuse_ << " is missing";                             \
+    FAIL() << "no fault drive: " << (drive).why();                                \
   } while (false)

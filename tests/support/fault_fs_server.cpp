@@ -54,7 +54,7 @@ struct OpenFolder {
   std::string path;
   std::vector<std::pair<std::string, struct stat>> entries;
   bool listed = false;  // read from
-  int failAfter = -1;  // entries delivered before the error; -1: no fault for this listing
+  int failAfter = -1;   // entries delivered before the error; -1: no fault for this listing
   int error = 0;
 };
 
@@ -345,8 +345,8 @@ int ReleaseDir(const char*, fuse_file_info* fi) {
 
 int FsyncDir(const char*, int dataOnly, fuse_file_info* fi) {
   const std::string& path = FolderOf(fi)->path;
-  const int fd = openat(server.root, path.empty() ? "." : path.c_str(),
-                        O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const int fd =
+      openat(server.root, path.empty() ? "." : path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return -errno;
   const int result = Result(dataOnly ? fdatasync(fd) : fsync(fd));
   close(fd);
@@ -419,8 +419,8 @@ int main(int argc, char** argv) {
 
   // The mount's source names this server, so that a mount whose server is gone can be told
   // from another's (support/fault_drive.cpp).
-  const std::string options = "-ofsname=velomar-faults-" + std::to_string(getpid()) +
-                              ",subtype=velomar-faults";
+  const std::string options =
+      "-ofsname=velomar-faults-" + std::to_string(getpid()) + ",subtype=velomar-faults";
   char* arguments[] = {argv[0], const_cast<char*>(options.c_str()), nullptr};
   fuse_args args = FUSE_ARGS_INIT(2, arguments);
   const fuse_operations ops = Operations();

@@ -55,9 +55,8 @@ bool Idle(const HostFolderRef& folder) {
 void Hold(const HostFolderRef& folder) {
   auto& held = Held();
   if (held.size() >= kHeldFolders) {
-    const auto idle = std::find_if(held.begin(), held.end(), [](const HostFolderRef& f) {
-      return Idle(f) && f->Sync();
-    });
+    const auto idle = std::find_if(held.begin(), held.end(),
+                                   [](const HostFolderRef& f) { return Idle(f) && f->Sync(); });
     if (idle != held.end()) held.erase(idle);
   }
   held.push_back(folder);
@@ -113,8 +112,8 @@ bool HostFolder::Rebuild() {
   // The times first: a change during the listing shows at the next lookup.
   struct stat now = {};
   if (fstat(fd_.get(), &now) != 0) return false;
-  const int listing = HostWithRoom(
-      [this] { return openat(fd_.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
+  const int listing =
+      HostWithRoom([this] { return openat(fd_.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
   DIR* dir = listing >= 0 ? fdopendir(listing) : nullptr;
   if (dir == nullptr) {
     const int error = errno;

@@ -78,7 +78,7 @@ class HostFolder {
   HostFd fd_;
   struct stat info_;  // identity, and the times of the folder when the index last matched it
   bool indexed_ = false;
-  bool exact_ = false;  // listed once the last change had settled: what it lacks is absent
+  bool exact_ = false;     // listed once the last change had settled: what it lacks is absent
   bool unsynced_ = false;  // changed by the layer since its last sync
   Index names_;
   struct Noted {

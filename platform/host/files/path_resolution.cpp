@@ -30,10 +30,16 @@ struct Lookup {
   int fault = 0;
 };
 
-Lookup Found() { return {true, 0}; }
-Lookup Absent() { return {false, 0}; }
+Lookup Found() {
+  return {true, 0};
+}
+Lookup Absent() {
+  return {false, 0};
+}
 // A stat of the name that failed: not there (or not for DOS to reach), or a fault.
-Lookup StatFailed() { return {false, HostFault(errno) ? errno : 0}; }
+Lookup StatFailed() {
+  return {false, HostFault(errno) ? errno : 0};
+}
 
 // The host name in a folder that a name stands for, through the folder's index: the same
 // spelling when it is there, else the first case-insensitive match in byte order, so that the
@@ -74,8 +80,8 @@ bool IsFolderOrLinkToOne(int drive, const HostFolder& folder, const std::string&
 // before (the current directory's) must match exactly. An existing object may also be named in
 // its exact host spelling, as the program's own path is (host names kept as they are); what is
 // made anew always gets the 8.3 form.
-Lookup FindStep(int drive, HostFolder& folder, const Step& step, bool existing,
-                std::string& found, struct stat& info) {
+Lookup FindStep(int drive, HostFolder& folder, const Step& step, bool existing, std::string& found,
+                struct stat& info) {
   if (step.found) {
     found = step.name;
     if (fstatat(folder.get(), step.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0) return Found();
@@ -97,8 +103,8 @@ Lookup FindStep(int drive, HostFolder& folder, const Step& step, bool existing,
 // A name that a folder lacks may be in a folder beside it whose name folds to the same DOS name
 // (Data beside DATA): to DOS they are one folder. The other spellings are tried in byte order,
 // and the one that holds the name becomes the folder walked, under its own host name.
-Lookup FindInTwins(int drive, HostPath& out, HostFolderRef& folder, const Step& step,
-                   bool existing, std::string& found, struct stat& info) {
+Lookup FindInTwins(int drive, HostPath& out, HostFolderRef& folder, const Step& step, bool existing,
+                   std::string& found, struct stat& info) {
   const std::vector<std::string>* spellings =
       out.parent->NamesFor(HostFoldedName(out.folderName), false);
   if (spellings == nullptr || spellings->size() < 2) return Absent();
@@ -254,9 +260,8 @@ int16_t HostResolve(const char* dosPath, HostLookup lookup, HostPath& out) {
   }
   int16_t result = -kDosPathNotFound;
   try {
-    result = fromCurrent
-                 ? Walk(drive, HostCurrentFolder(drive), current, steps, lookup, out)
-                 : Walk(drive, HostDriveRoot(drive), {}, steps, lookup, out);
+    result = fromCurrent ? Walk(drive, HostCurrentFolder(drive), current, steps, lookup, out)
+                         : Walk(drive, HostDriveRoot(drive), {}, steps, lookup, out);
   } catch (...) {  // out of memory
     HostForgetSeen();
     out = HostPath{};
