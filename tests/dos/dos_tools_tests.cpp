@@ -216,7 +216,27 @@ TEST(DosTools, StandInsLogAppendAndTypeExit) {
   ASSERT_TRUE(run.started) << run.log;
   EXPECT_TRUE(run.endedInTime) << "the typed EXIT did not end DOSBox\n" << run.log;
   EXPECT_EQ(dos.Read("RAN.LOG"), "EARLIER\r\nPKZIP BACKUP.ZIP VL.EXE\r\nVL\r\n");
-  EXPECT_EQ(dos.Read("BACKUP.ZIP"), "zip\r\n");
+  EXPECT_EQ(dos.Read("BACKUP.ZIP"), "zip\r\n" + dos.Read("VL.EXE"));
+}
+
+// The VL stand-in's export ends with the first line of what follows its image in its own file,
+// so that copies with a line appended tell which program exported; the PKZIP stand-in's archive
+// holds the bytes of every file its patterns find, a folder before a pattern kept.
+TEST(DosTools, StandInsSayWhichProgramExportedAndArchiveWhatTheyFind) {
+  SKIP_UNLESS_EMULATOR(DosEmulator::kDosBox);
+  DosBoxSession dos;
+  const std::string standIn = ReadHostText(VELOMAR_BINARY_DIR "/tests/dos/STANDIN.COM");
+  dos.Write("OLD/VL.EXE", standIn + "old 2207\r\nnot this line\r\n");
+  dos.Write("NEW/VL.EXE", standIn + "new 2208" + std::string(300, '\0'));
+  dos.CopyProgram("STANDIN.COM", "PKZIP.EXE");
+  dos.Write("CFG/A.DSI", "modem settings");
+  dos.Write("CFG/B.TXT", "not archived");
+  const DosBoxRun run = dos.Run({"OLD\\VL EXPORT OLD.AUT", "NEW\\VL EXPORT NEW.AUT",
+                                 "PKZIP BACKUP.ZIP OLD.AUT CFG\\*.DSI NOSUCH.*"});
+  ASSERT_TRUE(run.endedInTime) << run.log;
+  EXPECT_EQ(dos.Read("OLD.AUT"), "exported\r\nold 2207\r\n");
+  EXPECT_EQ(dos.Read("NEW.AUT"), "exported\r\nnew 2208\r\n");
+  EXPECT_EQ(dos.Read("BACKUP.ZIP"), "zip\r\nexported\r\nold 2207\r\nmodem settings");
 }
 
 // The DOSBox-X runner: settings reach the emulator (the processor it emulates, as CPUTYPE
