@@ -10,6 +10,7 @@
 #include "platform/crt.h"
 #include "platform/dos_services.h"
 #include "platform/far_blocks.h"
+#include "platform/keyboard.h"
 #include "platform/video.h"
 #include "screen/directory_prompts.h"
 #include "screen/screen_primitives.h"
@@ -20,7 +21,9 @@
 
 namespace {
 
-bool IsUpgrade() noexcept { return InstallKind() > kFreshInstall; }
+bool IsUpgrade() noexcept {
+  return InstallKind() > kFreshInstall;
+}
 
 bool Exists(const char* name) noexcept {
   DosFindRecord found;
@@ -36,7 +39,9 @@ void ShrinkProgressScreen() noexcept {
 void FinishFreshInstall() noexcept {
   CrtGotoXYAbs(1, 23);
   CursorOff();
-  // The command interpreter reads these as typed input once the installer has ended.
+  // The command interpreter reads these as typed input once the installer has ended; a break key
+  // typed during extraction would make it throw them away.
+  KeyboardDropBreakKeys();
   CrtStuffKeyboard("VL\r");
 }
 
@@ -71,6 +76,7 @@ void FinishUpgrade() noexcept {
     CrtWrite(name);
     first = false;
   }
+  CrtWriteLn(Text());
   CursorOn();
   DosExit(kRefusalExitCode);
 }
@@ -111,6 +117,8 @@ void RunInstallation() noexcept {
   // After a failed extraction the release file stays, so that the installation can be repeated.
   if (failed == 0) RemoveStaleFiles();
   SaveRememberedDirs();
+  // What the final screen calls installed is on the disk when it says so.
+  DosResetDisk();
   ShrinkProgressScreen();
   if (failed != 0) FinishIncomplete(failed);
   if (IsUpgrade()) {

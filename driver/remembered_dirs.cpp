@@ -2,6 +2,7 @@
 
 #include "driver/file_services.h"
 #include "driver/installer_state.h"
+#include "platform/dos_services.h"
 
 namespace {
 
@@ -12,12 +13,13 @@ constexpr uint8_t kCtrlZ = 0x1A;
 // Reads a text file a small block at a time, as the runtime's text files do.
 struct TextReader {
   int16_t handle = -1;
-  uint8_t block[128] = {};
+  uint8_t block[128];  // filled before it is read
   uint16_t filled = 0;
   uint16_t next = 0;
 
-  // The next character without taking it; false at the end of the data.
-  bool Peek(uint8_t& c) noexcept {
+  // The next character without taking it; false at the end of the data. Called from every
+  // test of the text, so kept out of line: the MS-DOS program is short of room.
+  [[gnu::noinline]] bool Peek(uint8_t& c) noexcept {
     if (next == filled) {
       filled = HandleRead(handle, sizeof block, block);
       next = 0;
@@ -35,45 +37,88 @@ struct TextReader {
   }
 
   // The characters up to a carriage return or Ctrl-Z, at most 255 of them; the rest of the line,
-  // the carriage return and one line feed directly after it are skipped.
-  Text ReadLine() noexcept {
+  // the carriage return and one line feed directly after it are skipped. ended tells whether the
+  // line ended with a carriage return and a line feed.
+  Text ReadLine(bool& ended) noexcept {
     Text line;
     uint8_t c;
     while (Peek(c) && c != kCarriageReturn && c != kCtrlZ) {
       line.Push(c);
       Take();
     }
+    ended = false;
     if (Peek(c) && c == kCarriageReturn) {
       Take();
-      if (Peek(c) && c == kLineFeed) Take();
+      if (Peek(c) && c == kLineFeed) {
+        Take();
+        ended = true;
+      }
     }
     return line;
   }
 };
 
-void WriteLine(int16_t handle, const Text& line) noexcept {
+// Reads the file by the line rules over the two directories (a line that is there replaces its
+// directory): -1 when it cannot be opened, 1 when it holds the two lines whole (each ends with
+// its line end and nothing follows) and 0 for anything else, such as what a power cut left
+// part-written.
+int ReadDirs(const char* name, Text& releaseDir, Text& installDir) noexcept {
+  TextReader reader;
+  reader.handle = HandleOpenForReading(name);
+  if (reader.handle < 0) return -1;
+  bool whole = false;
+  if (!reader.AtEnd()) {
+    bool first;
+    releaseDir = reader.ReadLine(first);
+    if (!reader.AtEnd()) {
+      installDir = reader.ReadLine(whole);
+      whole = whole && first && reader.AtEnd();
+    }
+  }
+  (void)HandleClose(reader.handle);  // only read
+  return whole ? 1 : 0;
+}
+
+bool WriteLine(int16_t handle, const Text& line) noexcept {
   static const uint8_t kLineEnd[2] = {kCarriageReturn, kLineFeed};
-  // What a full disk keeps out is missing at the next start, where a missing line keeps its
-  // default.
-  (void)HandleWrite(handle, line.length, line.chars);
-  (void)HandleWrite(handle, sizeof kLineEnd, kLineEnd);
+  return HandleWrite(handle, line.length, line.chars) == line.length &&
+         HandleWrite(handle, sizeof kLineEnd, kLineEnd) == sizeof kLineEnd;
 }
 
 }  // namespace
 
 void LoadRememberedDirs() noexcept {
-  TextReader reader;
-  reader.handle = HandleOpenForReading(kRememberedDirsName);
-  if (reader.handle < 0) return;
-  if (!reader.AtEnd()) Installer.ReleaseDir = reader.ReadLine();
-  if (!reader.AtEnd()) Installer.InstallDir = reader.ReadLine();
-  (void)HandleClose(reader.handle);  // only read
+  if (ReadDirs(kRememberedDirsName, Installer.ReleaseDir, Installer.InstallDir) >= 0) return;
+  // Only the new file stands where a run was cut between putting the old one away and the new
+  // one in its place; it counts when it is whole.
+  Text releaseDir = Installer.ReleaseDir;
+  Text installDir = Installer.InstallDir;
+  if (ReadDirs(kPendingDirsName, releaseDir, installDir) > 0) {
+    Installer.ReleaseDir = releaseDir;
+    Installer.InstallDir = installDir;
+  }
 }
 
+// The file is never written in place, where a power cut would leave it empty or cut off: the new
+// content goes into the pending file, is committed to the disk, and then takes the old one's
+// place (MS-DOS renames onto no existing name, so the old one goes first). One that already
+// holds the two directories is left as it is.
 void SaveRememberedDirs() noexcept {
-  const int16_t handle = HandleCreate(kRememberedDirsName);
+  Text releaseDir;
+  Text installDir;
+  if (ReadDirs(kRememberedDirsName, releaseDir, installDir) > 0 &&
+      releaseDir == Installer.ReleaseDir && installDir == Installer.InstallDir)
+    return;
+  const int16_t handle = HandleCreate(kPendingDirsName);
   if (handle < 0) return;
-  WriteLine(handle, Installer.ReleaseDir);
-  WriteLine(handle, Installer.InstallDir);
-  (void)HandleClose(handle);
+  bool whole = WriteLine(handle, Installer.ReleaseDir) && WriteLine(handle, Installer.InstallDir);
+  whole = HandleCommit(handle) == 0 && whole;
+  whole = HandleClose(handle) == 0 && whole;
+  // A file that a full disk or a failing drive kept short never replaces a whole one.
+  if (whole) {
+    (void)DosDelete(kRememberedDirsName);  // often there is none
+    whole = DosRename(kPendingDirsName, kRememberedDirsName) == 0;
+  }
+  if (!whole) (void)DosDelete(kPendingDirsName);
+  DosResetDisk();
 }

@@ -3,6 +3,8 @@
 #pragma once
 
 constexpr const char* kRememberedDirsName = "VELOMAR.INS";
+// The new content, until it takes VELOMAR.INS's place.
+constexpr const char* kPendingDirsName = "VELOMAR.IN$";
 
 void LoadRememberedDirs() noexcept;
 void SaveRememberedDirs() noexcept;

@@ -3,18 +3,29 @@
 #include "driver/file_services.h"
 #include "driver/installer_state.h"
 #include "payload/release_layout.h"
+#include "payload/release_names.h"
 #include "payload/unscramble.h"
 #include "platform/dos_services.h"
 #include "screen/screen_primitives.h"
 
 namespace {
 
-// Gives the file the release's date and time. A failure leaves the time of its creation.
-void StampFile(const char* name) noexcept {
+// The name an entry is written under: its own, but the program's pending one.
+const char* OutputName(int entry) noexcept {
+  return entry == kInstalledProgramEntry ? kPendingProgramName : BuiltInFileName(entry);
+}
+
+// Gives the file the release's date and time, and commits it: MS-DOS keeps directory entries and
+// the allocation table in its buffers, where a power cut would lose a file that the gauge has
+// long passed. A failed stamp leaves the time of its creation; false when the commit failed, so
+// that the file may not be on the disk as written.
+bool StampFile(const char* name) noexcept {
   const int16_t handle = HandleOpen(name);
-  if (handle < 0) return;
+  if (handle < 0) return true;
   (void)DosSetFileDateTime(handle, kReleaseDatePacked, kReleaseTimePacked);  // the contents stand
-  (void)HandleClose(handle);
+  const bool committed = HandleCommit(handle) == 0;
+  (void)HandleClose(handle);  // committed already
+  return committed;
 }
 
 }  // namespace
@@ -27,9 +38,13 @@ void StampFile(const char* name) noexcept {
 // looking like one that came out whole (with the release's date), and its room goes back to the
 // files that follow. What follows is read and counted the same way. A short read (a release that
 // lost its end) keeps what was read, every byte in its place; an entry whose place cannot be
-// reached reads as one past the end, so its file comes out empty.
+// reached reads as one past the end, so its file comes out empty. A read or a close that fails,
+// or a commit, removes the file as a short write does.
 bool ExtractEntry(int entry) noexcept {
-  const char* name = BuiltInFileName(entry);
+  return ExtractEntryAs(entry, BuiltInFileName(entry));
+}
+
+bool ExtractEntryAs(int entry, const char* name) noexcept {
   const uint8_t key = EntryKey(entry);
   BufferByte* buffer = TransferBuffer();
 
@@ -45,7 +60,11 @@ bool ExtractEntry(int entry) noexcept {
                            : remainder > 0                 ? static_cast<uint16_t>(remainder)
                                                            : 0;
     remainder -= chunk;
-    const uint16_t n = reading ? HandleRead(Installer.ReleaseHandle, chunk, buffer) : 0;
+    // A read that fails (a disk error, not the end of the file) gives nothing that may be
+    // written: the file goes as after a short write.
+    const int32_t got = reading ? DosRead(Installer.ReleaseHandle, chunk, buffer) : 0;
+    if (got < 0) writing = false;
+    const uint16_t n = got < 0 ? 0 : static_cast<uint16_t>(got);
     if (n != chunk) whole = false;
     Unscramble(buffer, n, key);
     uint16_t written = 0;
@@ -60,13 +79,11 @@ bool ExtractEntry(int entry) noexcept {
   } while (remainder > 0);
 
   if (output >= 0) {
-    (void)HandleClose(output);
-    // Created but no longer written: cut off.
-    if (!writing) {
-      (void)DosDelete(name);  // the entry is reported either way
-    } else {
-      StampFile(name);
-    }
+    // A close that fails may have lost what was written (a network drive says so only here),
+    // and so may a commit.
+    if (HandleClose(output) != 0 || (writing && !StampFile(name))) writing = whole = false;
+    // Created but not written whole: cut off.
+    if (!writing) (void)DosDelete(name);  // the entry is reported either way
   }
   return whole;
 }
@@ -74,6 +91,16 @@ bool ExtractEntry(int entry) noexcept {
 EntrySet ExtractAll() noexcept {
   EntrySet failed = 0;
   for (int entry = 1; entry <= kEntryCount; ++entry)
-    if (!ExtractEntry(entry)) failed |= EntrySet{1} << (entry - 1);
+    if (!ExtractEntryAs(entry, OutputName(entry))) failed |= EntrySet{1} << (entry - 1);
+  // The program goes in place last, as extraction left it, over a VL.EXE only where MS-DOS would
+  // have created one over it. Where it cannot (a read-only VL.EXE that the upgrade could not
+  // remove), the one there stays and the entry is reported.
+  constexpr uint8_t kKeptFromCreate = kAttrReadOnly | kAttrHidden | kAttrSystem | kAttrDirectory;
+  const int16_t there = DosGetAttributes(kInstalledProgramName);
+  if ((there >= 0 && ((there & kKeptFromCreate) != 0 || DosDelete(kInstalledProgramName) != 0)) ||
+      DosRename(kPendingProgramName, kInstalledProgramName) != 0) {
+    (void)DosDelete(kPendingProgramName);  // reported either way
+    failed |= EntrySet{1} << (kInstalledProgramEntry - 1);
+  }
   return failed;
 }

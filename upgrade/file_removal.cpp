@@ -1,5 +1,6 @@
 #include "upgrade/file_removal.h"
 
+#include "payload/release_names.h"
 #include "platform/dos_services.h"
 #include "screen/text_helpers.h"
 
@@ -13,9 +14,10 @@ void DeleteFile(const char* name) noexcept {
   (void)DosDelete(name);
 }
 
-// The old program files go before extraction; step 1 is the program the export just ran.
+// The old program files go before extraction. VL.EXE, the program the export just ran and the
+// mark of an installation, goes last: a run cut short before it still finds an upgrade to finish.
 const char* const kReplacedFiles[] = {
-    "VL.EXE", "VLMAILER.EXE", "VLMAILER.OVR", "VLEDIT.EXE", "VLEDIT.OVR", "VLUTIL.EXE",
+    "VLMAILER.EXE", "VLMAILER.OVR", "VLEDIT.EXE", "VLEDIT.OVR", "VLUTIL.EXE",
 };
 const char* const kReplacedGroups[] = {
     "VL00*.1*", "VL01*.1*", "VL02*.1*", "VL03*.1*", "VL04*.1*", "VL05*.1*", "DATA\\*.VL?",
@@ -47,6 +49,10 @@ void RemoveMatching(const Text& pattern) noexcept {
 void RemoveReplacedFiles() noexcept {
   for (const char* name : kReplacedFiles) DeleteFile(name);
   for (const char* pattern : kReplacedGroups) RemoveMatching(pattern);
+  DeleteFile(kInstalledProgramName);
+  // On the disk before extraction reuses the room: a directory entry left in MS-DOS's buffers
+  // would still name clusters that new files then hold.
+  DosResetDisk();
 }
 
 void RemoveStaleFiles() noexcept {

@@ -2,8 +2,10 @@
 
 #include "driver/installer_state.h"
 #include "payload/release_layout.h"
+#include "payload/release_names.h"
 #include "platform/dos_services.h"
 #include "screen/screen_primitives.h"
+#include "upgrade/loadable_program.h"
 
 namespace {
 
@@ -20,8 +22,10 @@ void RunThroughShell(const Text& commandTail) noexcept {
 }
 
 // The installed product writes its own configuration out; the old VL.EXE must still be there.
+// One that MS-DOS could not load whole is not run: the export then does nothing, as when there
+// is no VL at all.
 void ExportConfiguration() noexcept {
-  RunThroughShell("/c VL EXPORT VELOMAR.AUT >NUL");
+  if (IsLoadableProgram(kInstalledProgramName)) RunThroughShell("/c VL EXPORT VELOMAR.AUT >NUL");
 }
 
 }  // namespace
@@ -51,6 +55,9 @@ void BackupConfiguration(const Text& archiveName, const Text& fileList) noexcept
   } else {
     (void)DosRename(kSetAsideName, archive);
   }
+  // The archive that the archiver made, and the earlier one gone, are on the disk before the
+  // old program files go.
+  DosResetDisk();
 }
 
 void ShowProgressScreen() noexcept {

@@ -48,11 +48,11 @@ foreach(layer ${dos_core_layers})
 endforeach()
 list(SORT dos_sources)
 
-# Size first (the executable must stay under the release's trailer), no unwinding, no
-# thread-safe statics or atexit (nothing is destroyed), every function and datum in a section of
-# its own so that the linker keeps only what is called.
+# Size first (the executable must stay under the release's trailer; arguments in registers), no
+# unwinding, no thread-safe statics or atexit (nothing is destroyed), every function and datum in
+# a section of its own so that the linker keeps only what is called.
 set(dos_flags
-  -m16 -march=i386 -Oz -ffreestanding -nostdinc -isystem ${dos_resource_dir}/include
+  -m16 -march=i386 -Oz -mregparm=3 -ffreestanding -nostdinc -isystem ${dos_resource_dir}/include
   -isystem ${dos_dir}/include -I${CMAKE_SOURCE_DIR} -DVELOMAR_DOS
   -fno-pic -fno-pie -fno-stack-protector -fno-asynchronous-unwind-tables -fno-unwind-tables
   -ffunction-sections -fdata-sections -Wall -Wextra)

@@ -151,19 +151,10 @@ int16_t DosSetFileDateTime(int16_t handle, uint16_t date, uint16_t time) noexcep
   return Call(r);
 }
 
-namespace {
-
-// Function 30h: AL the major version, AH the minor. Commit (68h) came with MS-DOS 3.30.
-bool HasCommit() noexcept {
-  const uint16_t version = Interrupt(kDos, 0x3000).ax;
-  const uint8_t major = static_cast<uint8_t>(version);
-  return major > 3 || (major == 3 && (version >> 8) >= 30);
-}
-
-}  // namespace
-
 int16_t DosCommitFile(int16_t handle) noexcept {
-  if (!HasCommit()) {
+  // Function 30h: the major version in AL, the minor in AH. Commit came with MS-DOS 3.30.
+  const uint16_t version = Interrupt(kDos, 0x3000).ax;
+  if (static_cast<uint16_t>(version << 8 | version >> 8) < 0x031E) {
     DosResetDisk();
     return 0;
   }

@@ -16,14 +16,18 @@ struct InterruptRegs {
 constexpr uint16_t kCarryFlag = 0x0001;
 constexpr uint16_t kZeroFlag = 0x0040;
 
+// The C++ code passes its first three arguments in registers (-mregparm=3, which saves a push and
+// a stack access at every call); the assembly routines take theirs from the stack.
+#define VELOMAR_STACK_ARGUMENTS __attribute__((regparm(0)))
+
 extern "C" {
 // Issues interrupt number with the registers in regs and stores what it returned there. The
 // program's segment registers, stack and call-saved registers are restored afterwards, whatever
 // the interrupt (or a program that EXEC ran) did to them.
-void CallInterrupt(uint8_t number, InterruptRegs* regs) noexcept;
-uint8_t FarPeekByte(uint16_t segment, uint16_t offset) noexcept;
-uint16_t FarPeekWord(uint16_t segment, uint16_t offset) noexcept;
-void FarPokeByte(uint16_t segment, uint16_t offset, uint8_t value) noexcept;
+VELOMAR_STACK_ARGUMENTS void CallInterrupt(uint8_t number, InterruptRegs* regs) noexcept;
+VELOMAR_STACK_ARGUMENTS uint8_t FarPeekByte(uint16_t segment, uint16_t offset) noexcept;
+VELOMAR_STACK_ARGUMENTS uint16_t FarPeekWord(uint16_t segment, uint16_t offset) noexcept;
+VELOMAR_STACK_ARGUMENTS void FarPokeByte(uint16_t segment, uint16_t offset, uint8_t value) noexcept;
 // Waits for the next hardware interrupt (a timer tick at the latest), so waiting does not spin.
 void WaitForInterrupt() noexcept;
 // The program's segment, and the memory in paragraphs that the program and each far block take,

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "payload/release_layout.h"
+#include "payload/release_names.h"
 #include "screen/banner_texts.h"
 #include "screen/title_screen.h"
 #include "support/dosbox.h"
@@ -142,6 +143,20 @@ int FindCall(const DosTrace& trace, const std::string& function, const std::stri
   for (size_t i = from; i < trace.calls.size(); ++i)
     if (trace.calls[i].function == function && trace.calls[i].arguments == arguments)
       return static_cast<int>(i);
+  return -1;
+}
+
+// The index of the first creation of a file of that name (with or without a folder before it)
+// in the trace from index from on, or -1.
+int FindCreate(const DosTrace& trace, const std::string& name, size_t from = 0) {
+  for (size_t i = from; i < trace.calls.size(); ++i) {
+    const std::string& arguments = trace.calls[i].arguments;
+    const std::string file = arguments.substr(0, arguments.find(' '));
+    const size_t slash = file.rfind('\\');
+    if (trace.calls[i].function == "3C" &&
+        (slash == std::string::npos ? file : file.substr(slash + 1)) == name)
+      return static_cast<int>(i);
+  }
   return -1;
 }
 
@@ -312,21 +327,28 @@ TEST_P(DosInstaller, FreshInstallFromTheKeyboard) {
   // archive attribute, nothing is started through COMSPEC, and the installer ends with 0.
   EXPECT_GE(FindCall(trace, "3D", "C:\\INSTALL\\VL2208SL.EXE 40"), 0) << trace.Text();
   EXPECT_GE(FindCall(trace, "3D", "C:\\INSTALL\\VL2208SL.ZIP 40"), 0) << trace.Text();
-  // Each file is created with the archive attribute, then opened again and given the release's
-  // date and time (DOSBox 0.74 accepts the call but keeps the host file's own time, so the trace
-  // is where the stamp shows).
+  // Each file is created with the archive attribute, then opened again, given the release's date
+  // and time (DOSBox 0.74 accepts the call but keeps the host file's own time, so the trace is
+  // where the stamp shows) and committed to the disk. The program comes out under its pending
+  // name and takes its own once the last file is out.
+  int lastStamp = -1;
   for (int entry = 1; entry <= kEntryCount; ++entry) {
-    const std::string name = BuiltInFileName(entry);
+    const std::string name = entry == 1 ? kPendingProgramName : BuiltInFileName(entry);
     const int created = FindCall(trace, "3C", name + " 20");
     EXPECT_GE(created, 0) << name << "\n" << trace.Text();
     const int reopened = FindCall(trace, "3D", name + " 42", static_cast<size_t>(created + 1));
     ASSERT_GT(reopened, created) << name << "\n" << trace.Text();
-    EXPECT_GT(FindCall(trace, "57", trace.calls[reopened].result + " 1CDA A000",
-                       static_cast<size_t>(reopened)),
-              reopened)
-        << name << "\n"
-        << trace.Text();
+    const std::string& handle = trace.calls[reopened].result;
+    const int stamped = FindCall(trace, "57", handle + " 1CDA A000", static_cast<size_t>(reopened));
+    EXPECT_GT(stamped, reopened) << name << "\n" << trace.Text();
+    EXPECT_GT(FindCall(trace, "68", handle, static_cast<size_t>(stamped)), stamped)
+        << name << "\n" << trace.Text();
+    lastStamp = stamped;
   }
+  const int inPlace = FindCall(trace, "56", std::string(kPendingProgramName) + " VL.EXE");
+  EXPECT_GT(inPlace, lastStamp) << trace.Text();
+  EXPECT_GT(FindCall(trace, "0D", "", static_cast<size_t>(inPlace)), inPlace)
+      << "the installation is on the disk before the final screen\n" << trace.Text();
   // Where the files come back with DOS's dates, the stamp shows on them too.
   if (DosKeepsFileDates(emulator())) {
     for (int entry = 1; entry <= kEntryCount; ++entry)
@@ -468,6 +490,23 @@ TEST_P(DosInstaller, UpgradeExportsBacksUpAndRemovesTheRelease) {
   EXPECT_GT(FindCall(trace, "41", "OLD-CFG.$$$", static_cast<size_t>(backupRun)), backupRun)
       << trace.Text();
 
+  // The old program, the mark of an installation, goes after the other replaced files, and the
+  // removal is on the disk before extraction reuses its room; the backup is, before removal.
+  const int mailerGone = FindCall(trace, "41", "VLMAILER.EXE", static_cast<size_t>(backupRun));
+  const int programGone = FindCall(trace, "41", "VL.EXE", static_cast<size_t>(backupRun));
+  const int firstCreate = FindCreate(trace, kPendingProgramName);
+  ASSERT_GT(mailerGone, backupRun) << trace.Text();
+  EXPECT_GT(programGone, mailerGone) << trace.Text();
+  const int backupOnDisk = FindCall(trace, "0D", "", static_cast<size_t>(backupRun));
+  EXPECT_GT(backupOnDisk, backupRun) << trace.Text();
+  EXPECT_LT(backupOnDisk, mailerGone) << trace.Text();
+  const int removalOnDisk = FindCall(trace, "0D", "", static_cast<size_t>(programGone));
+  EXPECT_GT(removalOnDisk, programGone) << trace.Text();
+  EXPECT_LT(removalOnDisk, firstCreate) << trace.Text();
+  // The remembered directories stand as the prompts took them: the file is not written again.
+  EXPECT_EQ(FindCreate(trace, "VELOMAR.IN$"), -1) << trace.Text();
+  EXPECT_EQ(FindCreate(trace, "VELOMAR.INS"), -1) << trace.Text();
+
   // The release's handle, from the installer's own open of its file.
   const int open = FindCall(trace, "3D", "C:\\VELOMAR\\VL2208SL.EXE 40");
   ASSERT_GE(open, 0) << trace.Text();
@@ -479,6 +518,37 @@ TEST_P(DosInstaller, UpgradeExportsBacksUpAndRemovesTheRelease) {
   const int close = FindCall(trace, "3E", handle, static_cast<size_t>(backupRun));
   EXPECT_GT(close, backupRun) << trace.Text();
   EXPECT_LT(close, removal) << trace.Text();
+}
+
+// What a power cut or a bad disk leaves of the old program, a file of zeros or a program cut
+// short, is not run by the export, where it would crash or hang the machine; the backup and
+// the upgrade go on.
+TEST_P(DosInstaller, AnUpgradeRunsNoDamagedProgram) {
+  SKIP_UNLESS_EMULATOR(emulator(), kDosInstaller);
+  const DosRelease& r = Release();
+  // An MZ header that asks for 40 pages of 512 bytes, in a file of one page.
+  std::string cutShort(512, '\x90');
+  cutShort.replace(0, 10, std::string("MZ\0\0\x28\0\0\0\x02\0", 10));
+  for (const auto& [name, program] :
+       {std::pair<const char*, std::string>{"zeros", std::string(4096, '\0')},
+        {"an MZ program cut short", cutShort}}) {
+    SCOPED_TRACE(name);
+    DosBoxSession dos;
+    PutRelease(dos, r, "VELOMAR");
+    dos.Write("VELOMAR/VL.EXE", program);
+    dos.Write("VELOMAR/VELOMAR.INS", "C:\\VELOMAR\r\nC:\\VELOMAR\r\n");
+    dos.MakeDir("TOOLS");
+    dos.CopyProgram("STANDIN.COM", "TOOLS/PKZIP.EXE");
+    PutKeys(dos, "{Enter}agree{Enter}{F10}{F10}");
+
+    const DosBoxRun run =
+        dos.Run(KeyedBatch("VELOMAR", {"set PATH=" + ShellFolder() + ";C:\\TOOLS"}), Options());
+    ASSERT_TRUE(run.endedInTime) << run.log;
+    EXPECT_EQ(ReadErrorlevel(dos.Path("EL.TXT")), 0);
+    EXPECT_EQ(TextLines(dos.Read("RAN.LOG")),
+              std::vector<std::string>{"PKZIP OLD-CFG.ZIP *.AUT *.DSI"});
+    ExpectProductIn(dos, r, "VELOMAR");
+  }
 }
 
 // A COMSPEC too long for MS-DOS is not run cut short: its first 255 characters here name the
@@ -558,20 +628,6 @@ TEST_P(DosInstaller, AComspecTooLongToHoldRunsNothing) {
   EXPECT_EQ(dos.Read("VELOMAR/OLD-CFG.ZIP"), "an earlier backup");
 }
 
-// The index of the first creation of a file of that name (with or without a folder before it)
-// in the trace from index from on, or -1.
-int FindCreate(const DosTrace& trace, const std::string& name, size_t from = 0) {
-  for (size_t i = from; i < trace.calls.size(); ++i) {
-    const std::string& arguments = trace.calls[i].arguments;
-    const std::string file = arguments.substr(0, arguments.find(' '));
-    const size_t slash = file.rfind('\\');
-    if (trace.calls[i].function == "3C" &&
-        (slash == std::string::npos ? file : file.substr(slash + 1)) == name)
-      return static_cast<int>(i);
-  }
-  return -1;
-}
-
 // With BREAK ON, DOS ends a program at its next call after a Ctrl-Break unless the program
 // handles it (DOSBox 0.74 never acts on one): here one comes at the creation of the third product
 // file, and the installation still completes, every file whole. FreeDOS with BREAK ON looks for
@@ -585,6 +641,7 @@ TEST_P(DosInstaller, ACtrlBreakDuringExtractionIsIgnored) {
   PutKeys(dos, "{Enter}agree{Enter}{Esc}C:\\VELOMAR{BreakAtCreate:5}{F10}");
   DosBoxOptions options = Options();
   options.breakOn = true;
+  options.exitAfterBatch = false;  // COMMAND.COM reads "VL" and Enter; the stand-in types EXIT
   const DosBoxRun run = dos.Run(KeyedBatch(), options);
   ASSERT_TRUE(run.endedInTime) << run.log;
   const DosTrace trace = ReadTrace(dos.Path("TRACE.TXT"));
@@ -594,7 +651,7 @@ TEST_P(DosInstaller, ACtrlBreakDuringExtractionIsIgnored) {
   for (size_t i = 0; i < trace.calls.size(); ++i)
     if (trace.calls[i].function == "1B") breakAt = static_cast<int>(i);
   ASSERT_GE(breakAt, 0) << trace.Text();
-  const int first = FindCreate(trace, BuiltInFileName(1));
+  const int first = FindCreate(trace, kPendingProgramName);
   ASSERT_GE(first, 0) << trace.Text();
   EXPECT_LT(first, breakAt) << trace.Text();
   EXPECT_GT(FindCreate(trace, BuiltInFileName(kEntryCount), static_cast<size_t>(breakAt)), breakAt)
@@ -602,6 +659,9 @@ TEST_P(DosInstaller, ACtrlBreakDuringExtractionIsIgnored) {
   EXPECT_EQ(ReadErrorlevel(dos.Path("EL.TXT")), 0);
   ExpectProductIn(dos, r, "VELOMAR");
   EXPECT_EQ(dos.Read("VELOMAR/VELOMAR.INS"), "C:\\INSTALL\r\nC:\\VELOMAR\r\n");
+  // The break key is gone from the keyboard buffer by the end, so the command interpreter reads
+  // the V, L and Enter that the installer left there and starts the product.
+  EXPECT_EQ(TextLines(dos.Read("RAN.LOG")), std::vector<std::string>{"VL"});
 }
 
 // A fresh install typed on the keyboard of the FreeDOS machine, each key a real key event through

@@ -1,6 +1,7 @@
 #include "driver/remembered_dirs.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <string>
 #include <utility>
@@ -11,7 +12,9 @@
 
 namespace {
 
-std::string Str(const Text& t) { return std::string(t.Asciiz(), t.length); }
+std::string Str(const Text& t) {
+  return std::string(t.Asciiz(), t.length);
+}
 
 // The release and install directories.
 using Dirs = std::pair<std::string, std::string>;
@@ -41,8 +44,14 @@ TEST(RememberedDirs, LoadFollowsTheLineRules) {
       {"no line end at the end", "C:\\REL\r\nD:\\VL", "C:\\REL", "D:\\VL"},
       {"CR without LF", "C:\\REL\rD:\\VL\r", "C:\\REL", "D:\\VL"},
       {"only one LF after CR is skipped", "C:\\REL\r\n\nD:\\VL\r\n", "C:\\REL", "\nD:\\VL"},
-      {"Ctrl-Z ends the file", "C:\\REL\x1A" "D:\\VL\r\n", "C:\\REL", ""},
-      {"Ctrl-Z at the start", "\x1A" "C:\\REL\r\n", "C:\\START", ""},
+      {"Ctrl-Z ends the file",
+       "C:\\REL\x1A"
+       "D:\\VL\r\n",
+       "C:\\REL", ""},
+      {"Ctrl-Z at the start",
+       "\x1A"
+       "C:\\REL\r\n",
+       "C:\\START", ""},
       {"empty file", "", "C:\\START", ""},
       {"lines over 255 are cut, the rest skipped", long300 + "\r\nD:\\VL\r\n",
        std::string(255, 'A'), "D:\\VL"},
@@ -66,6 +75,68 @@ TEST(RememberedDirs, SaveWritesTwoLinesWithCrLfAndReadsBack) {
   SaveRememberedDirs();
   EXPECT_EQ(drive.Read("VELOMAR.INS"), "C:\\REL\r\n\r\n");
   EXPECT_EQ(LoadOver({"other", "other"}), Dirs("C:\\REL", ""));
+}
+
+// The file is never rewritten in place: new content takes the old file's place whole, and a
+// file that already holds the two directories is not touched at all.
+TEST(RememberedDirs, SaveReplacesTheFileWholeOrLeavesItAlone) {
+  TempDrive drive;
+  Installer.ReleaseDir = "C:\\REL";
+  Installer.InstallDir = "C:\\VL";
+  SaveRememberedDirs();
+  EXPECT_EQ(drive.Read("VELOMAR.INS"), "C:\\REL\r\nC:\\VL\r\n");
+  EXPECT_FALSE(drive.Exists("VELOMAR.IN$")) << "nothing pending is left";
+
+  struct stat before = {};
+  ASSERT_EQ(stat(drive.Path("VELOMAR.INS").c_str(), &before), 0);
+  SaveRememberedDirs();
+  struct stat after = {};
+  ASSERT_EQ(stat(drive.Path("VELOMAR.INS").c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino) << "the same content leaves the file as it is";
+
+  Installer.InstallDir = "D:\\OTHER";
+  SaveRememberedDirs();
+  ASSERT_EQ(stat(drive.Path("VELOMAR.INS").c_str(), &after), 0);
+  EXPECT_NE(after.st_ino, before.st_ino) << "new content is a new file, not the old one rewritten";
+  EXPECT_EQ(drive.Read("VELOMAR.INS"), "C:\\REL\r\nD:\\OTHER\r\n");
+  EXPECT_FALSE(drive.Exists("VELOMAR.IN$"));
+}
+
+// A read-only file cannot be replaced; it stays as it is, and so does nothing pending.
+TEST(RememberedDirs, AFileThatCannotBeReplacedStays) {
+  TempDrive drive;
+  drive.Write("VELOMAR.INS", "C:\\OLD\r\nC:\\OLD\r\n");
+  chmod(drive.Path("VELOMAR.INS").c_str(), 0444);
+  Installer.ReleaseDir = "C:\\REL";
+  Installer.InstallDir = "C:\\VL";
+  SaveRememberedDirs();
+  EXPECT_EQ(drive.Read("VELOMAR.INS"), "C:\\OLD\r\nC:\\OLD\r\n");
+  EXPECT_FALSE(drive.Exists("VELOMAR.IN$"));
+}
+
+// A run cut between putting the old file away and the new one in its place leaves only the
+// pending file; the next start takes it when it is whole, and never a part-written one.
+TEST(RememberedDirs, LoadTakesAWholePendingFileWhereTheFileIsMissing) {
+  const LoadCase cases[] = {
+      {"whole", "C:\\REL\r\nD:\\VL\r\n", "C:\\REL", "D:\\VL"},
+      {"empty lines, whole", "\r\n\r\n", "", ""},
+      {"cut after the first line", "C:\\REL\r\n", "C:\\START", "X"},
+      {"cut in the second line", "C:\\REL\r\nD:\\V", "C:\\START", "X"},
+      {"cut between CR and LF", "C:\\REL\r\nD:\\VL\r", "C:\\START", "X"},
+      {"zeros where the data never came", std::string(16, '\0'), "C:\\START", "X"},
+      {"more after the two lines", std::string("C:\\REL\r\nD:\\VL\r\n\0\0", 16), "C:\\START", "X"},
+      {"empty", "", "C:\\START", "X"},
+  };
+  for (const auto& c : cases) {
+    TempDrive drive;
+    drive.Write("VELOMAR.IN$", c.file);
+    EXPECT_EQ(LoadOver({"C:\\START", "X"}), Dirs(c.releaseDir, c.installDir)) << c.name;
+  }
+  TempDrive drive;
+  drive.Write("VELOMAR.INS", "C:\\KEPT\r\n");
+  drive.Write("VELOMAR.IN$", "C:\\REL\r\nD:\\VL\r\n");
+  EXPECT_EQ(LoadOver({"C:\\START", "X"}), Dirs("C:\\KEPT", "X"))
+      << "beside the file itself, a pending one is a write that never finished";
 }
 
 TEST(SpaceCredit, CountsTheListAndOnlyTheFirstMatchOfAWildcard) {

@@ -54,8 +54,7 @@ class Extraction : public testing::Test {
     Installer.TotalLength = TrailerTotalLength();
     Installer.BytesToExtract = Installer.TotalLength - EntryOffset(1);
     ASSERT_TRUE(HostSetCurrent("C:\\INSTALL"));
-    for (int column = 0; column < kScreenColumns; ++column)
-      SetAttr(kGaugeRow, column, kUnpainted);
+    for (int column = 0; column < kScreenColumns; ++column) SetAttr(kGaugeRow, column, kUnpainted);
   }
 
   void TearDown() override {
@@ -67,8 +66,7 @@ class Extraction : public testing::Test {
   // first cell.
   static int GaugeCells() {
     int cells = 0;
-    while (cells < kGaugeCells &&
-           AttrAt(kGaugeRow, kGaugeColumn + cells) == MapAttr(AttrField))
+    while (cells < kGaugeCells && AttrAt(kGaugeRow, kGaugeColumn + cells) == MapAttr(AttrField))
       ++cells;
     for (int column = 0; column < kScreenColumns; ++column) {
       const bool inRun = column >= kGaugeColumn && column < kGaugeColumn + cells;
@@ -270,6 +268,58 @@ TEST_F(Extraction, ReadOnlyFileReportedAndKept) {
     if (entry != 4) ExpectInstalled(entry);
   EXPECT_EQ(Installer.BytesToExtract, 2000);
   EXPECT_LT(GaugeCells(), 57);
+}
+
+// The program comes out under its pending name and takes its place after the other files, over
+// whatever a create would have replaced: an ordinary VL.EXE, or a pending one that a run cut
+// short left. What a create could not replace stays, and the entry is reported; either way
+// nothing pending is left.
+TEST_F(Extraction, TheProgramTakesItsPlaceWhereACreateWould) {
+  struct Case {
+    const char* name;
+    void (*before)(const TempDrive& drive);
+    bool replaced;
+  };
+  const Case cases[] = {
+      {"none there", [](const TempDrive&) {}, true},
+      {"an old one", [](const TempDrive& d) { d.Write("INSTALL/VL.EXE", "old program"); }, true},
+      {"a pending one of a run cut short",
+       [](const TempDrive& d) { d.Write("INSTALL/VL.$$$", std::string(70000, '\0')); }, true},
+      {"a read-only one",
+       [](const TempDrive& d) {
+         d.Write("INSTALL/VL.EXE", "old program");
+         ASSERT_EQ(DosSetAttributes("VL.EXE", kAttrReadOnly), 0);
+       },
+       false},
+      {"a hidden one",
+       [](const TempDrive& d) {
+         d.Write("INSTALL/VL.EXE", "old program");
+         ASSERT_EQ(DosSetAttributes("VL.EXE", kAttrHidden), 0);
+       },
+       false},
+      {"a directory of that name", [](const TempDrive& d) { d.MakeDir("INSTALL/VL.EXE"); }, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_TRUE(HostSetCurrent("C:\\"));
+    fs::remove_all(drive_.Path("INSTALL"));
+    std::vector<int32_t> sizes(kEntryCount, 3000);
+    Prepare(sizes);
+    c.before(drive_);
+
+    const EntrySet failed = ExtractAll();
+
+    EXPECT_FALSE(drive_.Exists("INSTALL/VL.$$$"));
+    for (int entry = 2; entry <= kEntryCount; ++entry) ExpectInstalled(entry);
+    if (c.replaced) {
+      EXPECT_EQ(failed, 0u);
+      ExpectInstalled(1);
+    } else {
+      EXPECT_EQ(failed, 1u);
+      EXPECT_FALSE(fs::is_regular_file(Installed(1)) && ReadHostFile(Installed(1)) == Product(1));
+    }
+    TearDown();
+  }
 }
 
 // A disk that fills up: every entry that did not fit is reported and leaves no file behind, so

@@ -314,6 +314,74 @@ TEST(Upgrade, ExportsBacksUpReplacesAndCleansUpWithTheNodelistRule) {
   }
 }
 
+// ---- A run cut short ----
+
+// What a power cut leaves at three places of a run, with the order in which the installer makes
+// its changes; the next run with the same keys finishes the installation. (The DOS tests cut a
+// real DOS machine's power at each of these places.)
+TEST(Interrupted, TheNextRunFinishesWhatTheCutRunStarted) {
+  SKIP_UNLESS_BUILT();
+  struct Case {
+    const char* name;
+    void (*leave)(const Scenario& s);  // what the cut run left after WriteOldInstallation
+    bool upgrade;                      // the next run is an upgrade
+  };
+  const Case cases[] = {
+      {"in the removal, before the old program went",
+       [](const Scenario& s) {
+         for (const char* name : {"VLMAILER.EXE", "VLMAILER.OVR", "VLEDIT.EXE"})
+           fs::remove(s.Path(std::string("VELOMAR/") + name));
+       },
+       true},
+      {"in the extraction, the new program not yet in place",
+       [](const Scenario& s) {
+         for (const char* name : kReplaced) fs::remove(s.Path(std::string("VELOMAR/") + name));
+         fs::remove(s.Path("VELOMAR/VL.EXE"));
+         s.Write("VELOMAR/VL.$$$", ExpectedProductFile(1));
+         s.Write("VELOMAR/VL01.158", ExpectedProductFile(3).substr(0, 10));
+       },
+       false},
+      {"between the remembered directories going and the new ones taking their place",
+       [](const Scenario& s) {
+         fs::remove(s.Path("INSTALL/VELOMAR.INS"));
+         s.Write("INSTALL/VELOMAR.IN$", "C:\\INSTALL\r\nC:\\VELOMAR\r\n");
+       },
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Scenario s;
+    WriteOldInstallation(s, false);
+    c.leave(s);
+
+    const InstallerRun run = s.Run(RepeatInstallKeys());
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const auto waits = WaitScreens(run.screens);
+    ASSERT_EQ(waits.size(), 4u) << run.screensError;
+    EXPECT_EQ(FieldOf(*waits[3]), Padded("C:\\VELOMAR", 56)) << "remembered";
+    const ScreenDump* last = ExitScreen(run.screens);
+    ASSERT_NE(last, nullptr);
+    const std::string line = c.upgrade ? "The software is being upgraded to version 2208."
+                                       : "The software is being installed.";
+    EXPECT_EQ(last->TextAt(5, 5, static_cast<int>(line.size())), line);
+
+    ExpectProductInstalled(s.Path("VELOMAR"));
+    EXPECT_FALSE(s.Exists("VELOMAR/VL.$$$"));
+    for (const char* name : kReplaced)
+      EXPECT_FALSE(s.Exists(std::string("VELOMAR/") + name)) << name;
+    for (const char* name : kStale) EXPECT_FALSE(s.Exists(std::string("VELOMAR/") + name)) << name;
+    // The export runs only while the old program is there: after its removal nothing would be
+    // exported but the new program's view of the configuration.
+    EXPECT_EQ(ShellCalls(s.ComspecLog()).size(), c.upgrade ? 2u : 0u) << s.ComspecLog();
+    EXPECT_EQ(s.Read("VELOMAR/OLD.AUT"), "automation");
+    EXPECT_EQ(s.Read("VELOMAR/SETUP.DSI"), "dial script");
+    const std::string remembered = "C:\\INSTALL\r\nC:\\VELOMAR\r\n";
+    EXPECT_EQ(s.Read("INSTALL/VELOMAR.INS"), remembered);
+    EXPECT_EQ(s.Read("VELOMAR/VELOMAR.INS"), remembered);
+    EXPECT_FALSE(s.Exists("INSTALL/VELOMAR.IN$"));
+  }
+}
+
 TEST(Upgrade, AWholeInstallAndUpgradeLeaveNoDescriptorOpen) {
   SKIP_UNLESS_BUILT();
   Scenario s;

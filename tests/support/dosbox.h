@@ -55,8 +55,8 @@
 //                       (a blocking read or an idle call, int 2Fh 1680h, with an empty
 //                       keyboard buffer, or polls of an empty buffer going on for 3 ticks; a
 //                       flush never gets a key) and traces DOS
-//                       calls of every program: int 21h 25h 3Ch 3Dh 3Eh 41h 56h 5Bh 5701h 4B00h
-//                       4Ch.
+//                       calls of every program: int 21h 0Dh 25h 3Ch 3Dh 3Eh 41h 56h 5Bh 5701h
+//                       68h 4B00h 4Ch.
 //   KEYFEED /DUMP file  writes the trace, one CR LF line a call (at most 8,192 bytes of them;
 //                       once one does not fit, it and every later call are only counted):
 //                         1B                  the Ctrl-Break that {BreakAtCreate:n} asked for
@@ -65,6 +65,8 @@
 //                         5B NAME aa -> r     create new
 //                         3D NAME aa -> r     open, aa the access byte (hex)
 //                         3E h -> r           close handle h
+//                         68 h -> r           commit the file of handle h
+//                         0D  -> r            disk reset
 //                         57 h dddd tttt -> r set the date and time of handle h (5701h),
 //                                             packed, in hex
 //                         41 NAME -> r        delete

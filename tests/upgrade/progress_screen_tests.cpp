@@ -84,6 +84,7 @@ TEST_F(ProgressScreen, TheInstallKindDecidesTheLineAndTheChildPrograms) {
     HostResetScreen();
     fs::remove(Log());
     UseRecordingShell();
+    drive_.Write("VL/VL.EXE", "an installed program");
     SetInstallKind(c.kind);
 
     ShowProgressScreen();
@@ -117,12 +118,62 @@ TEST_F(ProgressScreen, ALongComspecRunsWhole) {
     fs::permissions(path, fs::perms::owner_all);
   }
   setenv("COMSPEC", shell.c_str(), 1);
+  drive_.Write("VL/VL.EXE", "an installed program");
   SetInstallKind('1');
 
   ShowProgressScreen();
 
   EXPECT_EQ(ReadHostText(Log()), "whole VL\nwhole PKZIP\n");
   ExpectUpgradeScreen();
+}
+
+// The export runs the installed VL.EXE only when MS-DOS could load it whole: what a power cut or
+// a bad disk leaves (zeros, a cut-off program) would crash or hang the machine. The backup runs
+// either way.
+TEST_F(ProgressScreen, TheExportRunsOnlyAProgramThatLoadsWhole) {
+  // An MZ header: bytes in the last page, pages, relocations, header paragraphs.
+  const auto mz = [](const char* signature, uint16_t lastPage, uint16_t pages, uint16_t header,
+                     size_t fileSize) {
+    std::string file(fileSize, '\x90');
+    const uint16_t words[] = {lastPage, pages, 0, header};
+    file.replace(0, 2, signature);
+    for (size_t i = 0; i < 4; ++i) {
+      file[2 + 2 * i] = static_cast<char>(words[i] & 0xFF);
+      file[3 + 2 * i] = static_cast<char>(words[i] >> 8);
+    }
+    return file;
+  };
+  struct Case {
+    const char* name;
+    std::string program;  // VL.EXE's bytes
+    bool exported;
+  };
+  const Case cases[] = {
+      {"an MZ program whose image fills the file", mz("MZ", 100, 3, 2, 1124), true},
+      {"an MZ program with overlay data after its image", mz("MZ", 0, 2, 2, 5000), true},
+      {"the ZM signature", mz("ZM", 0, 1, 1, 512), true},
+      {"an MZ program cut short", mz("MZ", 100, 60, 2, 4096), false},
+      {"an MZ header larger than its image", mz("MZ", 0, 1, 40, 512), false},
+      {"an MZ header of no pages", mz("MZ", 0, 0, 0, 512), false},
+      {"a .COM program", std::string("\xB4\x4C\xCD\x21", 4), true},
+      {"a file of zeros", std::string(8192, '\0'), false},
+      {"an empty file", std::string(), false},
+      {"a .COM program too large for its segment", std::string(65281, '\x90'), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(Log());
+    UseRecordingShell();
+    drive_.Write("VL/VL.EXE", c.program);
+    SetInstallKind('1');
+
+    ShowProgressScreen();
+
+    const std::string backup = installDir_ + "|/c PKZIP OLD-CFG.ZIP *.AUT *.DSI >NUL\n";
+    EXPECT_EQ(ReadHostText(Log()),
+              c.exported ? installDir_ + "|/c VL EXPORT VELOMAR.AUT >NUL\n" + backup : backup);
+    ExpectUpgradeScreen();
+  }
 }
 
 // A stand-in for the command shell that carries out the two commands: the installed product's

@@ -283,6 +283,10 @@ int21:
   je traced21
   cmp ah, 0x56
   je traced21
+  cmp ah, 0x68                  # commit a file
+  je traced21
+  cmp ah, 0x0D                  # disk reset
+  je traced21
   cmp ax, 0x5701                # set a file's date and time
   je traced21
   cmp ah, 0x4B
@@ -382,8 +386,13 @@ trace_prefix:
   call put_hex4
   jmp 5f
 0:
-  cmp ah, 0x3E
+  cmp ah, 0x0D                  # "0D", nothing more
+  je 5f
+  cmp ah, 0x3E                  # "3E h" and "68 h", the handle
+  je 7f
+  cmp ah, 0x68
   jne 1f
+7:
   mov ax, bx
   call put_dec
   jmp 5f
