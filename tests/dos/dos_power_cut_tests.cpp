@@ -41,13 +41,17 @@ class DosInstallerPowerCut : public testing::TestWithParam<CutRow> {};
 TEST_P(DosInstallerPowerCut, SecondRunFinishesTheInstallation) {
   SKIP_UNLESS_EMULATOR(DosEmulator::kFreeDos, kDosInstaller, kPowerCut);
   const CutRow& row = GetParam();
-  const DosTrace calls = UncutCalls(row.situation);
+  const UncutRun uncut = RunUncut(row.situation);
   ASSERT_FALSE(HasFailure()) << "the uncut run did not install";
-  const int at = CutPoint(calls, row.moment);
-  ASSERT_GT(at, 0) << "the log shows no " << CutMomentName(row.moment) << "\n" << calls.Text();
-  ASSERT_LE(at, calls.counted);
+  const int at = CutPoint(uncut.calls, row.moment);
+  ASSERT_GT(at, 0) << "the log shows no " << CutMomentName(row.moment) << "\n" << uncut.calls.Text();
+  ASSERT_LE(at, uncut.calls.counted);
 
-  const CutOutcome outcome = RunWithPowerCut(row.situation, calls, at);
+  // Where the cut comes: after this call, before the next.
+  std::cout << "cut before call " << at << " of " << uncut.calls.counted << ", after \""
+            << (at >= 2 ? uncut.calls.calls[static_cast<size_t>(at - 2)].line : "") << "\"\n";
+
+  const CutOutcome outcome = RunWithPowerCut(row.situation, uncut, at);
   ASSERT_TRUE(outcome.cut) << outcome.Report();
   EXPECT_EQ(outcome.cutFunction.substr(0, 2), outcome.expectedFunction)
       << "the cut run made other calls than the uncut one";

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <optional>
 
 #include "payload/release_layout.h"
 #include "support/release_fixture.h"
@@ -19,7 +20,8 @@ namespace {
 const std::string kBin = VELOMAR_BINARY_DIR;
 const std::string kDosInstaller = kBin + "/dos/VLINSTAL.EXE";
 const std::string kStandIn = kBin + "/tests/dos/STANDIN.COM";
-const char kRememberedDirs[] = "C:\\INSTALL\r\nC:\\VELOMAR\r\n";
+// What the old installation's VELOMAR.INS holds: the release came from another directory then.
+const char kOldRememberedDirs[] = "C:\\DL\r\nC:\\VELOMAR\r\n";
 const char kOldExport[] = "exported\r\nold 2207\r\n";
 
 std::string Text(const std::vector<uint8_t>& bytes) {
@@ -133,17 +135,23 @@ std::string Quoted(const std::string& bytes) {
   return text + (bytes.size() > 48 ? "...\"" : "\"");
 }
 
-// Every VELOMAR.INS holds the two directories whole, and those required are there.
-void CheckRememberedDirs(const DosBoxSession& dos, const std::string& when,
-                         const std::vector<std::string>& required, std::vector<std::string>* bad) {
-  for (const std::string file : kRememberedDirsFiles) {
-    if (!dos.Exists(file)) {
-      if (std::find(required.begin(), required.end(), file) != required.end())
-        bad->push_back(file + " missing " + when);
-      continue;
-    }
-    const std::string text = dos.Read(file);
-    if (text != kRememberedDirs) bad->push_back(file + " holds " + Quoted(text) + " " + when);
+using FileStates = std::map<std::string, std::optional<std::string>>;
+
+// Each VELOMAR.INS as it is on the drive.
+FileStates RememberedDirsOn(const DosBoxSession& dos) {
+  FileStates states;
+  for (const char* file : kRememberedDirsFiles)
+    states[file] = dos.Exists(file) ? std::optional<std::string>(dos.Read(file)) : std::nullopt;
+  return states;
+}
+
+// Each VELOMAR.INS is in one of the states allowed, or says what it is instead.
+void CheckRememberedDirs(const FileStates& now, const std::vector<const FileStates*>& allowed,
+                         const std::string& when, std::vector<std::string>* bad) {
+  for (const auto& [file, state] : now) {
+    bool fits = false;
+    for (const FileStates* states : allowed) fits = fits || states->at(file) == state;
+    if (!fits) bad->push_back(file + (state ? " holds " + Quoted(*state) : " is missing") + " " + when);
   }
 }
 
@@ -212,10 +220,10 @@ void PutSituation(const DosBoxSession& dos, CutSituation situation) {
     dos.WriteKeyScript("KEYS.BIN", "{Enter}agree{Enter}{F10}C:\\VELOMAR{F10}");
     return;
   }
-  // Both prompts show the remembered directories: F10 takes them.
-  dos.WriteKeyScript("KEYS.BIN", "{Enter}agree{Enter}{F10}{F10}");
+  // The release directory typed over the remembered one, the install directory taken as it is.
+  dos.WriteKeyScript("KEYS.BIN", "{Enter}agree{Enter}C:\\INSTALL{F10}{F10}");
   dos.Write("VELOMAR/VL.EXE", OldProgram());
-  for (const char* file : kRememberedDirsFiles) dos.Write(file, kRememberedDirs);
+  for (const char* file : kRememberedDirsFiles) dos.Write(file, kOldRememberedDirs);
   for (const auto& [file, text] : kConfiguration) dos.Write(file, text);
   for (const char* file : kOldFiles)
     if (std::string(file) != "VELOMAR/OLD-CFG.$$$") dos.Write(file, "old " + LastPart(file));
@@ -240,7 +248,7 @@ std::vector<std::string> CutBatch(CutSituation situation) {
   return batch;
 }
 
-DosTrace UncutCalls(CutSituation situation) {
+UncutRun RunUncut(CutSituation situation) {
   DosBoxSession dos;
   PutSituation(dos, situation);
   const DosBoxRun run = dos.Run(CutBatch(situation), CutOptions());
@@ -249,7 +257,7 @@ DosTrace UncutCalls(CutSituation situation) {
   EXPECT_TRUE(run.calls.complete) << run.log;
   EXPECT_EQ(run.calls.dropped, 0) << "the tracer's log is too small for the run";
   EXPECT_EQ(run.calls.counted, static_cast<int>(run.calls.calls.size())) << run.calls.Text();
-  return run.calls;
+  return {run.calls, RememberedDirsOn(dos)};
 }
 
 int CutPoint(const DosTrace& calls, CutMoment moment) {
@@ -346,7 +354,8 @@ std::string CutOutcome::Report() const {
   return report + log;
 }
 
-CutOutcome RunWithPowerCut(CutSituation situation, const DosTrace& calls, int cutCall) {
+CutOutcome RunWithPowerCut(CutSituation situation, const UncutRun& uncut, int cutCall) {
+  const DosTrace& calls = uncut.calls;
   const CutRelease& r = PowerCutRelease();
   CutOutcome outcome;
   outcome.situation = situation;
@@ -355,6 +364,7 @@ CutOutcome RunWithPowerCut(CutSituation situation, const DosTrace& calls, int cu
     outcome.expectedFunction = calls.calls[static_cast<size_t>(cutCall - 1)].function;
   DosBoxSession dos;
   PutSituation(dos, situation);
+  const FileStates before = RememberedDirsOn(dos);
   // One batch for both runs: the same text, so the disk keeps the one it has.
   const std::vector<std::string> batch = CutBatch(situation);
   DosBoxOptions options = CutOptions();
@@ -369,10 +379,12 @@ CutOutcome RunWithPowerCut(CutSituation situation, const DosTrace& calls, int cu
   const std::string program = dos.Read("VELOMAR/VL.EXE");
   const bool programWhole = !programThere || program == OldProgram() || program == r.Expected(1);
   const bool upgrade = situation == CutSituation::kUpgrade;
-  const std::vector<std::string> allOfThem(std::begin(kRememberedDirsFiles),
-                                           std::end(kRememberedDirsFiles));
-  CheckRememberedDirs(dos, "after the cut", upgrade ? allOfThem : std::vector<std::string>{},
-                      &outcome.badRememberedDirs);
+  // A cut between putting the old one away and the new one in its place leaves none at all: the
+  // next run takes the new one from where it was written.
+  FileStates none;
+  for (const auto& [file, state] : before) none[file] = std::nullopt;
+  CheckRememberedDirs(RememberedDirsOn(dos), {&before, &uncut.rememberedDirs, &none},
+                      "after the cut", &outcome.badRememberedDirs);
 
   options.powerCut.atCall = 0;
   options.sameDisk = true;
@@ -391,8 +403,7 @@ CutOutcome RunWithPowerCut(CutSituation situation, const DosTrace& calls, int cu
       outcome.incompleteProduct.push_back(std::string(BuiltInFileName(entry)) + " dated " +
                                           DosStampOf(dos.Path(name)));
   }
-  CheckRememberedDirs(dos, "after the second run",
-                      upgrade ? allOfThem : std::vector<std::string>{"VELOMAR/VELOMAR.INS"},
+  CheckRememberedDirs(RememberedDirsOn(dos), {&uncut.rememberedDirs}, "after the second run",
                       &outcome.badRememberedDirs);
   if (upgrade) {
     for (const auto& [file, text] : kConfiguration)

@@ -6,12 +6,14 @@
 // files being written at the cut.
 //
 //   const CutSituation situation = CutSituation::kUpgrade;
-//   const DosTrace calls = UncutCalls(situation);            // the installer's calls, in order
-//   const int at = CutPoint(calls, CutMoment::kAfterProgramDelete);
-//   const CutOutcome outcome = RunWithPowerCut(situation, calls, at);
+//   const UncutRun uncut = RunUncut(situation);              // the installer's calls, in order
+//   const int at = CutPoint(uncut.calls, CutMoment::kAfterProgramDelete);
+//   const CutOutcome outcome = RunWithPowerCut(situation, uncut, at);
 //   EXPECT_TRUE(outcome.Faults().empty()) << outcome.Report();
 #pragma once
 
+#include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,7 +21,8 @@
 #include "support/host_files.h"
 
 // The two runs the promise is about: a fresh install from C:\INSTALL into C:\VELOMAR, and the
-// upgrade of an old installation there, its VL and PKZIP the stand-ins (STANDIN.COM).
+// upgrade of an old installation there, its VL and PKZIP the stand-ins (STANDIN.COM), whose
+// remembered directories name another release directory, so that the upgrade writes them anew.
 enum class CutSituation { kFreshInstall, kUpgrade };
 const char* CutSituationName(CutSituation situation);  // "FreshInstall", "Upgrade"
 
@@ -43,9 +46,14 @@ void PutSituation(const DosBoxSession& dos, CutSituation situation);
 DosBoxOptions CutOptions();
 std::vector<std::string> CutBatch(CutSituation situation);
 
-// The log of the installer's calls in a run of the situation that is not cut (a failure when
-// that run does not install, or its log is not whole).
-DosTrace UncutCalls(CutSituation situation);
+// A run of the situation that is not cut (a failure when it does not install, or its log is not
+// whole): the log of the installer's calls, and each VELOMAR.INS as the run left it (none: the
+// file is not there).
+struct UncutRun {
+  DosTrace calls;
+  std::map<std::string, std::optional<std::string>> rememberedDirs;
+};
+UncutRun RunUncut(CutSituation situation);
 
 // The moments the table names, each found by its calls in the log, so that they stay where they
 // are when the number of calls changes; CutPoint gives the number of the call to cut before, or
@@ -75,7 +83,7 @@ struct CutOutcome {
   bool secondRunFinished = false; // it ended in time with exit code 0
   std::vector<std::string> incompleteProduct;  // product files missing, changed or misdated
   std::vector<std::string> lostConfiguration;  // the user's files missing or changed
-  std::vector<std::string> badRememberedDirs;  // a VELOMAR.INS missing, empty or partial
+  std::vector<std::string> badRememberedDirs;  // a VELOMAR.INS empty, partial or missing
   std::vector<std::string> oldFilesLeft;       // old files that the upgrade removes
   std::string lostBackup;         // OLD-CFG.ZIP without the old program's export: why
   std::string damagedProgramRan;  // a VL.EXE that is not whole ran, or crashed, or hung: how
@@ -89,6 +97,8 @@ struct CutOutcome {
   std::string Report() const;  // the faults, then the log
 };
 
-// Runs the situation with a power cut before the call (as numbered in calls, the log of an uncut
-// run), then again from the same disk with the same keys, and looks at what is left.
-CutOutcome RunWithPowerCut(CutSituation situation, const DosTrace& calls, int cutCall);
+// Runs the situation with a power cut before the call (as numbered in the uncut run's log), then
+// again from the same disk with the same keys, and looks at what is left. Each VELOMAR.INS that
+// the cut left must hold what it held before the run or what the uncut run left in it, and after
+// the second run what the uncut run left.
+CutOutcome RunWithPowerCut(CutSituation situation, const UncutRun& uncut, int cutCall);
