@@ -15,6 +15,7 @@
 
 #include "support/dosbox.h"
 #include "support/freedos_qemu.h"
+#include "support/power_cut.h"
 
 namespace fs = std::filesystem;
 
@@ -324,6 +325,144 @@ TEST(DosToolsFreeDos, DriveScreenAndKeySteps) {
   const std::vector<std::string> variables = TextLines(dos.Read("ENV.TXT"));
   EXPECT_NE(std::find(variables.begin(), variables.end(), "LONG=" + value), variables.end())
       << dos.Read("ENV.TXT");
+}
+
+// The index of the first call of the log from index from on whose line begins with the text, or
+// -1.
+int FindLine(const DosTrace& trace, const std::string& start, size_t from = 0) {
+  for (size_t i = from; i < trace.calls.size(); ++i)
+    if (trace.calls[i].line.rfind(start, 0) == 0) return static_cast<int>(i);
+  return -1;
+}
+
+// The moments of the power-cut table, found by their calls in a log: after the first write into
+// the file renamed to VELOMAR.INS, at 10%, 50% and 90% of the writes into product files (VL.EXE
+// under its pending name among them), after the delete of VL.EXE, after PKZIP's first write into
+// OLD-CFG.ZIP; and the clusters of what is open for writing at a cut, each program with handles
+// of its own.
+TEST(DosToolsPowerCut, MomentsAndClustersFromALog) {
+  TempFolder folder;
+  const std::vector<std::string> lines = {
+      "3D VELOMAR.INS 40 -> E2",         // 1
+      "3C VELOMAR.IN$ 20 -> 5",          // 2
+      "40 5 10 -> 10",                   // 3
+      "40 5 2 -> 2",                     // 4
+      "3E 5 -> 0",                       // 5
+      "56 VELOMAR.IN$ VELOMAR.INS -> 0", // 6
+      "41 VL.EXE -> 0",                  // 7
+      "3C VL.$$$ 20 -> 5",               // 8
+      "40 5 5744 -> 5744",               // 9
+      "3E 5 -> 0",                       // 10
+      "3C VLUTIL.EXE 20 -> 5",           // 11
+      "40 5 16384 -> 16384",             // 12
+      "40 5 16384 -> 16384",             // 13
+      "40 5 14816 -> 14816",             // 14
+      "3E 5 -> 0",                       // 15
+      "56 VL.$$$ VL.EXE -> 0",           // 16
+      "3D C:\\VELOMAR\\VL2208SL.EXE 40 -> 6",  // 17: only read
+      "4B C:\\TOOLS\\PKZIP.EXE OLD-CFG.ZIP *.AUT",  // 18
+      "3C OLD-CFG.ZIP 00 -> 6",          // 19
+      "40 6 5 -> 5",                     // 20
+      "3E 6 -> 0",                       // 21
+      "4C 0",                            // 22
+  };
+  std::string text;
+  for (const std::string& line : lines) text += line + "\r\n";
+  WriteHostText(folder.Path("CALLS.TXT"),
+                text + "CALLS " + std::to_string(lines.size()) + "\r\nDROPPED 0\r\n");
+  const DosTrace calls = ReadTrace(folder.Path("CALLS.TXT"));
+  ASSERT_TRUE(calls.complete);
+  ASSERT_EQ(calls.counted, static_cast<int>(lines.size()));
+  const struct {
+    CutMoment moment;
+    int call;  // the call cut before
+  } moments[] = {
+      {CutMoment::kRememberedDirsWrite, 4}, {CutMoment::kEarlyExtraction, 10},
+      {CutMoment::kMiddleExtraction, 13},   {CutMoment::kLateExtraction, 14},
+      {CutMoment::kAfterProgramDelete, 8},  {CutMoment::kDuringBackup, 21},
+  };
+  for (const auto& m : moments) {
+    EXPECT_EQ(CutPoint(calls, m.moment), m.call) << CutMomentName(m.moment);
+    EXPECT_EQ(CutPoint(DosTrace{}, m.moment), 0) << CutMomentName(m.moment);
+  }
+  const struct {
+    int cutCall, clusters;
+  } cuts[] = {
+      {3, 0},    // VELOMAR.IN$ made, nothing written yet
+      {4, 1},    // its first line written
+      {11, 0},   // everything closed
+      {14, 16},  // two 16 KB writes into VLUTIL.EXE
+      {21, 1},   // PKZIP's archive; the installer's release is only read
+      {22, 0},
+  };
+  for (const auto& c : cuts)
+    EXPECT_EQ(ClustersBeingWritten(calls, c.cutCall, 2048), c.clusters) << "call " << c.cutCall;
+}
+
+// The power cut under FreeDOS: the tracer logs the calls of the program named, from its first to
+// its exit, and of its first start only; a cut before a call stops the machine there, with that
+// call's mark, and nothing after it runs; a second boot takes the disk as the cut left it, not
+// what the host put into the folder meanwhile; fsck.fat finds a disk that DOS left whole sound.
+TEST(DosToolsFreeDos, PowerCutAtACallAndTheSameDiskAgain) {
+  SKIP_UNLESS_EMULATOR(DosEmulator::kFreeDos, VELOMAR_BINARY_DIR "/tests/dos/POWERCUT.COM");
+  const std::vector<std::string> batch = {"PKZIP OUT.ZIP IN.TXT", "PKZIP AGAIN.ZIP",
+                                          "echo after>AFTER.TXT"};
+  const auto put = [](const DosBoxSession& dos) {
+    dos.CopyProgram("STANDIN.COM", "PKZIP.EXE");
+    dos.Write("IN.TXT", "input");
+  };
+  DosBoxOptions options;
+  options.emulator = DosEmulator::kFreeDos;
+  options.powerCut = {"pkzip.exe", 0};
+  options.checkDisk = true;
+  DosBoxSession uncutDos;
+  put(uncutDos);
+  const DosBoxRun uncut = uncutDos.Run(batch, options);
+  ASSERT_TRUE(uncut.endedInTime) << uncut.log;
+  EXPECT_FALSE(uncut.cut);
+  const DosTrace& calls = uncut.calls;
+  ASSERT_TRUE(calls.complete) << uncut.log;
+  EXPECT_EQ(calls.dropped, 0);
+  EXPECT_EQ(calls.counted, static_cast<int>(calls.calls.size())) << calls.Text();
+  // The stand-in's own first call, its log not there yet, and its exit.
+  ASSERT_FALSE(calls.calls.empty());
+  EXPECT_EQ(calls.calls.front().line, "3D C:\\RAN.LOG 02 -> E2") << calls.Text();
+  EXPECT_EQ(calls.calls.back().line, "4C 0") << calls.Text();
+  EXPECT_EQ(FindLine(calls, "3C AGAIN.ZIP"), -1) << "the second start was counted\n" << calls.Text();
+  const int create = FindLine(calls, "3C OUT.ZIP 00 -> ");
+  ASSERT_GE(create, 0) << calls.Text();
+  const std::string handle = calls.calls[create].result;
+  EXPECT_EQ(calls.calls[create + 1].line, "40 " + handle + " 5 -> 5") << calls.Text();
+  const int read = FindLine(calls, "3D IN.TXT 00 -> ", create);
+  EXPECT_GT(read, create) << calls.Text();
+  EXPECT_GT(FindLine(calls, "3E " + handle + " -> 0", create), read) << calls.Text();
+  EXPECT_TRUE(uncut.diskCheck.ran) << uncut.diskCheck.report;
+  EXPECT_EQ(uncut.diskCheck.exitCode, 0) << uncut.diskCheck.report;
+  EXPECT_EQ(uncut.diskCheck.lostClusters, 0) << uncut.diskCheck.report;
+  EXPECT_EQ(uncut.diskCheck.otherFindings, std::vector<std::string>{}) << uncut.diskCheck.report;
+  EXPECT_GT(uncut.diskCheck.clusterBytes, 0);
+
+  DosBoxSession dos;
+  put(dos);
+  options.powerCut.atCall = create + 1;  // before the create of OUT.ZIP
+  const DosBoxRun cut = dos.Run(batch, options);
+  EXPECT_TRUE(cut.cut) << cut.log;
+  EXPECT_FALSE(cut.endedInTime);
+  EXPECT_EQ(cut.cutCall, create + 1);
+  EXPECT_EQ(cut.cutFunction.substr(0, 2), "3C");  // AL is what the program left there
+  EXPECT_TRUE(cut.calls.calls.empty());
+  EXPECT_FALSE(dos.Exists("OUT.ZIP"));
+  EXPECT_FALSE(dos.Exists("AFTER.TXT"));
+
+  dos.Write("HOST.TXT", "put beside the disk");
+  options.powerCut = {};
+  options.sameDisk = true;
+  const DosBoxRun second = dos.Run(batch, options);
+  ASSERT_TRUE(second.endedInTime) << second.log;
+  EXPECT_FALSE(dos.Exists("HOST.TXT")) << "the disk was made anew from the folder";
+  EXPECT_EQ(dos.Read("OUT.ZIP"), "zip\r\ninput");
+  EXPECT_TRUE(dos.Exists("AFTER.TXT"));
+  EXPECT_TRUE(second.calls.calls.empty()) << "no tracer without a power cut";
 }
 
 // The FreeDOS machine's options and its keyboard, each case in a run of its own: drive B: with a
