@@ -33,6 +33,7 @@ const CutRow kRows[] = {
     {"Upgrade_MiddleExtraction", CutSituation::kUpgrade, CutMoment::kMiddleExtraction},
     {"Upgrade_LateExtraction", CutSituation::kUpgrade, CutMoment::kLateExtraction},
     {"Upgrade_AfterProgramDelete", CutSituation::kUpgrade, CutMoment::kAfterProgramDelete},
+    {"Upgrade_AfterProgramInPlace", CutSituation::kUpgrade, CutMoment::kAfterProgramInPlace},
     {"Upgrade_DuringBackup", CutSituation::kUpgrade, CutMoment::kDuringBackup},
 };
 

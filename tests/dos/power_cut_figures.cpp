@@ -4,6 +4,8 @@
 // promise (support/power_cut.h). Not a CTest test: it takes long, and it measures.
 //
 //   velomar_power_cut_figures [--cuts N] [--jobs J]   N cuts in all (100), J runs at once
+//   velomar_power_cut_figures --calls                 the uncut runs' calls, numbered, to pick
+//                                                     a cut from
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -25,6 +27,7 @@ namespace {
 
 int cutsInAll = 100;
 int jobs = 4;
+bool callsOnly = false;
 
 struct Cut {
   CutSituation situation;
@@ -71,6 +74,12 @@ TEST(PowerCutFigures, Sweep) {
   for (int s = 0; s < 2; ++s) {
     uncut[s] = RunUncut(situations[s]);
     ASSERT_FALSE(HasFailure()) << "the uncut " << CutSituationName(situations[s]) << " failed";
+    if (callsOnly) {
+      for (size_t i = 0; i < uncut[s].calls.calls.size(); ++i)
+        std::printf("%s %4zu %s\n", CutSituationName(situations[s]), i + 1,
+                    uncut[s].calls.calls[i].line.c_str());
+      continue;
+    }
     const int share = cutsInAll / 2 + (s == 0 ? cutsInAll % 2 : 0);
     const std::vector<int> calls = EvenCuts(uncut[s].calls.counted, share);
     for (int call : calls) cuts.push_back({situations[s], call});
@@ -78,6 +87,7 @@ TEST(PowerCutFigures, Sweep) {
                 static_cast<int>(calls.size()));
   }
 
+  if (callsOnly) return;
   std::vector<CutOutcome> outcomes(cuts.size());
   std::atomic<size_t> next{0};
   std::mutex output;
@@ -123,13 +133,19 @@ TEST(PowerCutFigures, Sweep) {
 int main(int argc, char** argv) {
   testing::InitGoogleTest(&argc, argv);
   jobs = std::max(1, static_cast<int>(std::thread::hardware_concurrency()) / 2);
-  for (int i = 1; i + 1 < argc; i += 2) {
-    if (std::strcmp(argv[i], "--cuts") == 0) {
+  for (int i = 1; i < argc; i += 2) {
+    if (std::strcmp(argv[i], "--calls") == 0) {
+      callsOnly = true;
+      --i;
+    } else if (i + 1 == argc) {
+      std::cerr << "usage: velomar_power_cut_figures [--cuts N] [--jobs J] | --calls\n";
+      return 2;
+    } else if (std::strcmp(argv[i], "--cuts") == 0) {
       cutsInAll = std::max(2, std::atoi(argv[i + 1]));
     } else if (std::strcmp(argv[i], "--jobs") == 0) {
       jobs = std::max(1, std::atoi(argv[i + 1]));
     } else {
-      std::cerr << "usage: velomar_power_cut_figures [--cuts N] [--jobs J]\n";
+      std::cerr << "usage: velomar_power_cut_figures [--cuts N] [--jobs J] | --calls\n";
       return 2;
     }
   }

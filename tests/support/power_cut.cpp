@@ -173,6 +173,8 @@ const char* CutMomentName(CutMoment moment) {
       return "LateExtraction";
     case CutMoment::kAfterProgramDelete:
       return "AfterProgramDelete";
+    case CutMoment::kAfterProgramInPlace:
+      return "AfterProgramInPlace";
     case CutMoment::kDuringBackup:
       return "DuringBackup";
   }
@@ -277,6 +279,18 @@ int CutPoint(const DosTrace& calls, CutMoment moment) {
       for (size_t i = 0; i < c.size(); ++i)
         if (c[i].function == "41" && LastPart(c[i].arguments) == "VL.EXE" && c[i].result == "0")
           return static_cast<int>(i + 2);
+      return 0;
+    case CutMoment::kAfterProgramInPlace:
+      for (size_t i = 0; i < c.size(); ++i) {
+        if (c[i].function == "56" && !Failed(c[i]) &&
+            LastPart(c[i].arguments.substr(c[i].arguments.find(' ') + 1)) == "VL.EXE")
+          return static_cast<int>(i + 2);
+        if (IsCreate(c[i]) && LastPart(FirstWord(c[i])) == "VL.EXE") {
+          for (size_t j = i + 1; j < c.size(); ++j)
+            if (c[j].function == "3E" && FirstWord(c[j]) == c[i].result)
+              return static_cast<int>(j + 2);
+        }
+      }
       return 0;
     case CutMoment::kDuringBackup:
       for (size_t i = 0; i < c.size(); ++i) {

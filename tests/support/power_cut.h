@@ -64,6 +64,7 @@ enum class CutMoment {
   kMiddleExtraction,     // ... at 50%
   kLateExtraction,       // ... at 90%
   kAfterProgramDelete,   // just after VL.EXE is deleted
+  kAfterProgramInPlace,  // just after the new VL.EXE takes its name (or is closed under it)
   kDuringBackup,         // just after PKZIP's first write into OLD-CFG.ZIP
 };
 const char* CutMomentName(CutMoment moment);
