@@ -201,8 +201,8 @@ struct DosTrace {
 // batch meets the same calls in the same order, so a call picked from that log is the call cut.
 //
 //   options.powerCut = {"VL2208SL.EXE", 0};      // count and log only
-//   const DosBoxRun first = dos.Run(batch, options);
-//   options.powerCut.atCall = 1 + FindCall(first.calls, "3C", "VL.EXE 20");  // at its create
+//   const DosBoxRun first = dos.Run(batch, options);  // in a session of its own
+//   options.powerCut.atCall = n;                 // call n of first.calls.calls[n - 1]
 //   dos.Run(batch, options);                     // run.cut; the folder holds the cut disk
 //   options.powerCut = {};
 //   options.sameDisk = true;                     // boot the cut disk again

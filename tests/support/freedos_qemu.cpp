@@ -465,9 +465,10 @@ bool MakeBootFloppy(const std::string& image, const std::string& boot, const Dos
                     (options.exitAfterBatch ? "" : "A:\\COMMAND.COM\r\n") +
                     (cut ? "A:\\POWERCUT /DUMP A:\\CALLS.TXT\r\n" : "") + "A:\\ENDVM\r\n");
   std::vector<std::string> args = {"-o", "-i", image, boot + "/CONFIG.SYS", boot + "/AUTOEXEC.BAT"};
-  for (const char* program : {"ENDVM.COM", "POWERCUT.COM"}) {
-    if (!cut && std::string(program) == "POWERCUT.COM") continue;
-    fs::copy_file(std::string(VELOMAR_BINARY_DIR "/tests/dos/") + program, boot + "/" + program,
+  std::vector<std::string> programs = {"ENDVM.COM"};
+  if (cut) programs.push_back("POWERCUT.COM");
+  for (const std::string& program : programs) {
+    fs::copy_file(VELOMAR_BINARY_DIR "/tests/dos/" + program, boot + "/" + program,
                   fs::copy_options::overwrite_existing, ignored);
     args.push_back(boot + "/" + program);
   }

@@ -15,6 +15,12 @@
 // and the drive folder is emptied and filled again from the image (mcopy), so that it holds what
 // DOS left there, deletions and file dates included.
 //
+// For a power cut (options.powerCut) AUTOEXEC.BAT loads POWERCUT.COM from A: before the batch and,
+// when the run gets there, has it write its log to A:\CALLS.TXT after it, which comes back from
+// the floppy image; a cut is its mark in the intra-application area beside ENDVM's. With
+// options.sameDisk C: is the image the last run left (RUN.BAT copied onto it when it differs);
+// with options.checkDisk fsck.fat -n checks a copy of its partition after the run.
+//
 // Everything a run makes lies in the session's own folder (images, qmp.sock, qemu.log), so that
 // runs of parallel tests never meet.
 #pragma once
