@@ -25,10 +25,12 @@ struct CutRow {
 
 const CutRow kRows[] = {
     {"FreshInstall_RememberedDirsWrite", CutSituation::kFreshInstall, CutMoment::kRememberedDirsWrite},
+    {"FreshInstall_ProgramWrite", CutSituation::kFreshInstall, CutMoment::kProgramWrite},
     {"FreshInstall_EarlyExtraction", CutSituation::kFreshInstall, CutMoment::kEarlyExtraction},
     {"FreshInstall_MiddleExtraction", CutSituation::kFreshInstall, CutMoment::kMiddleExtraction},
     {"FreshInstall_LateExtraction", CutSituation::kFreshInstall, CutMoment::kLateExtraction},
     {"Upgrade_RememberedDirsWrite", CutSituation::kUpgrade, CutMoment::kRememberedDirsWrite},
+    {"Upgrade_ProgramWrite", CutSituation::kUpgrade, CutMoment::kProgramWrite},
     {"Upgrade_EarlyExtraction", CutSituation::kUpgrade, CutMoment::kEarlyExtraction},
     {"Upgrade_MiddleExtraction", CutSituation::kUpgrade, CutMoment::kMiddleExtraction},
     {"Upgrade_LateExtraction", CutSituation::kUpgrade, CutMoment::kLateExtraction},

@@ -337,8 +337,9 @@ int FindLine(const DosTrace& trace, const std::string& start, size_t from = 0) {
 
 // The moments of the power-cut table, found by their calls in a log: after the first write into
 // the file renamed to VELOMAR.INS, at 10%, 50% and 90% of the writes into product files (VL.EXE
-// under its pending name among them), after the delete of VL.EXE and after the rename that puts
-// the new one in its place, after PKZIP's first write into OLD-CFG.ZIP; and the clusters of what is open for writing at a cut, each program with handles
+// under its pending name among them), after the create of that pending name, after the delete of
+// VL.EXE and after the rename that puts the new one in its place, after PKZIP's first write into
+// OLD-CFG.ZIP; and the clusters of what is open for writing at a cut, each program with handles
 // of its own.
 TEST(DosToolsPowerCut, MomentsAndClustersFromALog) {
   TempFolder folder;
@@ -379,7 +380,8 @@ TEST(DosToolsPowerCut, MomentsAndClustersFromALog) {
   } moments[] = {
       {CutMoment::kRememberedDirsWrite, 4}, {CutMoment::kEarlyExtraction, 10},
       {CutMoment::kMiddleExtraction, 13},   {CutMoment::kLateExtraction, 14},
-      {CutMoment::kAfterProgramDelete, 8},  {CutMoment::kAfterProgramInPlace, 17},
+      {CutMoment::kProgramWrite, 9},        {CutMoment::kAfterProgramDelete, 8},
+      {CutMoment::kAfterProgramInPlace, 17},
       {CutMoment::kDuringBackup, 21},
   };
   for (const auto& m : moments) {

@@ -171,6 +171,8 @@ const char* CutMomentName(CutMoment moment) {
       return "MiddleExtraction";
     case CutMoment::kLateExtraction:
       return "LateExtraction";
+    case CutMoment::kProgramWrite:
+      return "ProgramWrite";
     case CutMoment::kAfterProgramDelete:
       return "AfterProgramDelete";
     case CutMoment::kAfterProgramInPlace:
@@ -275,6 +277,10 @@ int CutPoint(const DosTrace& calls, CutMoment moment) {
       return ExtractionPoint(calls, 0.5);
     case CutMoment::kLateExtraction:
       return ExtractionPoint(calls, 0.9);
+    case CutMoment::kProgramWrite:
+      for (size_t i = 0; i < c.size(); ++i)
+        if (IsCreate(c[i]) && FinalName(calls, i) == "VL.EXE") return static_cast<int>(i + 2);
+      return 0;
     case CutMoment::kAfterProgramDelete:
       for (size_t i = 0; i < c.size(); ++i)
         if (c[i].function == "41" && LastPart(c[i].arguments) == "VL.EXE" && c[i].result == "0")

@@ -63,6 +63,7 @@ enum class CutMoment {
   kEarlyExtraction,      // just after the write at 10% of the product files' writes
   kMiddleExtraction,     // ... at 50%
   kLateExtraction,       // ... at 90%
+  kProgramWrite,         // just after the new VL.EXE (or the file renamed to it) is created
   kAfterProgramDelete,   // just after VL.EXE is deleted
   kAfterProgramInPlace,  // just after the new VL.EXE takes its name (or is closed under it)
   kDuringBackup,         // just after PKZIP's first write into OLD-CFG.ZIP
