@@ -13,7 +13,7 @@
 #   POWER_CUT_JOBS          runs at once (half the processors)
 set -euo pipefail
 cd "$(dirname "$0")/.."
-./scripts/setup-debian.sh dos-demo
+./scripts/setup-debian.sh power-cut-figures
 build=${VELOMAR_BUILD_DIR:-build/test}
 floppy=../shared/freedos/boot-floppy.img
 if [ -z "${VELOMAR_FREEDOS_FLOPPY:-}" ] && [ -f "$floppy" ]; then
@@ -25,6 +25,7 @@ if [ -z "${VELOMAR_FREEDOS_FLOPPY:-}" ]; then
 fi
 export VELOMAR_FREEDOS_FLOPPY
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-cmake --build "$build" -j"$(nproc)" >/dev/null
+cmake --build "$build" -j"$(nproc)" --target velomar_power_cut_figures velomar_install_dos \
+  velomar-release >/dev/null
 jobs=${POWER_CUT_JOBS:-$(($(nproc) / 2 > 0 ? $(nproc) / 2 : 1))}
 "$build/tests/velomar_power_cut_figures" --cuts "${POWER_CUTS:-100}" --jobs "$jobs"
