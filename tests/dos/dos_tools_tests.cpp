@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <stdexcept>
 #include <string>
@@ -16,6 +17,7 @@
 #include "support/dosbox.h"
 #include "support/freedos_qemu.h"
 #include "support/power_cut.h"
+#include "support/release_fixture.h"
 
 namespace fs = std::filesystem;
 
@@ -466,6 +468,60 @@ TEST(DosToolsFreeDos, PowerCutAtACallAndTheSameDiskAgain) {
   EXPECT_EQ(dos.Read("OUT.ZIP"), "zip\r\ninput");
   EXPECT_TRUE(dos.Exists("AFTER.TXT"));
   EXPECT_TRUE(second.calls.calls.empty()) << "no tracer without a power cut";
+}
+
+// The disk check: fsck.fat -n of a drive at a sector of an image, on a sound drive, one with a
+// chain of clusters that no file holds, and one whose file is longer than its chain.
+TEST(DosToolsFreeDos, DiskCheckCountsLostClustersAndNamesDamage) {
+  SKIP_UNLESS_EMULATOR(DosEmulator::kFreeDos);
+  TempFolder work;
+  const std::string image = work.Path("disk.img");
+  constexpr int64_t kStart = 63;  // the partition's sector, as the harness makes C:
+  const auto make = [&] {
+    std::filesystem::remove(image);
+    ASSERT_EQ(RunProgram("/sbin/mkfs.fat", {"-C", "--offset", "63", "-F", "16", image, "20480"})
+                  .exitCode,
+              0);
+    WriteHostText(work.Path("F.TXT"), std::string(5000, 'f'));  // three 2 KB clusters
+    ASSERT_EQ(RunProgram("/usr/bin/mcopy", {"-i", image + "@@" + std::to_string(kStart * 512),
+                                            work.Path("F.TXT"), "::/"},
+                         {"MTOOLS_SKIP_CHECK=1"})
+                  .exitCode,
+              0);
+  };
+  // Bytes of the drive changed in place, and a word of its boot sector.
+  const auto patch = [&](int64_t at, const std::vector<uint8_t>& bytes) {
+    std::fstream disk(image, std::ios::in | std::ios::out | std::ios::binary);
+    disk.seekp(kStart * 512 + at);
+    disk.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  };
+  const auto word = [&](int64_t at) {
+    const std::vector<uint8_t> disk = ReadHostFile(image);
+    return disk[kStart * 512 + at] | disk[kStart * 512 + at + 1] << 8;
+  };
+  make();
+  const DosDiskCheck sound = CheckFatDrive(image, kStart, work.path());
+  EXPECT_TRUE(sound.ran) << sound.report;
+  EXPECT_EQ(sound.exitCode, 0) << sound.report;
+  EXPECT_EQ(sound.lostClusters, 0) << sound.report;
+  EXPECT_EQ(sound.otherFindings, std::vector<std::string>{}) << sound.report;
+  EXPECT_EQ(sound.clusterBytes, 2048);
+
+  // The first FAT after the reserved sectors, the second after it, then the root directory.
+  const int64_t fats = word(14) * 512, fatBytes = word(22) * 512;
+  const int64_t root = fats + 2 * fatBytes;
+  for (int copy = 0; copy < 2; ++copy)  // clusters 100 -> 101 -> end, in both FATs
+    patch(fats + copy * fatBytes + 2 * 100, {101, 0, 0xFF, 0xFF});
+  const DosDiskCheck lost = CheckFatDrive(image, kStart, work.path());
+  EXPECT_EQ(lost.lostClusters, 2) << lost.report;
+  EXPECT_EQ(lost.otherFindings, std::vector<std::string>{}) << lost.report;
+  EXPECT_NE(lost.exitCode, 0);
+
+  make();
+  patch(root + 28, {0x00, 0x40, 0x00, 0x00});  // F.TXT's size 16 KB, its chain 6 KB
+  const DosDiskCheck damaged = CheckFatDrive(image, kStart, work.path());
+  EXPECT_EQ(damaged.lostClusters, 0) << damaged.report;
+  EXPECT_FALSE(damaged.otherFindings.empty()) << damaged.report;
 }
 
 // The FreeDOS machine's options and its keyboard, each case in a run of its own: drive B: with a

@@ -310,10 +310,12 @@ bool ReadCutMark(const std::string& mark, DosBoxRun* run) {
   return true;
 }
 
-// fsck.fat -n of the FAT drive at sector start of the image: it takes no offset, so it checks a
-// copy of the partition. Beside its first line, "Leaving filesystem unchanged." and the summary
-// at the end, it says only what it found; lost clusters are its "Reclaimed n unused clusters".
-DosDiskCheck CheckDisk(const std::string& image, int64_t start, const std::string& work) {
+}  // namespace
+
+// fsck.fat takes no offset, so it checks a copy of the partition. Beside its first line,
+// "Leaving filesystem unchanged." and the summary at the end, it says only what it found; lost
+// clusters are its "Reclaimed n unused clusters".
+DosDiskCheck CheckFatDrive(const std::string& image, int64_t start, const std::string& work) {
   DosDiskCheck check;
   const std::string partition = work + "/c-partition.img";
   {
@@ -347,6 +349,8 @@ DosDiskCheck CheckDisk(const std::string& image, int64_t start, const std::strin
   }
   return check;
 }
+
+namespace {
 
 std::string ScreenText(const ScreenDump& screen) {
   std::string text;
@@ -663,7 +667,7 @@ DosBoxRun RunFreeDos(const std::string& work, const std::string& drive,
 
   // What DOS left on the drives goes back into their folders (D:'s own files, when it never ran).
   if (run.started && !ExtractDrive(diskC + kPartitionOffset, drive, &error)) ADD_FAILURE() << error;
-  if (run.started && options.checkDisk) run.diskCheck = CheckDisk(diskC, kPartitionStart, work);
+  if (run.started && options.checkDisk) run.diskCheck = CheckFatDrive(diskC, kPartitionStart, work);
   // The tracer's log, from the floppy, of a run that went to its end.
   if (run.endedInTime && !options.powerCut.program.empty()) {
     const std::string log = work + "/calls.txt";

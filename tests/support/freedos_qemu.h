@@ -25,6 +25,7 @@
 // runs of parallel tests never meet.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -41,6 +42,10 @@ bool FreeDosFloppyNamed();
 // options.driveD (empty for none).
 DosBoxRun RunFreeDos(const std::string& work, const std::string& drive,
                      const std::string& driveDFolder, const DosBoxOptions& options);
+
+// fsck.fat -n of the FAT drive that starts at that sector of the image (DosBoxOptions::checkDisk);
+// work is a folder for a copy of it.
+DosDiskCheck CheckFatDrive(const std::string& image, int64_t startSector, const std::string& work);
 
 // Keys in the notation of a key step as QEMU's sendkey names them ("shift-a", "ret",
 // "ctrl-pause"), one entry a key; throws std::invalid_argument for what cannot be typed
