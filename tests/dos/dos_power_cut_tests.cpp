@@ -24,7 +24,8 @@ struct CutRow {
 };
 
 const CutRow kRows[] = {
-    {"FreshInstall_RememberedDirsWrite", CutSituation::kFreshInstall, CutMoment::kRememberedDirsWrite},
+    {"FreshInstall_RememberedDirsWrite", CutSituation::kFreshInstall,
+     CutMoment::kRememberedDirsWrite},
     {"FreshInstall_ProgramWrite", CutSituation::kFreshInstall, CutMoment::kProgramWrite},
     {"FreshInstall_EarlyExtraction", CutSituation::kFreshInstall, CutMoment::kEarlyExtraction},
     {"FreshInstall_MiddleExtraction", CutSituation::kFreshInstall, CutMoment::kMiddleExtraction},
@@ -47,7 +48,8 @@ TEST_P(DosInstallerPowerCut, SecondRunFinishesTheInstallation) {
   const UncutRun uncut = RunUncut(row.situation);
   ASSERT_FALSE(HasFailure()) << "the uncut run did not install";
   const int at = CutPoint(uncut.calls, row.moment);
-  ASSERT_GT(at, 0) << "the log shows no " << CutMomentName(row.moment) << "\n" << uncut.calls.Text();
+  ASSERT_GT(at, 0) << "the log shows no " << CutMomentName(row.moment) << "\n"
+                   << uncut.calls.Text();
   ASSERT_LE(at, uncut.calls.counted);
 
   // Where the cut comes: after this call, before the next.

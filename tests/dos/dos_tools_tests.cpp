@@ -346,28 +346,28 @@ int FindLine(const DosTrace& trace, const std::string& start, size_t from = 0) {
 TEST(DosToolsPowerCut, MomentsAndClustersFromALog) {
   TempFolder folder;
   const std::vector<std::string> lines = {
-      "3D VELOMAR.INS 40 -> E2",         // 1
-      "3C VELOMAR.IN$ 20 -> 5",          // 2
-      "40 5 10 -> 10",                   // 3
-      "40 5 2 -> 2",                     // 4
-      "3E 5 -> 0",                       // 5
-      "56 VELOMAR.IN$ VELOMAR.INS -> 0", // 6
-      "41 VL.EXE -> 0",                  // 7
-      "3C VL.$$$ 20 -> 5",               // 8
-      "40 5 5744 -> 5744",               // 9
-      "3E 5 -> 0",                       // 10
-      "3C VLUTIL.EXE 20 -> 5",           // 11
-      "40 5 16384 -> 16384",             // 12
-      "40 5 16384 -> 16384",             // 13
-      "40 5 14816 -> 14816",             // 14
-      "3E 5 -> 0",                       // 15
-      "56 VL.$$$ VL.EXE -> 0",           // 16
-      "3D C:\\VELOMAR\\VL2208SL.EXE 40 -> 6",  // 17: only read
+      "3D VELOMAR.INS 40 -> E2",                    // 1
+      "3C VELOMAR.IN$ 20 -> 5",                     // 2
+      "40 5 10 -> 10",                              // 3
+      "40 5 2 -> 2",                                // 4
+      "3E 5 -> 0",                                  // 5
+      "56 VELOMAR.IN$ VELOMAR.INS -> 0",            // 6
+      "41 VL.EXE -> 0",                             // 7
+      "3C VL.$$$ 20 -> 5",                          // 8
+      "40 5 5744 -> 5744",                          // 9
+      "3E 5 -> 0",                                  // 10
+      "3C VLUTIL.EXE 20 -> 5",                      // 11
+      "40 5 16384 -> 16384",                        // 12
+      "40 5 16384 -> 16384",                        // 13
+      "40 5 14816 -> 14816",                        // 14
+      "3E 5 -> 0",                                  // 15
+      "56 VL.$$$ VL.EXE -> 0",                      // 16
+      "3D C:\\VELOMAR\\VL2208SL.EXE 40 -> 6",       // 17: only read
       "4B C:\\TOOLS\\PKZIP.EXE OLD-CFG.ZIP *.AUT",  // 18
-      "3C OLD-CFG.ZIP 00 -> 6",          // 19
-      "40 6 5 -> 5",                     // 20
-      "3E 6 -> 0",                       // 21
-      "4C 0",                            // 22
+      "3C OLD-CFG.ZIP 00 -> 6",                     // 19
+      "40 6 5 -> 5",                                // 20
+      "3E 6 -> 0",                                  // 21
+      "4C 0",                                       // 22
   };
   std::string text;
   for (const std::string& line : lines) text += line + "\r\n";
@@ -380,11 +380,10 @@ TEST(DosToolsPowerCut, MomentsAndClustersFromALog) {
     CutMoment moment;
     int call;  // the call cut before
   } moments[] = {
-      {CutMoment::kRememberedDirsWrite, 4}, {CutMoment::kEarlyExtraction, 10},
-      {CutMoment::kMiddleExtraction, 13},   {CutMoment::kLateExtraction, 14},
-      {CutMoment::kProgramWrite, 9},        {CutMoment::kAfterProgramDelete, 8},
-      {CutMoment::kAfterProgramInPlace, 17},
-      {CutMoment::kDuringBackup, 21},
+      {CutMoment::kRememberedDirsWrite, 4},  {CutMoment::kEarlyExtraction, 10},
+      {CutMoment::kMiddleExtraction, 13},    {CutMoment::kLateExtraction, 14},
+      {CutMoment::kProgramWrite, 9},         {CutMoment::kAfterProgramDelete, 8},
+      {CutMoment::kAfterProgramInPlace, 17}, {CutMoment::kDuringBackup, 21},
   };
   for (const auto& m : moments) {
     EXPECT_EQ(CutPoint(calls, m.moment), m.call) << CutMomentName(m.moment);
@@ -433,7 +432,8 @@ TEST(DosToolsFreeDos, PowerCutAtACallAndTheSameDiskAgain) {
   ASSERT_FALSE(calls.calls.empty());
   EXPECT_EQ(calls.calls.front().line, "3D C:\\RAN.LOG 02 -> E2") << calls.Text();
   EXPECT_EQ(calls.calls.back().line, "4C 0") << calls.Text();
-  EXPECT_EQ(FindLine(calls, "3C AGAIN.ZIP"), -1) << "the second start was counted\n" << calls.Text();
+  EXPECT_EQ(FindLine(calls, "3C AGAIN.ZIP"), -1) << "the second start was counted\n"
+                                                 << calls.Text();
   const int create = FindLine(calls, "3C OUT.ZIP 00 -> ");
   ASSERT_GE(create, 0) << calls.Text();
   const std::string handle = calls.calls[create].result;
@@ -479,21 +479,23 @@ TEST(DosToolsFreeDos, DiskCheckCountsLostClustersAndNamesDamage) {
   constexpr int64_t kStart = 63;  // the partition's sector, as the harness makes C:
   const auto make = [&] {
     std::filesystem::remove(image);
-    ASSERT_EQ(RunProgram("/sbin/mkfs.fat", {"-C", "--offset", "63", "-F", "16", image, "20480"})
-                  .exitCode,
-              0);
+    ASSERT_EQ(
+        RunProgram("/sbin/mkfs.fat", {"-C", "--offset", "63", "-F", "16", image, "20480"}).exitCode,
+        0);
     WriteHostText(work.Path("F.TXT"), std::string(5000, 'f'));  // three 2 KB clusters
-    ASSERT_EQ(RunProgram("/usr/bin/mcopy", {"-i", image + "@@" + std::to_string(kStart * 512),
-                                            work.Path("F.TXT"), "::/"},
-                         {"MTOOLS_SKIP_CHECK=1"})
-                  .exitCode,
-              0);
+    ASSERT_EQ(
+        RunProgram("/usr/bin/mcopy",
+                   {"-i", image + "@@" + std::to_string(kStart * 512), work.Path("F.TXT"), "::/"},
+                   {"MTOOLS_SKIP_CHECK=1"})
+            .exitCode,
+        0);
   };
   // Bytes of the drive changed in place, and a word of its boot sector.
   const auto patch = [&](int64_t at, const std::vector<uint8_t>& bytes) {
     std::fstream disk(image, std::ios::in | std::ios::out | std::ios::binary);
     disk.seekp(kStart * 512 + at);
-    disk.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    disk.write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
   };
   const auto word = [&](int64_t at) {
     const std::vector<uint8_t> disk = ReadHostFile(image);

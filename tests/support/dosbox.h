@@ -216,11 +216,11 @@ struct DosPowerCut {
 // What fsck.fat -n (Debian dosfstools) found on drive C: after a FreeDOS run.
 struct DosDiskCheck {
   bool ran = false;
-  int exitCode = -1;         // 0: nothing found
-  int clusterBytes = 0;      // the drive's cluster size
-  int lostClusters = 0;      // clusters in use that no file or folder holds
+  int exitCode = -1;                       // 0: nothing found
+  int clusterBytes = 0;                    // the drive's cluster size
+  int lostClusters = 0;                    // clusters in use that no file or folder holds
   std::vector<std::string> otherFindings;  // cross-links, bad chains, wrong sizes, ...
-  std::string report;        // all that it said
+  std::string report;                      // all that it said
 };
 
 struct DosBoxOptions {

@@ -301,7 +301,9 @@ std::string StopMark(Qmp& qmp, const std::string& work) {
 // Takes a power cut's mark into the run: the call's number and its AX.
 bool ReadCutMark(const std::string& mark, DosBoxRun* run) {
   if (mark.size() < 7 || mark.compare(0, 3, "CUT") != 0) return false;
-  const auto byte = [&](size_t at) { return static_cast<unsigned>(static_cast<uint8_t>(mark[at])); };
+  const auto byte = [&](size_t at) {
+    return static_cast<unsigned>(static_cast<uint8_t>(mark[at]));
+  };
   char function[8];
   std::snprintf(function, sizeof function, "%04X", byte(3) | byte(4) << 8);
   run->cut = true;
@@ -459,15 +461,14 @@ bool MakeBootFloppy(const std::string& image, const std::string& boot, const Dos
   // The power cut's tracer goes resident before the batch, and its log onto A: after it, so that
   // C: holds only what the batch wrote.
   const bool cut = !options.powerCut.program.empty();
-  const std::string tracer =
-      cut ? "A:\\POWERCUT " + options.powerCut.program + " " +
-                std::to_string(options.powerCut.atCall) + "\r\n"
-          : "";
-  WriteHostText(boot + "/AUTOEXEC.BAT",
-                "@echo off\r\ncls\r\nset PATH=A:\\\r\n" + tracer +
-                    "C:\r\ncd \\\r\ncall C:\\RUN.BAT\r\n" +
-                    (options.exitAfterBatch ? "" : "A:\\COMMAND.COM\r\n") +
-                    (cut ? "A:\\POWERCUT /DUMP A:\\CALLS.TXT\r\n" : "") + "A:\\ENDVM\r\n");
+  const std::string tracer = cut ? "A:\\POWERCUT " + options.powerCut.program + " " +
+                                       std::to_string(options.powerCut.atCall) + "\r\n"
+                                 : "";
+  WriteHostText(boot + "/AUTOEXEC.BAT", "@echo off\r\ncls\r\nset PATH=A:\\\r\n" + tracer +
+                                            "C:\r\ncd \\\r\ncall C:\\RUN.BAT\r\n" +
+                                            (options.exitAfterBatch ? "" : "A:\\COMMAND.COM\r\n") +
+                                            (cut ? "A:\\POWERCUT /DUMP A:\\CALLS.TXT\r\n" : "") +
+                                            "A:\\ENDVM\r\n");
   std::vector<std::string> args = {"-o", "-i", image, boot + "/CONFIG.SYS", boot + "/AUTOEXEC.BAT"};
   std::vector<std::string> programs = {"ENDVM.COM"};
   if (cut) programs.push_back("POWERCUT.COM");

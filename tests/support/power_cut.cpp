@@ -36,7 +36,7 @@ const std::pair<const char*, const char*> kConfiguration[] = {
 // The old installation's files that an upgrade removes: replaced programs, the old program
 // groups, stale data, and the earlier backup it sets aside while PKZIP runs.
 const char* const kOldFiles[] = {
-    "VELOMAR/VLMAILER.EXE", "VELOMAR/VL01.157",     "VELOMAR/VL03.157",
+    "VELOMAR/VLMAILER.EXE",   "VELOMAR/VL01.157",     "VELOMAR/VL03.157",
     "VELOMAR/DATA/NODES.VLN", "VELOMAR/DATABASE.DAT", "VELOMAR/OLD-CFG.$$$",
 };
 // Where VELOMAR.INS may stand: the directory the installer starts in, and the install directory.
@@ -151,7 +151,8 @@ void CheckRememberedDirs(const FileStates& now, const std::vector<const FileStat
   for (const auto& [file, state] : now) {
     bool fits = false;
     for (const FileStates* states : allowed) fits = fits || states->at(file) == state;
-    if (!fits) bad->push_back(file + (state ? " holds " + Quoted(*state) : " is missing") + " " + when);
+    if (!fits)
+      bad->push_back(file + (state ? " holds " + Quoted(*state) : " is missing") + " " + when);
   }
 }
 
@@ -247,8 +248,8 @@ DosBoxOptions CutOptions() {
 std::vector<std::string> CutBatch(CutSituation situation) {
   std::vector<std::string> batch;
   if (situation == CutSituation::kUpgrade) batch.push_back("set PATH=A:\\;C:\\TOOLS");
-  batch.insert(batch.end(),
-               {"C:\\KEYFEED C:\\KEYS.BIN", "cd \\INSTALL", "VL2208SL", RecordErrorlevel("C:\\EL.TXT")});
+  batch.insert(batch.end(), {"C:\\KEYFEED C:\\KEYS.BIN", "cd \\INSTALL", "VL2208SL",
+                             RecordErrorlevel("C:\\EL.TXT")});
   return batch;
 }
 
@@ -269,7 +270,8 @@ int CutPoint(const DosTrace& calls, CutMoment moment) {
   switch (moment) {
     case CutMoment::kRememberedDirsWrite:
       for (size_t i = 0; i < c.size(); ++i)
-        if (IsCreate(c[i]) && FinalName(calls, i) == "VELOMAR.INS") return AfterFirstWrite(calls, i);
+        if (IsCreate(c[i]) && FinalName(calls, i) == "VELOMAR.INS")
+          return AfterFirstWrite(calls, i);
       return 0;
     case CutMoment::kEarlyExtraction:
       return ExtractionPoint(calls, 0.1);
@@ -325,7 +327,8 @@ int ClustersBeingWritten(const DosTrace& calls, int cutCall, int clusterBytes) {
     } else if (IsCreate(call)) {
       handles[call.result] = 0;
     } else if (call.function == "3D" && !Failed(call)) {
-      const int access = std::stoi(call.arguments.substr(call.arguments.rfind(' ') + 1), nullptr, 16);
+      const int access =
+          std::stoi(call.arguments.substr(call.arguments.rfind(' ') + 1), nullptr, 16);
       if ((access & 3) != 0) handles[call.result] = 0;
     } else if (call.function == "40" && !Failed(call) && handles.count(FirstWord(call)) != 0) {
       handles[FirstWord(call)] += std::atol(call.result.c_str());
@@ -410,7 +413,8 @@ CutOutcome RunWithPowerCut(CutSituation situation, const UncutRun& uncut, int cu
   options.sameDisk = true;
   options.checkDisk = true;
   const DosBoxRun second = dos.Run(batch, options);
-  outcome.log += "--- the second run:\n" + second.log + "--- fsck.fat -n:\n" + second.diskCheck.report;
+  outcome.log +=
+      "--- the second run:\n" + second.log + "--- fsck.fat -n:\n" + second.diskCheck.report;
   outcome.secondRunFinished = second.endedInTime && ReadErrorlevel(dos.Path("EL.TXT")) == 0;
 
   for (int entry = 1; entry <= kEntryCount; ++entry) {
@@ -442,7 +446,8 @@ CutOutcome RunWithPowerCut(CutSituation situation, const UncutRun& uncut, int cu
     programRan = programRan || (call.function == "4B" && LastPart(FirstWord(call)) == "VL.EXE");
   if (!programWhole && programRan)
     outcome.damagedProgramRan = "the export ran a VL.EXE of " + std::to_string(program.size()) +
-                                " bytes, " + Quoted(program) + ", neither the old program nor the new";
+                                " bytes, " + Quoted(program) +
+                                ", neither the old program nor the new";
   else if (second.screen.Contains("Invalid Opcode"))
     outcome.damagedProgramRan = "the second run's screen shows \"Invalid Opcode\"";
   else if (!programWhole && !second.endedInTime)

@@ -30,9 +30,9 @@ const char* CutSituationName(CutSituation situation);  // "FreshInstall", "Upgra
 // stand-in with the line "new 2208" after its image, filled up to the size of release 2208's.
 struct CutRelease {
   TempFolder folder;
-  std::string product;  // folder of the 20 files
-  std::string release;  // VL2208SL.EXE, the MS-DOS installer in front
-  std::string archive;  // VL2208SL.ZIP holding it, stamped
+  std::string product;                    // folder of the 20 files
+  std::string release;                    // VL2208SL.EXE, the MS-DOS installer in front
+  std::string archive;                    // VL2208SL.ZIP holding it, stamped
   std::string Expected(int entry) const;  // the bytes of product file entry (1-20)
 };
 const CutRelease& PowerCutRelease();
@@ -79,19 +79,19 @@ int ClustersBeingWritten(const DosTrace& calls, int cutCall, int clusterBytes);
 struct CutOutcome {
   CutSituation situation = CutSituation::kFreshInstall;
   int cutCall = 0;
-  std::string cutFunction;        // the AX of the call cut before, from the tracer's mark
-  std::string expectedFunction;   // the function of that call in the uncut run's log
-  bool cut = false;               // the first run stopped at the call
-  bool secondRunFinished = false; // it ended in time with exit code 0
+  std::string cutFunction;         // the AX of the call cut before, from the tracer's mark
+  std::string expectedFunction;    // the function of that call in the uncut run's log
+  bool cut = false;                // the first run stopped at the call
+  bool secondRunFinished = false;  // it ended in time with exit code 0
   std::vector<std::string> incompleteProduct;  // product files missing, changed or misdated
   std::vector<std::string> lostConfiguration;  // the user's files missing or changed
   std::vector<std::string> badRememberedDirs;  // a VELOMAR.INS empty, partial or missing
   std::vector<std::string> oldFilesLeft;       // old files that the upgrade removes
-  std::string lostBackup;         // OLD-CFG.ZIP without the old program's export: why
+  std::string lostBackup;                      // OLD-CFG.ZIP without the old program's export: why
   std::string damagedProgramRan;  // a VL.EXE that is not whole ran, or crashed, or hung: how
   int lostClusters = 0, allowedLostClusters = 0;
   std::vector<std::string> diskFindings;  // fsck.fat's other findings
-  std::string log;                // both runs' logs, the screens, the disk check
+  std::string log;                        // both runs' logs, the screens, the disk check
 
   bool LostClusters() const { return lostClusters > allowedLostClusters || !diskFindings.empty(); }
   // One line for each part of the promise that the outcome breaks; empty when it keeps it.
