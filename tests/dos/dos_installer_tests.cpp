@@ -449,7 +449,9 @@ TEST_P(DosInstaller, UpgradeExportsBacksUpAndRemovesTheRelease) {
   EXPECT_EQ(TextLines(dos.Read("RAN.LOG")),
             (std::vector<std::string>{"VL EXPORT VELOMAR.AUT", "PKZIP OLD-CFG.ZIP *.AUT *.DSI"}));
   EXPECT_EQ(TextLines(dos.Read("VELOMAR/VELOMAR.AUT")), std::vector<std::string>{"exported"});
-  EXPECT_EQ(TextLines(dos.Read("VELOMAR/OLD-CFG.ZIP")), std::vector<std::string>{"zip"});
+  // The backup holds what the patterns found: the export, then the settings.
+  EXPECT_EQ(TextLines(dos.Read("VELOMAR/OLD-CFG.ZIP")),
+            (std::vector<std::string>{"zip", "exported", "modem settings"}));
   EXPECT_FALSE(dos.Exists("VELOMAR/OLD-CFG.$$$"));
   EXPECT_FALSE(dos.Exists("VELOMAR/VLMAILER.EXE"));
   EXPECT_FALSE(dos.Exists("VELOMAR/DATABASE.DAT"));
