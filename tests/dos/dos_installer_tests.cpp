@@ -347,8 +347,15 @@ TEST_P(DosInstaller, FreshInstallFromTheKeyboard) {
   }
   const int inPlace = FindCall(trace, "56", std::string(kPendingProgramName) + " VL.EXE");
   EXPECT_GT(inPlace, lastStamp) << trace.Text();
-  EXPECT_GT(FindCall(trace, "0D", "", static_cast<size_t>(inPlace)), inPlace)
+  // The mark of an installation under way stands from before the first file until the end.
+  const int marked = FindCreate(trace, "VLINSTAL.$$$");
+  EXPECT_GE(marked, 0) << trace.Text();
+  EXPECT_LT(marked, FindCreate(trace, kPendingProgramName)) << trace.Text();
+  const int unmarked = FindCall(trace, "41", "VLINSTAL.$$$", static_cast<size_t>(inPlace));
+  EXPECT_GT(unmarked, inPlace) << trace.Text();
+  EXPECT_GT(FindCall(trace, "0D", "", static_cast<size_t>(unmarked)), unmarked)
       << "the installation is on the disk before the final screen\n" << trace.Text();
+  EXPECT_FALSE(dos.Exists("VELOMAR/VLINSTAL.$$$"));
   // Where the files come back with DOS's dates, the stamp shows on them too.
   if (DosKeepsFileDates(emulator())) {
     for (int entry = 1; entry <= kEntryCount; ++entry)
@@ -449,7 +456,9 @@ TEST_P(DosInstaller, UpgradeExportsBacksUpAndRemovesTheRelease) {
   EXPECT_EQ(TextLines(dos.Read("RAN.LOG")),
             (std::vector<std::string>{"VL EXPORT VELOMAR.AUT", "PKZIP OLD-CFG.ZIP *.AUT *.DSI"}));
   EXPECT_EQ(TextLines(dos.Read("VELOMAR/VELOMAR.AUT")), std::vector<std::string>{"exported"});
-  EXPECT_EQ(TextLines(dos.Read("VELOMAR/OLD-CFG.ZIP")), std::vector<std::string>{"zip"});
+  // The backup holds what the patterns found: the export, then the settings.
+  EXPECT_EQ(TextLines(dos.Read("VELOMAR/OLD-CFG.ZIP")),
+            (std::vector<std::string>{"zip", "exported", "modem settings"}));
   EXPECT_FALSE(dos.Exists("VELOMAR/OLD-CFG.$$$"));
   EXPECT_FALSE(dos.Exists("VELOMAR/VLMAILER.EXE"));
   EXPECT_FALSE(dos.Exists("VELOMAR/DATABASE.DAT"));
@@ -635,8 +644,10 @@ TEST_P(DosInstaller, ACtrlBreakDuringExtractionIsIgnored) {
   const DosRelease& r = Release();
   DosBoxSession dos;
   PutRelease(dos, r);
-  // Creations after the F10: the probe of the directory, VELOMAR.INS, then the product files.
-  PutKeys(dos, "{Enter}agree{Enter}{Esc}C:\\VELOMAR{BreakAtCreate:5}{F10}");
+  // Creations after the F10: the probe of the directory (twice: the second after it is made),
+  // the remembered directories' pending file, the mark of the installation, then the product
+  // files; the break comes with the second of them.
+  PutKeys(dos, "{Enter}agree{Enter}{Esc}C:\\VELOMAR{BreakAtCreate:6}{F10}");
   DosBoxOptions options = Options();
   options.breakOn = true;
   options.exitAfterBatch = false;  // COMMAND.COM reads "VL" and Enter; the stand-in types EXIT

@@ -327,28 +327,44 @@ TEST(Interrupted, TheNextRunFinishesWhatTheCutRunStarted) {
     const char* name;
     void (*leave)(const Scenario& s);  // what the cut run left after WriteOldInstallation
     bool upgrade;                      // the next run is an upgrade
+    bool exported;                     // and runs the export and the backup
   };
   const Case cases[] = {
       {"in the removal, before the old program went",
        [](const Scenario& s) {
          for (const char* name : {"VLMAILER.EXE", "VLMAILER.OVR", "VLEDIT.EXE"})
            fs::remove(s.Path(std::string("VELOMAR/") + name));
+         s.Write("VELOMAR/VLINSTAL.$$$", "");
        },
-       true},
+       true, false},
       {"in the extraction, the new program not yet in place",
        [](const Scenario& s) {
          for (const char* name : kReplaced) fs::remove(s.Path(std::string("VELOMAR/") + name));
          fs::remove(s.Path("VELOMAR/VL.EXE"));
          s.Write("VELOMAR/VL.$$$", ExpectedProductFile(1));
          s.Write("VELOMAR/VL01.158", ExpectedProductFile(3).substr(0, 10));
+         s.Write("VELOMAR/VLINSTAL.$$$", "");
        },
-       false},
+       false, false},
+      {"after the new program took its name",
+       [](const Scenario& s) {
+         for (const char* name : kReplaced) fs::remove(s.Path(std::string("VELOMAR/") + name));
+         for (int entry = 1; entry <= kEntryCount; ++entry)
+           s.Write(std::string("VELOMAR/") + BuiltInFileName(entry), ExpectedProductFile(entry));
+         s.Write("VELOMAR/VLINSTAL.$$$", "");
+       },
+       true, false},
+      {"before the removal, the export and backup made",
+       [](const Scenario& s) {
+         s.Write("VELOMAR/VELOMAR.AUT", "Velomar configuration export\r\n");
+       },
+       true, true},
       {"between the remembered directories going and the new ones taking their place",
        [](const Scenario& s) {
          fs::remove(s.Path("INSTALL/VELOMAR.INS"));
          s.Write("INSTALL/VELOMAR.IN$", "C:\\INSTALL\r\nC:\\VELOMAR\r\n");
        },
-       true},
+       true, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -372,9 +388,12 @@ TEST(Interrupted, TheNextRunFinishesWhatTheCutRunStarted) {
     for (const char* name : kReplaced)
       EXPECT_FALSE(s.Exists(std::string("VELOMAR/") + name)) << name;
     for (const char* name : kStale) EXPECT_FALSE(s.Exists(std::string("VELOMAR/") + name)) << name;
-    // The export runs only while the old program is there: after its removal nothing would be
-    // exported but the new program's view of the configuration.
-    EXPECT_EQ(ShellCalls(s.ComspecLog()).size(), c.upgrade ? 2u : 0u) << s.ComspecLog();
+    // The export runs only where no run got past its backup: after that the backup holds the
+    // old program's export, and the program there may be the new one.
+    EXPECT_EQ(ShellCalls(s.ComspecLog()).size(), c.exported ? 2u : 0u) << s.ComspecLog();
+    if (!c.exported)
+      EXPECT_EQ(ZipMembers(s.Path("VELOMAR/OLD-CFG.ZIP")), std::vector<std::string>{"EARLIER.AUT"});
+    EXPECT_FALSE(s.Exists("VELOMAR/VLINSTAL.$$$")) << "the mark goes when the run ends";
     EXPECT_EQ(s.Read("VELOMAR/OLD.AUT"), "automation");
     EXPECT_EQ(s.Read("VELOMAR/SETUP.DSI"), "dial script");
     const std::string remembered = "C:\\INSTALL\r\nC:\\VELOMAR\r\n";
