@@ -4,6 +4,7 @@
 // a reset syncs every folder the layer changed, each once, and nothing that is synced already.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -117,6 +118,30 @@ TEST_F(DosSync, AResetSyncsEachFolderTheLayerChangedOnce) {
     EXPECT_EQ(SyncsOf([] { DosResetDisk(); }), c.syncs);
     EXPECT_EQ(SyncsOf([] { DosResetDisk(); }), Syncs{}) << "a second reset has nothing to do";
   }
+}
+
+TEST_F(DosSync, AChangedFolderTheLayerLetsGoOfIsSyncedFirst) {
+  SKIP_UNLESS_FAULT_DRIVE(drive());
+  // More changed folders than the layer holds: each is synced once, when it is let go or at the
+  // reset, and none is forgotten.
+  Syncs folders;
+  for (int i = 0; i < 24; ++i) {
+    const std::string name = "F" + std::to_string(10 + i);
+    std::filesystem::create_directory(Backing(name));
+    folders.push_back("fsyncdir " + name);
+  }
+  const Syncs syncs = SyncsOf([] {
+    for (int i = 0; i < 24; ++i) {
+      const std::string file = "F" + std::to_string(10 + i) + "\\NEW.TXT";
+      const int16_t handle = DosCreate(file.c_str(), kAttrArchive);
+      ASSERT_GE(handle, 5) << file;
+      EXPECT_EQ(DosClose(handle), 0);
+    }
+    DosResetDisk();
+  });
+  Syncs sorted = syncs;
+  std::sort(sorted.begin(), sorted.end());
+  EXPECT_EQ(sorted, folders);
 }
 
 }  // namespace

@@ -55,9 +55,16 @@ bool Idle(const HostFolderRef& folder) {
 void Hold(const HostFolderRef& folder) {
   auto& held = Held();
   if (held.size() >= kHeldFolders) {
-    const auto idle = std::find_if(held.begin(), held.end(),
-                                   [](const HostFolderRef& f) { return Idle(f) && f->Sync(); });
-    if (idle != held.end()) held.erase(idle);
+    const auto idle = std::find_if(
+        held.begin(), held.end(), [](const HostFolderRef& f) { return Idle(f) && !f->unsynced(); });
+    if (idle != held.end()) {
+      held.erase(idle);
+    } else if (const auto changed = std::find_if(held.begin(), held.end(), Idle);
+               changed != held.end()) {
+      // Synced (which may let go of other held folders) through a reference of its own.
+      const HostFolderRef oldest = *changed;
+      if (oldest->Sync()) std::erase(held, oldest);
+    }
   }
   held.push_back(folder);
 }
