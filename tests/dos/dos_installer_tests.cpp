@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -925,6 +926,52 @@ TEST(DosInstallerOnFreeDos, CriticalErrorsComeBackAsTheInstallersOwnMessages) {
                                   "Enter\n\"agree\" Enter\nEsc\n\"B:\\\\VELOMAR\" F10\n"
                                   "\"C:\\\\VELOMAR\" F10\n"));
   }
+}
+
+// A sector of the release that cannot be read: FreeDOS retries, then asks the critical-error
+// handler (here offering Fail, Retry and Ignore). Whatever the answer, the installer counts the
+// error: the file that met it is removed and named, never left under its name with the
+// release's date and bytes DOS never read, and the rest installs.
+TEST(DosInstallerOnFreeDos, AFileWhoseReadMetADiskErrorIsNamedNotComplete) {
+  SKIP_UNLESS_EMULATOR(DosEmulator::kFreeDos, kDosInstaller);
+  const DosRelease& r = Release();
+  // Where VL03.158, the largest entry, lies in the release.
+  const ToolRun list = RunReleaseTool({"list", r.release});
+  ASSERT_EQ(list.exitCode, 0) << list.err;
+  std::istringstream lines(list.out);
+  int64_t offset = -1;
+  for (std::string line; std::getline(lines, line);) {
+    std::istringstream words(line);
+    std::string number, name;
+    int64_t size = 0, at = 0;
+    if (words >> number >> name >> size >> at && name == "VL03.158") offset = at + size / 2;
+  }
+  ASSERT_GT(offset, 0) << list.out;
+
+  DosBoxSession dos;
+  PutRelease(dos, r);
+  dos.CopyProgram("SCRDUMP.COM");
+  PutKeys(dos, "{Enter}agree{Enter}{Esc}C:\\VELOMAR{F10}");
+  DosBoxOptions options;
+  options.emulator = DosEmulator::kFreeDos;
+  options.badSectorFile = "INSTALL/VL2208SL.EXE";
+  options.badSectorOffset = offset;
+  const DosBoxRun run = dos.Run(KeyedBatch("INSTALL", {}, kDumpScreen), options);
+  ASSERT_TRUE(run.endedInTime) << run.log;
+  EXPECT_EQ(ReadErrorlevel(dos.Path("EL.TXT")), 200);
+
+  EXPECT_FALSE(dos.Exists("VELOMAR/VL03.158")) << "no damaged file under the product's name";
+  for (int entry = 1; entry <= kEntryCount; ++entry) {
+    const std::string name = std::string("VELOMAR/") + BuiltInFileName(entry);
+    if (entry == 5) continue;
+    ASSERT_TRUE(dos.Exists(name)) << name;
+    EXPECT_TRUE(dos.Read(name) == r.Expected(entry)) << name << " differs from the product";
+  }
+  ScreenDump screen;
+  ASSERT_TRUE(ReadScreen(dos.Path("SCREEN.BIN"), screen));
+  EXPECT_TRUE(screen.Contains("NOT complete")) << screen.Picture();
+  EXPECT_TRUE(screen.Contains("VL03.158")) << screen.Picture();
+  ExpectNoDosText(screen, "the screen at the exit");
 }
 
 INSTANTIATE_TEST_SUITE_P(Emulators, DosInstaller,

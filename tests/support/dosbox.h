@@ -260,6 +260,12 @@ struct DosBoxOptions {
   bool sameDisk = false;
   // FreeDOS only: fsck.fat -n of C: after the run (DosBoxRun::diskCheck).
   bool checkDisk = false;
+  // FreeDOS only: the sector of C: that holds this byte of a file of the drive folder
+  // ("INSTALL/VL2208SL.EXE", offset) fails every read, as a bad sector does (QEMU's blkdebug
+  // reports an I/O error): FreeDOS retries, then asks its critical-error handler, which offers
+  // no Fail for a disk error.
+  std::string badSectorFile;
+  int64_t badSectorOffset = 0;
 };
 
 // True when the drive folder comes back from a run with the dates DOS gave its files (FreeDOS;

@@ -528,6 +528,32 @@ std::string MissingForFreeDos() {
   return "";
 }
 
+namespace {
+
+// The sector of the disk image that holds byte offset of the host file, whose copy is on the
+// image: found by its 512 bytes (the file's sector there, which a cluster always begins), so
+// that no file system layout needs reading. -1 with error set when no sector matches.
+int64_t SectorHolding(const std::string& image, const std::string& file, int64_t offset,
+                      std::string* error) {
+  constexpr int64_t kSector = 512;
+  std::ifstream in(file, std::ios::binary);
+  in.seekg(offset / kSector * kSector);
+  std::string wanted(kSector, '\0');
+  if (!in.read(wanted.data(), kSector)) {
+    *error = file + " holds no sector at " + std::to_string(offset);
+    return -1;
+  }
+  std::ifstream disk(image, std::ios::binary);
+  std::string sector(kSector, '\0');
+  for (int64_t at = 0; disk.read(sector.data(), kSector); ++at)
+    if (sector == wanted) return at;
+  *error = "the copy of " + file + " on " + image + " holds no sector as its own at " +
+           std::to_string(offset);
+  return -1;
+}
+
+}  // namespace
+
 DosBoxRun RunFreeDos(const std::string& work, const std::string& drive,
                      const std::string& driveDFolder, const DosBoxOptions& options) {
   DosBoxRun run;
@@ -575,6 +601,19 @@ DosBoxRun RunFreeDos(const std::string& work, const std::string& drive,
                diskD, SpaceFor(driveDFiles) + options.driveDFreeMegabytes * (1 << 20) + (64 << 10),
                "DRIVE D", driveDFiles, &error);
 
+  std::string diskCDrive = "file=" + diskC + ",format=raw";
+  if (made && !options.badSectorFile.empty()) {
+    const int64_t sector = SectorHolding(diskC, drive + "/" + options.badSectorFile,
+                                         options.badSectorOffset, &error);
+    made = sector >= 0;
+    const std::string config = work + "/blkdebug.cfg";
+    std::ofstream(config) << "[inject-error]\nevent = \"read_aio\"\nerrno = \"5\"\nsector = \""
+                          << sector << "\"\n";
+    // Below the raw format, which tells blkdebug of each read it passes down.
+    diskCDrive = "driver=raw,file.driver=blkdebug,file.config=" + config +
+                 ",file.image.filename=" + diskC;
+  }
+
   // Software emulation (KVM hung the boot), no window, a VGA, 16 MB. A reset, ENDVM's, stops
   // the machine rather than booting it again. Drive A: is a 1.44 MB one, B: a 2.88 MB one
   // (its diskette has room for a release); without a drive B: the BIOS reports one drive.
@@ -586,7 +625,7 @@ DosBoxRun RunFreeDos(const std::string& work, const std::string& drive,
                            options.floppyB == DosFloppy::kNone ? "isa-fdc.fdtypeB=none"
                                                                : "isa-fdc.fdtypeB=288"});
   args.insert(args.end(), {"-drive", "file=" + floppyA + ",if=floppy,index=0,format=raw"});
-  args.insert(args.end(), {"-drive", "file=" + diskC + ",if=ide,index=0,format=raw"});
+  args.insert(args.end(), {"-drive", diskCDrive + ",if=ide,index=0"});
   if (!driveDFolder.empty())
     args.insert(args.end(), {"-drive", "file=" + diskD + ",if=ide,index=1,format=raw"});
   if (options.floppyB == DosFloppy::kEmptyDrive) {
