@@ -24,6 +24,9 @@ declare -A packages=(
   # reliability figures, libFuzzer's runtime, mandoc for the manual pages' lint, Chromium for
   # the browser page's test.
   [test-tools]="libbenchmark-dev tmux locales jq libclang-rt-14-dev mandoc chromium"
+  # The fault drives of the tests: a FUSE file system that fails a close or a listing on purpose,
+  # built with libfuse3 and unmounted with fusermount3.
+  [fuse]="fuse3 libfuse3-dev"
   # FreeDOS in QEMU, for the DOS tests, the MS-DOS demo and the power-cut figures: the emulator,
   # and mtools and dosfstools for its disk images and their check (fsck.fat).
   [freedos]="qemu-system-x86 mtools dosfstools"
@@ -36,7 +39,7 @@ declare -A needs=(
   [dos-demo]="build dos-build dosbox freedos"
   [web-demo]="build dos-build node"
   [power-cut-figures]="build dos-build gtest freedos"
-  [test]="build dos-build dosbox node gtest test-tools freedos"
+  [test]="build dos-build dosbox node gtest test-tools fuse freedos"
 )
 
 list=0

@@ -8,11 +8,13 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "payload/release_layout.h"
 #include "support/built_programs.h"
+#include "support/fault_drive.h"
 #include "support/scenario_setup.h"
 
 namespace fs = std::filesystem;
@@ -399,6 +401,61 @@ TEST(Interrupted, TheNextRunFinishesWhatTheCutRunStarted) {
     EXPECT_EQ(s.Read("VELOMAR/VELOMAR.INS"), remembered);
     EXPECT_FALSE(s.Exists("INSTALL/VELOMAR.IN$"));
   }
+}
+
+TEST(Upgrade, WhatTheLastScreenCallsInstalledIsOnTheDiskWhenItSaysSo) {
+  SKIP_UNLESS_BUILT();
+  // D: logs every change and every sync it gets, in order.
+  FaultDrive d({.closes = {}, .listings = {}, .events = true});
+  SKIP_UNLESS_FAULT_DRIVE(d);
+  const std::string folder = d.backing() + "/VELOMAR";
+  std::filesystem::create_directories(folder);
+  WriteHostText(folder + "/VL.EXE", "old program");
+  WriteHostText(folder + "/VL01.151", "old overlay");
+  Scenario s;
+  s.Write("INSTALL/VELOMAR.INS", "C:\\INSTALL\r\nD:\\VELOMAR\r\n");
+  const InstallerRun run = s.Run(RepeatInstallKeys(), "INSTALL", {{"VELOMAR_DRIVE_D", d.folder()}});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  const ScreenDump* last = ExitScreen(run.screens);
+  ASSERT_NE(last, nullptr) << run.screensError;
+  EXPECT_TRUE(last->Contains("Upgrade to 2208 is complete.")) << last->Picture();
+  ExpectProductInstalled(folder);
+  // Replayed in order: a product file changed and not synced since, or the install folder
+  // changed and not synced since, would not be on the disk when the last screen appears.
+  std::vector<std::string> product;
+  for (int entry = 1; entry <= kEntryCount; ++entry)
+    product.push_back(std::string("VELOMAR/") + BuiltInFileName(entry));
+  std::vector<std::string> unsynced;  // files, by their current names
+  bool folderUnsynced = false;
+  std::string lastFolderChange;
+  for (const std::string& line : d.Injected()) {
+    std::istringstream words(line);
+    std::string what, path, to;
+    words >> what >> path >> to;
+    const bool inFolder = path.rfind("VELOMAR/", 0) == 0;
+    if (what == "create" || what == "write" || what == "utimens") {
+      if (std::find(unsynced.begin(), unsynced.end(), path) == unsynced.end())
+        unsynced.push_back(path);
+    } else if (what == "fsync") {
+      std::erase(unsynced, path);
+    } else if (what == "unlink") {
+      std::erase(unsynced, path);
+    } else if (what == "rename") {
+      for (std::string& name : unsynced)
+        if (name == path) name = to;
+    } else if (what == "fsyncdir" && path == "VELOMAR") {
+      folderUnsynced = false;
+    }
+    if (inFolder && (what == "create" || what == "unlink" || what == "rename" || what == "mkdir")) {
+      folderUnsynced = true;
+      lastFolderChange = line;
+    }
+  }
+  for (const std::string& name : unsynced) {
+    EXPECT_EQ(std::find(product.begin(), product.end(), name), product.end())
+        << name << " changed after its last sync";
+  }
+  EXPECT_FALSE(folderUnsynced) << "VELOMAR not synced after " << lastFolderChange;
 }
 
 TEST(Upgrade, AWholeInstallAndUpgradeLeaveNoDescriptorOpen) {
