@@ -12,7 +12,9 @@
 
 namespace {
 
-std::string Str(const Text& t) { return std::string(t.Asciiz(), t.length); }
+std::string Str(const Text& t) {
+  return std::string(t.Asciiz(), t.length);
+}
 
 // The release and install directories.
 using Dirs = std::pair<std::string, std::string>;
@@ -42,8 +44,14 @@ TEST(RememberedDirs, LoadFollowsTheLineRules) {
       {"no line end at the end", "C:\\REL\r\nD:\\VL", "C:\\REL", "D:\\VL"},
       {"CR without LF", "C:\\REL\rD:\\VL\r", "C:\\REL", "D:\\VL"},
       {"only one LF after CR is skipped", "C:\\REL\r\n\nD:\\VL\r\n", "C:\\REL", "\nD:\\VL"},
-      {"Ctrl-Z ends the file", "C:\\REL\x1A" "D:\\VL\r\n", "C:\\REL", ""},
-      {"Ctrl-Z at the start", "\x1A" "C:\\REL\r\n", "C:\\START", ""},
+      {"Ctrl-Z ends the file",
+       "C:\\REL\x1A"
+       "D:\\VL\r\n",
+       "C:\\REL", ""},
+      {"Ctrl-Z at the start",
+       "\x1A"
+       "C:\\REL\r\n",
+       "C:\\START", ""},
       {"empty file", "", "C:\\START", ""},
       {"lines over 255 are cut, the rest skipped", long300 + "\r\nD:\\VL\r\n",
        std::string(255, 'A'), "D:\\VL"},
@@ -116,8 +124,7 @@ TEST(RememberedDirs, LoadTakesAWholePendingFileWhereTheFileIsMissing) {
       {"cut in the second line", "C:\\REL\r\nD:\\V", "C:\\START", "X"},
       {"cut between CR and LF", "C:\\REL\r\nD:\\VL\r", "C:\\START", "X"},
       {"zeros where the data never came", std::string(16, '\0'), "C:\\START", "X"},
-      {"more after the two lines", std::string("C:\\REL\r\nD:\\VL\r\n\0\0", 16), "C:\\START",
-       "X"},
+      {"more after the two lines", std::string("C:\\REL\r\nD:\\VL\r\n\0\0", 16), "C:\\START", "X"},
       {"empty", "", "C:\\START", "X"},
   };
   for (const auto& c : cases) {

@@ -8,6 +8,8 @@ namespace {
 
 const char kReleaseTool[] = VELOMAR_BINARY_DIR "/tools/velomar-release";
 
+}  // namespace
+
 // The tests' product: the varied contents, which show any byte that extraction gets wrong.
 SampleRelease TestRelease(const std::string& dir, const std::vector<int32_t>& sizes) {
   SampleRelease sample;
@@ -18,13 +20,11 @@ SampleRelease TestRelease(const std::string& dir, const std::vector<int32_t>& si
   return sample;
 }
 
-bool Make(const SampleRelease& sample) {
+bool MakeTestRelease(const SampleRelease& sample) {
   const SampleLog log = MakeSampleRelease(sample, kReleaseTool);
   if (!log.ok()) ADD_FAILURE() << "the test release: " << log.failure << ": " << log.err;
   return log.ok();
 }
-
-}  // namespace
 
 std::vector<uint8_t> ProductBytes(int entry, int32_t size) {
   return SampleFileBytes(entry, size, SampleContents::kVaried);
@@ -54,11 +54,11 @@ std::string BuildTestRelease(const std::string& dir, const std::vector<int32_t>&
                              const std::string& exe) {
   SampleRelease sample = TestRelease(dir, sizes);
   sample.exe = exe;
-  return Make(sample) ? SampleReleasePath(sample) : "";
+  return MakeTestRelease(sample) ? SampleReleasePath(sample) : "";
 }
 
 std::string BuildTestArchive(const std::string& dir, const std::vector<int32_t>& sizes) {
   SampleRelease sample = TestRelease(dir, sizes);
   sample.archive = true;
-  return Make(sample) ? SampleArchivePath(sample) : "";
+  return MakeTestRelease(sample) ? SampleArchivePath(sample) : "";
 }

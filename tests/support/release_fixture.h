@@ -46,3 +46,10 @@ std::string BuildTestRelease(const std::string& dir,
 // stamped. Returns the archive's path, or an empty string (after ADD_FAILURE).
 std::string BuildTestArchive(const std::string& dir,
                              const std::vector<int32_t>& sizes = Release2208Sizes());
+
+// What those two make, to be told more (another VL.EXE, another executable part, the archive):
+// the product files of ProductBytes in dir + "/product", the release and any archive in dir.
+SampleRelease TestRelease(const std::string& dir,
+                          const std::vector<int32_t>& sizes = Release2208Sizes());
+// Makes it with the real velomar-release; false after ADD_FAILURE when a step failed.
+bool MakeTestRelease(const SampleRelease& sample);

@@ -55,7 +55,7 @@ int main(int argc, char** argv) {
   std::vector<std::string> operands;
   for (size_t i = 1; i < args.size(); ++i) {
     if (args[i] == "--dos") {
-      sample.product.dosProgram = true;
+      sample.product.program = SampleDosProgram();
       sample.dosInstaller = true;
     } else if (release && args[i] == "--exe" && i + 1 < args.size()) {
       sample.exe = args[++i];

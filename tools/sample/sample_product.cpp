@@ -35,19 +35,16 @@ std::vector<uint8_t> VariedBytes(int entry, int32_t size) {
   return bytes;
 }
 
-// A .COM image (MS-DOS loads a file without the MZ signature as one, whatever its name):
-// mov ah,9 / mov dx,010Ch / int 21h / mov ax,4C00h / int 21h, then the $-ended message; zero fill
-// to size.
-std::vector<uint8_t> DosProgramBytes(int32_t size) {
+}  // namespace
+
+std::string SampleDosProgram() {
+  // A .COM image (MS-DOS loads a file without the MZ signature as one, whatever its name):
+  // mov ah,9 / mov dx,010Ch / int 21h / mov ax,4C00h / int 21h, then the $-ended message.
   static const char kProgram[] =
       "\xb4\x09\xba\x0c\x01\xcd\x21\xb8\x00\x4c\xcd\x21"
       "Velomar 2208 would start here (sample product).\r\n$";
-  std::vector<uint8_t> bytes(kProgram, kProgram + sizeof kProgram - 1);
-  bytes.resize(static_cast<size_t>(size), 0);
-  return bytes;
+  return std::string(kProgram, sizeof kProgram - 1);
 }
-
-}  // namespace
 
 const std::vector<int32_t>& Release2208Sizes() {
   static const std::vector<int32_t> sizes = [] {
@@ -75,9 +72,13 @@ bool WriteSampleProduct(const std::string& dir, const SampleProduct& product, st
   }
   for (int entry = 1; entry <= kEntryCount; ++entry) {
     const int32_t size = product.sizes[entry - 1];
-    const std::vector<uint8_t> bytes = product.dosProgram && entry == kInstalledProgramEntry
-                                           ? DosProgramBytes(size)
-                                           : SampleFileBytes(entry, size, product.contents);
+    std::vector<uint8_t> bytes;
+    if (entry == kInstalledProgramEntry && !product.program.empty()) {
+      bytes.assign(product.program.begin(), product.program.end());
+      if (bytes.size() < static_cast<size_t>(size)) bytes.resize(static_cast<size_t>(size), 0);
+    } else {
+      bytes = SampleFileBytes(entry, size, product.contents);
+    }
     const std::string path = dir + "/" + BuiltInFileName(entry);
     errno = 0;
     std::ofstream out(path, std::ios::binary | std::ios::trunc);

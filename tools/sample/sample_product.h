@@ -18,12 +18,17 @@ enum class SampleContents {
 // The contents of product file entry (1-20) of the given size, the same bytes on every call.
 std::vector<uint8_t> SampleFileBytes(int entry, int32_t size, SampleContents contents);
 
+// A small MS-DOS program that says where the product would start: VL.EXE of the MS-DOS sample
+// product, so that the keys the installer leaves for the command interpreter run something
+// harmless.
+std::string SampleDosProgram();
+
 struct SampleProduct {
   std::vector<int32_t> sizes = Release2208Sizes();  // 20 of them
   SampleContents contents = SampleContents::kText;
-  // VL.EXE a small MS-DOS program that says where the product would start, so that the keys the
-  // installer leaves for the command interpreter run something harmless.
-  bool dosProgram = false;
+  // When not empty, what VL.EXE holds in place of generated contents: the program, zero-filled
+  // to VL.EXE's size (a longer program is kept whole).
+  std::string program;
 };
 
 // Writes the 20 files into dir (made when missing) under the names of the BuiltInFileTable
