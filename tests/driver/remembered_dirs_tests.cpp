@@ -102,6 +102,28 @@ TEST(RememberedDirs, SaveReplacesTheFileWholeOrLeavesItAlone) {
   EXPECT_FALSE(drive.Exists("VELOMAR.IN$"));
 }
 
+// A file that reads as the two directories but holds more than the installer writes (a Ctrl-Z
+// after them, a line longer than 255 characters) is written anew, so that what is saved is
+// exactly the two lines.
+TEST(RememberedDirs, SaveRewritesAFileThatOnlyReadsAlike) {
+  const std::string long300(300, 'A');
+  const struct {
+    const char* name;
+    std::string file;
+  } cases[] = {
+      {"a Ctrl-Z after the lines", "C:\\REL\r\nC:\\VL\r\n\x1A"},
+      {"a line cut at 255", long300 + "\r\nC:\\VL\r\n"},
+  };
+  for (const auto& c : cases) {
+    TempDrive drive;
+    drive.Write("VELOMAR.INS", c.file);
+    LoadRememberedDirs();
+    const std::string release = Str(Installer.ReleaseDir);
+    SaveRememberedDirs();
+    EXPECT_EQ(drive.Read("VELOMAR.INS"), release + "\r\nC:\\VL\r\n") << c.name;
+  }
+}
+
 // A read-only file cannot be replaced; it stays as it is, and so does nothing pending.
 TEST(RememberedDirs, AFileThatCannotBeReplacedStays) {
   TempDrive drive;

@@ -391,8 +391,9 @@ TEST(Interrupted, TheNextRunFinishesWhatTheCutRunStarted) {
     // The export runs only where no run got past its backup: after that the backup holds the
     // old program's export, and the program there may be the new one.
     EXPECT_EQ(ShellCalls(s.ComspecLog()).size(), c.exported ? 2u : 0u) << s.ComspecLog();
-    if (!c.exported)
+    if (!c.exported) {
       EXPECT_EQ(ZipMembers(s.Path("VELOMAR/OLD-CFG.ZIP")), std::vector<std::string>{"EARLIER.AUT"});
+    }
     EXPECT_FALSE(s.Exists("VELOMAR/VLINSTAL.$$$")) << "the mark goes when the run ends";
     EXPECT_EQ(s.Read("VELOMAR/OLD.AUT"), "automation");
     EXPECT_EQ(s.Read("VELOMAR/SETUP.DSI"), "dial script");
