@@ -31,8 +31,8 @@ constexpr int32_t Element(int32_t offset) {
   return offset + 1;
 }
 
-// The output names alone, taken from the table of release 2208 when compiling: the sizes there
-// are no part of the installer.
+// The output names alone, taken from the table of release 2208 when compiling: the installer
+// keeps none of the sizes.
 struct BuiltInNames {
   const char* name[kEntryCount];
 };
