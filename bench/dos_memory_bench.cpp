@@ -8,7 +8,6 @@
 // Run by bench/run_dos_memory_bench.sh.
 #include <algorithm>
 #include <cstdio>
-#include <filesystem>
 #include <map>
 #include <sstream>
 #include <string>
@@ -18,8 +17,6 @@
 #include "screen/title_screen.h"
 #include "support/dosbox.h"
 #include "support/release_fixture.h"
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -71,12 +68,9 @@ std::map<std::string, long> Measure(DosEmulator emulator, const std::string& rel
 
 int main() {
   TempFolder folder;
-  const std::string product = folder.path() + "/product";
-  fs::create_directories(product);
-  WriteProductFiles(product);
-  const std::string release = folder.path() + "/VL2208SL.EXE";
-  if (RunReleaseTool({"build", "-o", release, product, "--exe", kBin + "/dos/VLINSTAL.EXE"})
-          .exitCode != 0) {
+  const std::string release =
+      BuildTestRelease(folder.path(), Release2208Sizes(), kBin + "/dos/VLINSTAL.EXE");
+  if (release.empty()) {
     std::fprintf(stderr, "the release could not be built\n");
     return 1;
   }

@@ -6,8 +6,8 @@
 // appear, as an installation does; so each copy syncs the same way: the 20 product files copied
 // one by one, each synced (fsync) once written, and the folder synced at the end.
 //
-// The releases are built by the real velomar-release: VELOMAR_RELEASE_TOOL, or
-// ../tools/velomar-release beside this program.
+// The releases are sample releases (tools/sample) built by the real velomar-release:
+// VELOMAR_RELEASE_TOOL, or ../tools/velomar-release beside this program.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -19,7 +19,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
@@ -29,15 +28,12 @@
 #include "payload/release_layout.h"
 #include "platform/dos_services.h"
 #include "platform/host/files/host_drives.h"
+#include "sample/sample_release.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-const int32_t kRelease2208Sizes[kEntryCount] = {
-    5744, 47584, 66240, 10706, 1003878, 51152, 242401, 16607, 118946, 10010,
-    531,  124,   28551, 10856, 20908,   11458, 8899,   25479, 456690, 1792,
-};
 // Each size of release 2208 times 14: 29,939,784 bytes of files, below the 37,675,151 bytes at
 // which the gauge's 32-bit product would overflow.
 constexpr int32_t kLargeFactor = 14;
@@ -75,24 +71,22 @@ int Run(const std::vector<std::string>& args, const std::string& stdoutPath = ""
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-// Builds C:\<name>\VL2208SL.EXE from generated product files once; the DOS path of the release.
+// Builds C:\<name>\VL2208SL.EXE once, the sample release of the sizes of release 2208 times factor
+// with varied contents, which no file system or cache makes light of; the DOS path of the release.
 std::string ReleaseOf(const std::string& name, int32_t factor) {
   const std::string dir = Folder() + "/" + name;
   const std::string release = dir + "/VL2208SL.EXE";
   if (fs::exists(release)) return "C:\\" + name + "\\VL2208SL.EXE";
-  fs::create_directories(dir + "/product");
   fs::create_directories(Folder() + "/" + name + "OUT");
-  std::vector<char> bytes;
-  uint32_t state = 12345;
-  for (int entry = 1; entry <= kEntryCount; ++entry) {
-    bytes.resize(static_cast<size_t>(kRelease2208Sizes[entry - 1]) * factor);
-    for (char& byte : bytes)
-      byte = static_cast<char>((state = state * 1664525u + 1013904223u) >> 24);
-    std::ofstream(dir + "/product/" + BuiltInFileName(entry), std::ios::binary)
-        .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  }
-  if (Run({ReleaseTool(), "build", "-o", release, dir + "/product"}, "/dev/null") != 0) {
-    std::fprintf(stderr, "cannot build %s with %s\n", release.c_str(), ReleaseTool().c_str());
+  SampleRelease sample;
+  for (int32_t& size : sample.product.sizes) size *= factor;
+  sample.product.contents = SampleContents::kVaried;
+  sample.productDir = dir + "/product";
+  sample.releaseDir = dir;
+  const SampleLog log = MakeSampleRelease(sample, ReleaseTool());
+  if (!log.ok()) {
+    std::fprintf(stderr, "cannot build %s with %s: %s\n%s", release.c_str(), ReleaseTool().c_str(),
+                 log.failure.c_str(), log.err.c_str());
     std::exit(1);
   }
   return "C:\\" + name + "\\VL2208SL.EXE";

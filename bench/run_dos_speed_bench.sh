@@ -19,21 +19,18 @@ cd "$(dirname "$0")/.."
 build=${1:-build/bench}
 command -v dosbox >/dev/null || { echo "dosbox is needed (scripts/setup-debian.sh)" >&2; exit 1; }
 if [ ! -f "$build/dos/VLINSTAL.EXE" ] || [ ! -f "$build/bench/dos/TICKLOG.COM" ] ||
-  [ ! -f "$build/tests/dos/KEYFEED.COM" ] || [ ! -x "$build/tools/velomar-release" ]; then
+  [ ! -f "$build/tests/dos/KEYFEED.COM" ] || [ ! -x "$build/tools/velomar-sample" ]; then
   cmake -S . -B "$build" -DVELOMAR_BENCH=ON -DVELOMAR_TESTS=ON >/dev/null
   cmake --build "$build" -j"$(nproc)" --target velomar_install_dos dos_bench_programs \
-    dos_test_programs velomar-release >/dev/null
+    dos_test_programs velomar-sample >/dev/null
 fi
 bin=$(cd "$build" && pwd)
 [ -f "$bin/dos/VLINSTAL.EXE" ] || { echo "the MS-DOS build needs clang (scripts/setup-debian.sh)" >&2; exit 1; }
 
 work=${VELOMAR_DOS_BENCH_DIR:-$(mktemp -d)}
 [ -n "${VELOMAR_DOS_BENCH_KEEP:-}" ] || trap 'rm -rf "$work"' EXIT
-./scripts/sample-product.sh --dos "$work/product"
-"$bin/tools/velomar-release" build -o "$work/VL2208SL.EXE" "$work/product" \
-  --exe "$bin/dos/VLINSTAL.EXE" >/dev/null
-(cd "$work" && zip -q VL2208SL.ZIP VL2208SL.EXE)
-"$bin/tools/velomar-release" stamp "$work/VL2208SL.ZIP" >/dev/null
+"$bin/tools/velomar-sample" release --dos --exe "$bin/dos/VLINSTAL.EXE" "$work/product" "$work" \
+  >/dev/null
 release_bytes=$(stat -c %s "$work/VL2208SL.EXE")
 # What the integrity pass reads: the archive up to its comment.
 zip_bytes=$("$bin/tools/velomar-release" check "$work/VL2208SL.ZIP" |

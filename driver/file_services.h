@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "platform/dos_services.h"
 #include "platform/far_blocks.h"
 
 // Read and write access, deny none. The handle, or minus the DOS error code.
@@ -20,19 +21,23 @@
 // The new position, or minus the DOS error code when it could not be set: a read that follows
 // would then read from wherever the file stood.
 [[nodiscard]] int32_t HandleSeek(int16_t handle, int32_t position) noexcept;
+// DosRead's or DosWrite's result as HandleRead and HandleWrite give it.
+[[nodiscard]] inline uint16_t TransferredCount(int32_t result) noexcept {
+  return result < 0 ? 0 : static_cast<uint16_t>(result);
+}
 // The count transferred; 0 when MS-DOS reports an error. A read that fails thus reads as one at
 // the end of the file, and every caller treats the two alike: a short header refuses the
 // release, the remembered directories end where reading stops, and extraction and the integrity
-// test count the bytes that came.
-[[nodiscard]] uint16_t HandleRead(int16_t handle, uint16_t count, void* buffer) noexcept;
-[[nodiscard]] uint16_t HandleWrite(int16_t handle, uint16_t count, const void* buffer) noexcept;
-#if defined(VELOMAR_DOS)
-// The same into and out of the blocks that have segments of their own.
-[[nodiscard]] uint16_t HandleRead(int16_t handle, uint16_t count, HeaderByte* buffer) noexcept;
-[[nodiscard]] uint16_t HandleRead(int16_t handle, uint16_t count, BufferByte* buffer) noexcept;
-[[nodiscard]] uint16_t HandleWrite(int16_t handle, uint16_t count,
-                                   const BufferByte* buffer) noexcept;
-#endif
+// test count the bytes that came. Into and out of any buffer, the blocks with segments of their
+// own among them: DosRead and DosWrite take each kind (platform/far_blocks.h).
+template <typename Byte>
+[[nodiscard]] uint16_t HandleRead(int16_t handle, uint16_t count, Byte* buffer) noexcept {
+  return TransferredCount(DosRead(handle, count, buffer));
+}
+template <typename Byte>
+[[nodiscard]] uint16_t HandleWrite(int16_t handle, uint16_t count, const Byte* buffer) noexcept {
+  return TransferredCount(DosWrite(handle, count, buffer));
+}
 
 constexpr uint16_t kTransferBufferSize = 16384;
 // The one 16,384-byte buffer that extraction and the integrity test share.

@@ -4,6 +4,7 @@
 #include "driver/file_services.h"
 #include "driver/installer_state.h"
 #include "driver/remembered_dirs.h"
+#include "payload/release_check.h"
 #include "payload/release_layout.h"
 #include "platform/bios.h"
 #include "platform/crt.h"
@@ -36,18 +37,6 @@ bool HasParameters() noexcept {
   for (const char* c = tail; *c != '\0'; ++c)
     if (static_cast<uint8_t>(*c) > 0x20) return true;
   return false;
-}
-
-// An entry outside the file would, on an upgrade, have the old program files deleted and then
-// garbage extracted: such a release is refused before anything is touched.
-bool EntriesLieInsideFile() noexcept {
-  for (int entry = 1; entry <= kEntryCount; ++entry) {
-    const int64_t offset = EntryOffset(entry);
-    const int64_t size = EntrySize(entry);
-    if (offset < kHeaderAreaLength || size < 0 || offset + size > Installer.TotalLength)
-      return false;
-  }
-  return true;
 }
 
 }  // namespace
@@ -90,7 +79,8 @@ void StartUp() noexcept {
     Refuse("Release file empty");
   UnscrambleTrailer();
   Installer.TotalLength = TrailerTotalLength();
-  if (!entryFound || Installer.TotalLength != entry.size || !EntriesLieInsideFile())
+  if (!entryFound || CheckRelease(entry.size, Installer.TotalLength, TrailerEntries()).fault !=
+                         ReleaseFault::kNone)
     Refuse("Release file invalid");
   FreeHeaderBlock();
   if (!HasRoomFor()) RefuseForSpace();

@@ -1,5 +1,5 @@
 // make_fuzz_corpus OUT: writes the seed corpus of every fuzz target into OUT/<target>/, made by
-// the project's own code: releases built by velomar-release from generated product files,
+// the project's own code: sample releases (tools/sample) built by velomar-release,
 // remembered-directory files written by SaveRememberedDirs, archives with check records from the
 // tests' model of the integrity test (and a zip archive stamped by velomar-release when zip is
 // there), key streams that walk each screen, and path texts for the resolver.
@@ -16,6 +16,7 @@
 #include "fuzz/fuzz_support.h"
 #include "integrity/integrity_reference.h"
 #include "payload/release_layout.h"
+#include "sample/sample_release.h"
 
 namespace fs = std::filesystem;
 
@@ -46,27 +47,25 @@ int Run(const std::string& command) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-// A release of 20 generated product files of the given sizes, built by velomar-release.
-Bytes BuildRelease(const std::vector<int>& sizes) {
-  const std::string dir = fuzz::DrivePath("product");
-  fs::remove_all(dir);
-  fs::create_directories(dir);
-  for (int i = 1; i <= kEntryCount; ++i) {
-    Bytes bytes(static_cast<size_t>(sizes[i - 1]));
-    for (size_t k = 0; k < bytes.size(); ++k) bytes[k] = static_cast<uint8_t>(k * i + i);
-    fuzz::WriteHostFile(dir + "/" + BuiltInFileName(i), bytes.data(), bytes.size());
-  }
-  const std::string release = fuzz::DrivePath("release.exe");
-  if (Run(std::string(VELOMAR_RELEASE_TOOL) + " build -o '" + release + "' '" + dir + "'") != 0) {
-    std::fprintf(stderr, "make_fuzz_corpus: velomar-release build failed\n");
+// A sample release of the given sizes (tools/sample), built by velomar-release.
+Bytes BuildRelease(const std::vector<int32_t>& sizes) {
+  SampleRelease sample;
+  sample.product.sizes = sizes;
+  sample.product.contents = SampleContents::kVaried;
+  sample.productDir = fuzz::DrivePath("product");
+  sample.releaseDir = fuzz::DrivePath("release");
+  fs::remove_all(sample.productDir);
+  const SampleLog log = MakeSampleRelease(sample, VELOMAR_RELEASE_TOOL);
+  if (!log.ok()) {
+    std::fprintf(stderr, "make_fuzz_corpus: %s\n%s", log.failure.c_str(), log.err.c_str());
     std::exit(1);
   }
-  return ReadBytes(release);
+  return ReadBytes(SampleReleasePath(sample));
 }
 
 void ReleaseSeeds() {
-  const std::vector<std::vector<int>> sets = {
-      std::vector<int>(kEntryCount, 0),
+  const std::vector<std::vector<int32_t>> sets = {
+      std::vector<int32_t>(kEntryCount, 0),
       {12, 40, 3, 0, 77, 5, 9, 100, 1, 2, 0, 3, 4, 5, 6, 7, 8, 9, 10, 11},
       {1000, 200, 30, 4, 500, 60, 7, 800, 90, 10, 0, 12, 13, 14, 15, 16, 17, 18, 1900, 20},
   };
@@ -92,7 +91,7 @@ void ReleaseSeeds() {
 // A release whose 20 entries are each its whole stored part, extracted 2 GiB short (mode bit 2):
 // together they write more than the file holds, past what 32 bits can count.
 void OverlappingReleaseSeed() {
-  const Bytes release = BuildRelease(std::vector<int>(kEntryCount, 50));
+  const Bytes release = BuildRelease(std::vector<int32_t>(kEntryCount, 50));
   Bytes compact = {0xFF};
   for (int i = 1; i <= kEntryCount; ++i) compact.push_back(release[EntryKeyPosition(i) - 1]);
   Bytes trailer(release.begin() + kTrailerOffset, release.end());

@@ -136,9 +136,11 @@ const Plan& PlanFor(const ChecksumStream streams[kStreamCount]) noexcept {
   return plan;
 }
 
+}  // namespace
+
 template <typename Byte>
-void ChecksumBlockOver(const ChecksumStream streams[kStreamCount], uint16_t values[kStreamCount],
-                       const Byte* block, uint16_t count) noexcept {
+void ChecksumBlock(const ChecksumStream streams[kStreamCount], uint16_t values[kStreamCount],
+                   const Byte* block, uint16_t count) noexcept {
   const Plan& plan = PlanFor(streams);
   Registers regs = {{values[0], values[1], values[2], values[3]}};
   uint32_t at = 0;
@@ -171,7 +173,12 @@ void ChecksumBlockOver(const ChecksumStream streams[kStreamCount], uint16_t valu
     values[k] = static_cast<uint16_t>(regs.r[k] ^ streams[k].xorValue);
 }
 
-}  // namespace
+// The integrity test reads into the transfer buffer. On the host its bytes are plain ones, which
+// the tool and the tests pass too; the MS-DOS build needs no other kind (ChecksumArchive's use
+// below, over plain bytes, serves the tool alone).
+template void ChecksumBlock(const ChecksumStream streams[kStreamCount],
+                            uint16_t values[kStreamCount], const BufferByte* block,
+                            uint16_t count) noexcept;
 
 uint16_t ChecksumPass(uint16_t runningValue, uint8_t skipPosition, uint16_t xorValue,
                       const uint8_t* block, uint16_t count) noexcept {
@@ -189,18 +196,6 @@ void SeedStreams(const ChecksumStream streams[kStreamCount],
                  uint16_t values[kStreamCount]) noexcept {
   for (int k = 0; k < kStreamCount; ++k) values[k] = streams[k].seed;
 }
-
-void ChecksumBlock(const ChecksumStream streams[kStreamCount], uint16_t values[kStreamCount],
-                   const uint8_t* block, uint16_t count) noexcept {
-  ChecksumBlockOver(streams, values, block, count);
-}
-
-#if defined(VELOMAR_DOS)
-void ChecksumBlock(const ChecksumStream streams[kStreamCount], uint16_t values[kStreamCount],
-                   const BufferByte* block, uint16_t count) noexcept {
-  ChecksumBlockOver(streams, values, block, count);
-}
-#endif
 
 void ChecksumArchive(const uint8_t* data, int32_t length, uint16_t values[kStreamCount]) noexcept {
   SeedStreams(ChecksumStreams, values);

@@ -38,13 +38,11 @@ void SeedStreams(const ChecksumStream streams[kStreamCount],
 // The four streams over one block, each value replaced by its ChecksumPass over the block, with
 // the same results as four ChecksumPass calls but from one pass over the bytes for all four. The
 // first call for a set of skip positions builds its tables (about 7 KB, uninitialised data).
+// Made for the transfer buffer's bytes (BufferByte), which on MS-DOS lie in a segment of their own
+// and on the host are plain ones.
+template <typename Byte>
 void ChecksumBlock(const ChecksumStream streams[kStreamCount], uint16_t values[kStreamCount],
-                   const uint8_t* block, uint16_t count) noexcept;
-#if defined(VELOMAR_DOS)
-// The same over the transfer buffer, which has a segment of its own on MS-DOS.
-void ChecksumBlock(const ChecksumStream streams[kStreamCount], uint16_t values[kStreamCount],
-                   const BufferByte* block, uint16_t count) noexcept;
-#endif
+                   const Byte* block, uint16_t count) noexcept;
 
 // The integrity test's streams over the first length bytes of an archive held in memory, in
 // blocks of 16,384 bytes from its start as the test reads it: seeded, then one ChecksumBlock per

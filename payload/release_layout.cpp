@@ -1,5 +1,6 @@
 #include "payload/release_layout.h"
 
+#include "payload/release_2208.h"
 #include "screen/precondition.h"
 
 namespace {
@@ -12,8 +13,7 @@ VELOMAR_HEADER_BLOCK_STORAGE HeaderByte headerBlock[kHeaderBlockSize];
 struct KeptHeader {
   uint8_t installKind;
   uint8_t key[kEntryCount];
-  int32_t size[kEntryCount];
-  int32_t offset[kEntryCount];
+  EntryPlaces places;
 };
 KeptHeader kept;
 
@@ -31,12 +31,17 @@ constexpr int32_t Element(int32_t offset) {
   return offset + 1;
 }
 
-const char* const kBuiltInFileNames[kEntryCount] = {
-    "VL.EXE",      "VLUTIL.EXE",  "VL01.158",     "VL02.158",    "VL03.158",
-    "VL04.158",    "VL05.158",    "X00.EXE",      "MCFILES.ZIP", "MCFILES.LST",
-    "PCFILES.ZIP", "PCFILES.LST", "USA-EAST.COS", "VL-USA.TXT",  "VL-EUR.TXT",
-    "VL-AUS.TXT",  "VL-LIC.TXT",  "VLNET.168",    "VLHELP.TXT",  "VLHELP.IDX",
+// The output names alone, taken from the table of release 2208 when compiling: the installer
+// keeps none of the sizes.
+struct BuiltInNames {
+  const char* name[kEntryCount];
 };
+constexpr BuiltInNames NamesOfRelease2208() {
+  BuiltInNames names = {};
+  for (int i = 0; i < kEntryCount; ++i) names.name[i] = kRelease2208Files[i].name;
+  return names;
+}
+constexpr BuiltInNames kBuiltInFileNames = NamesOfRelease2208();
 
 }  // namespace
 
@@ -66,8 +71,8 @@ void UnscrambleTrailer() noexcept {
     headerBlock[p] ^= headerBlock[p - TrailerKeyDistance];
   for (int entry = 1; entry <= kEntryCount; ++entry) {
     kept.key[entry - 1] = headerBlock[EntryKeyPosition(entry)];
-    kept.size[entry - 1] = ReadNumber(Element(kSizeField + 4 * (entry - 1)));
-    kept.offset[entry - 1] = ReadNumber(Element(kOffsetField + 4 * (entry - 1)));
+    kept.places.size[entry - 1] = ReadNumber(Element(kSizeField + 4 * (entry - 1)));
+    kept.places.offset[entry - 1] = ReadNumber(Element(kOffsetField + 4 * (entry - 1)));
   }
 }
 
@@ -76,11 +81,14 @@ int32_t TrailerTotalLength() noexcept {
 }
 int32_t EntrySize(int entry) noexcept {
   VELOMAR_PRE(entry >= 1 && entry <= kEntryCount);
-  return kept.size[entry - 1];
+  return kept.places.size[entry - 1];
 }
 int32_t EntryOffset(int entry) noexcept {
   VELOMAR_PRE(entry >= 1 && entry <= kEntryCount);
-  return kept.offset[entry - 1];
+  return kept.places.offset[entry - 1];
+}
+const EntryPlaces& TrailerEntries() noexcept {
+  return kept.places;
 }
 uint8_t EntryKey(int entry) noexcept {
   VELOMAR_PRE(entry >= 1 && entry <= kEntryCount);
@@ -91,5 +99,5 @@ const DateTimeRecord ReleaseTimestamp = {1994, 6, 26, 20, 0, 0};
 
 const char* BuiltInFileName(int entry) noexcept {
   VELOMAR_PRE(entry >= 1 && entry <= kEntryCount);
-  return kBuiltInFileNames[entry - 1];
+  return kBuiltInFileNames.name[entry - 1];
 }

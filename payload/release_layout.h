@@ -51,6 +51,12 @@ void UnscrambleTrailer() noexcept;
 int32_t TrailerTotalLength() noexcept;
 int32_t EntrySize(int entry) noexcept;    // Pre: 1 <= entry <= 20
 int32_t EntryOffset(int entry) noexcept;  // Pre: 1 <= entry <= 20
+// The same sizes and offsets together, entry 1 at index 0.
+struct EntryPlaces {
+  int32_t size[kEntryCount];
+  int32_t offset[kEntryCount];
+};
+const EntryPlaces& TrailerEntries() noexcept;
 uint8_t EntryKey(int entry) noexcept;     // Pre: 1 <= entry <= 20
 
 // The installer's own table of output names and timestamp.

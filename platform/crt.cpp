@@ -1,6 +1,7 @@
 // The crt screen unit over the video cells, the BIOS and the keyboard.
 #include "platform/crt.h"
 
+#include "platform/cells.h"
 #include "platform/keyboard.h"
 #include "platform/video.h"
 
@@ -8,35 +9,28 @@ CrtState Crt;
 
 namespace {
 
-constexpr uint8_t kFrameTopLeft = 0xD5;      // ╒
-constexpr uint8_t kFrameTopRight = 0xB8;     // ╕
-constexpr uint8_t kFrameBottomLeft = 0xD4;   // ╘
-constexpr uint8_t kFrameBottomRight = 0xBE;  // ╛
-constexpr uint8_t kFrameHorizontal = 0xCD;   // ═
-constexpr uint8_t kFrameVertical = 0xB3;     // │
+// Double lines at the top and bottom, single ones at the sides: ╒═╕ │ │ ╘═╛.
+constexpr FrameGlyphs kFrame = {0xD5, 0xCD, 0xB8, 0xB3, 0xD4, 0xCD, 0xBE};
 
-uint16_t CellOffset(int row, int column) noexcept {  // 1-based screen position
-  return static_cast<uint16_t>(((row - 1) * kScreenColumns + (column - 1)) * 2);
+// The cell of a 1-based screen position (platform/cells.h).
+int32_t CellAt(int row, int column) noexcept {
+  return CellIndex(row - 1, column - 1);
 }
 
-void PutCell(int row, int column, uint8_t character, uint8_t attr) noexcept {
-  const uint16_t offset = CellOffset(row, column);
-  VideoWrite(offset, character);
-  VideoWrite(offset + 1, attr);
+uint16_t CellOffset(int row, int column) noexcept {
+  return static_cast<uint16_t>(CellAt(row, column) * 2);
 }
 
 void BlankRow(int row, uint8_t attr) noexcept {
   for (int column = Crt.windowLeft; column <= Crt.windowRight; ++column)
-    PutCell(row, column, ' ', attr);
+    PutCell(CellAt(row, column), ' ', attr);
 }
 
 // Copies the window's part of row from to row to.
 void CopyRow(int from, int to) noexcept {
   for (int column = Crt.windowLeft; column <= Crt.windowRight; ++column) {
     const uint16_t source = CellOffset(from, column);
-    const uint16_t target = CellOffset(to, column);
-    VideoWrite(target, VideoRead(source));
-    VideoWrite(target + 1, VideoRead(source + 1));
+    PutCell(CellAt(to, column), VideoRead(source), VideoRead(source + 1));
   }
 }
 
@@ -72,7 +66,7 @@ void ConsoleCharacter(uint8_t c) noexcept {
     default:
       break;
   }
-  PutCell(Crt.cursorY, Crt.cursorX, c, Crt.textAttr);
+  PutCell(CellAt(Crt.cursorY, Crt.cursorX), c, Crt.textAttr);
   if (Crt.cursorX < Crt.windowRight) {
     ++Crt.cursorX;
   } else {
@@ -82,18 +76,15 @@ void ConsoleCharacter(uint8_t c) noexcept {
 }
 
 // Writes characters into consecutive cells from a 1-based screen position, the attribute of
-// each chosen by attrOf; stops at the end of the screen.
+// each chosen by attrOf; nothing from a position off the screen, nothing past its end.
 template <typename AttrOf>
 void WriteCells(const Text& text, int row, int column, AttrOf attrOf) noexcept {
   if (row < 1 || column < 1 || row > kScreenRows || column > kScreenColumns) return;
-  int offset = CellOffset(row, column);
+  int32_t cell = CellAt(row, column);
   for (int i = 1; i <= text.length; ++i) {
     uint8_t attr;
     if (!attrOf(text.At(i), &attr)) continue;
-    if (offset >= kVideoBytes) return;
-    VideoWrite(static_cast<uint16_t>(offset), text.At(i));
-    VideoWrite(static_cast<uint16_t>(offset + 1), attr);
-    offset += 2;
+    PutCell(cell++, text.At(i), attr);
   }
 }
 
@@ -133,22 +124,11 @@ void CrtFramedWindow(int x1, int y1, int x2, int y2, uint8_t frameAttr, uint8_t 
                      const Text& header) noexcept {
   // A frame needs two distinct columns and rows on the screen.
   if (x1 < 1 || y1 < 1 || x2 > kScreenColumns || y2 > kScreenRows || x1 >= x2 || y1 >= y2) return;
-  PutCell(y1, x1, kFrameTopLeft, frameAttr);
-  PutCell(y1, x2, kFrameTopRight, frameAttr);
-  PutCell(y2, x1, kFrameBottomLeft, frameAttr);
-  PutCell(y2, x2, kFrameBottomRight, frameAttr);
-  for (int x = x1 + 1; x < x2; ++x) {
-    PutCell(y1, x, kFrameHorizontal, frameAttr);
-    PutCell(y2, x, kFrameHorizontal, frameAttr);
-  }
-  for (int y = y1 + 1; y < y2; ++y) {
-    PutCell(y, x1, kFrameVertical, frameAttr);
-    PutCell(y, x2, kFrameVertical, frameAttr);
-  }
   const int inner = x2 - x1 - 1;
+  DrawFrame(y1 - 1, x1 - 1, y2 - y1 - 1, inner, kFrame, frameAttr, false);
   const int length = header.length < inner ? header.length : inner;
   const int start = x1 + 1 + (inner - length) / 2;
-  for (int i = 0; i < length; ++i) PutCell(y1, start + i, header.chars[i], headerAttr);
+  for (int i = 0; i < length; ++i) PutCell(CellAt(y1, start + i), header.chars[i], headerAttr);
 }
 
 void CrtGotoXY(int x, int y) noexcept {

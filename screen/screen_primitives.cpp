@@ -2,51 +2,23 @@
 
 #include "driver/installer_state.h"
 #include "platform/bios.h"
+#include "platform/cells.h"
 #include "platform/crt.h"
 #include "platform/dos_services.h"
 #include "platform/video.h"
 
 namespace {
 
-constexpr uint8_t kBoxTopLeft = 0xDA;
-constexpr uint8_t kBoxHorizontal = 0xC4;
-constexpr uint8_t kBoxTopRight = 0xBF;
-constexpr uint8_t kBoxVertical = 0xB3;
-constexpr uint8_t kBoxBottomLeft = 0xC0;
-constexpr uint8_t kBoxBottomRight = 0xD9;
+// Single lines all round.
+constexpr FrameGlyphs kBox = {0xDA, 0xC4, 0xBF, 0xB3, 0xC0, 0xC4, 0xD9};
 constexpr uint8_t kGaugeSquare = 254;
 constexpr uint8_t kGaugeDot = 249;
 constexpr uint8_t kHintToggle = 1;
 constexpr int kHintCells = 68;  // columns 0 to 67
 
-constexpr int32_t kScreenCells = kScreenRows * kScreenColumns;
-
-// The cells are one array, so a run past column 79 goes on in the next row. A cell outside the
-// screen is never touched: on DOS it would be memory that is not the screen's.
-void WriteCell(int32_t cell, uint8_t c, uint8_t attr) noexcept {
-  if (cell < 0 || cell >= kScreenCells) return;
-  const auto offset = static_cast<uint16_t>(cell * 2);
-  VideoWrite(offset, c);
-  VideoWrite(static_cast<uint16_t>(offset + 1), attr);
-}
-
-int32_t CellIndex(int32_t row, int32_t column) noexcept {
-  return row * kScreenColumns + column;
-}
-
-// count copies of c from (row, column); counts may exceed what one Text holds.
-void PutRun(int32_t row, int32_t column, uint8_t c, int32_t count, uint8_t attr) noexcept {
-  const int32_t first = CellIndex(row, column);
-  for (int32_t i = 0; i < count; ++i) WriteCell(first + i, c, attr);
-}
-
-// One box line: left, count times middle, right.
-void PutBoxLine(int32_t row, int32_t column, uint8_t left, uint8_t middle, int32_t count,
-                uint8_t right) noexcept {
-  const uint8_t attr = MapAttr(AttrText);
-  PutRun(row, column, left, 1, attr);
-  PutRun(row, column + 1, middle, count, attr);
-  PutRun(row, column + 1 + count, right, 1, attr);
+// The characters of text from cell first on, running on into the next rows (platform/cells.h).
+void PutCells(const Text& text, int32_t first, uint8_t attr) noexcept {
+  for (int i = 0; i < text.length; ++i) PutCell(first + i, text.chars[i], attr);
 }
 
 }  // namespace
@@ -65,18 +37,16 @@ ScreenAttr MapAttr(ScreenAttr code) noexcept {
 }
 
 void PutText(const Text& text, uint8_t row, uint8_t column, ScreenAttr code) noexcept {
-  const uint8_t attr = MapAttr(code);
-  const int32_t first = CellIndex(row, column);
-  for (int i = 0; i < text.length; ++i) WriteCell(first + i, text.chars[i], attr);
+  PutCells(text, CellIndex(row, column), MapAttr(code));
 }
 
 void PutChar(uint8_t c, uint8_t row, uint8_t column, ScreenAttr code) noexcept {
-  WriteCell(CellIndex(row, column), c, MapAttr(code));
+  PutCell(CellIndex(row, column), c, MapAttr(code));
 }
 
 uint8_t GetCell(int16_t row, int16_t column) noexcept {
   const int32_t cell = CellIndex(row, column);
-  if (cell < 0 || cell >= kScreenCells) return ' ';
+  if (!OnScreen(cell)) return ' ';
   return VideoRead(static_cast<uint16_t>(cell * 2));
 }
 
@@ -85,28 +55,18 @@ void PaintAttr(uint8_t count, uint8_t row, uint8_t column, ScreenAttr code) noex
   const int32_t first = CellIndex(row, column);
   for (int32_t i = 0; i < count; ++i) {
     const int32_t cell = first + i;
-    if (cell < 0 || cell >= kScreenCells) continue;
+    if (!OnScreen(cell)) continue;
     VideoWrite(static_cast<uint16_t>(cell * 2 + 1), attr);
   }
 }
 
 void DrawBox(int16_t row, int16_t column, int16_t height, int16_t width) noexcept {
-  const int32_t inner = width < 0 ? 0 : width;
-  PutBoxLine(row, column, kBoxTopLeft, kBoxHorizontal, inner, kBoxTopRight);
-  for (int32_t i = 1; i <= height; ++i)
-    PutBoxLine(row + i, column, kBoxVertical, ' ', inner, kBoxVertical);
-  const int32_t bottom = row + (height > 0 ? height : 0) + 1;
-  PutBoxLine(bottom, column, kBoxBottomLeft, kBoxHorizontal, inner, kBoxBottomRight);
+  DrawFrame(row, column, height, width, kBox, MapAttr(AttrText), true);
 }
 
 void DrawTextBox(const Text& text, int16_t row, int16_t column) noexcept {
-  const int32_t inner = text.length + 2;
-  PutBoxLine(row, column, kBoxTopLeft, kBoxHorizontal, inner, kBoxTopRight);
-  PutBoxLine(row + 1, column, kBoxVertical, ' ', inner, kBoxVertical);
-  PutBoxLine(row + 2, column, kBoxBottomLeft, kBoxHorizontal, inner, kBoxBottomRight);
-  const uint8_t attr = MapAttr(AttrBright);
-  const int32_t first = CellIndex(row + 1, column + 2);
-  for (int i = 0; i < text.length; ++i) WriteCell(first + i, text.chars[i], attr);
+  DrawFrame(row, column, 1, text.length + 2, kBox, MapAttr(AttrText), true);
+  PutCells(text, CellIndex(row + 1, column + 2), MapAttr(AttrBright));
 }
 
 void CursorOn() noexcept {

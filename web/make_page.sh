@@ -3,12 +3,13 @@
 # (VL2208SL.EXE, with a zipped and stamped VL2208SL.ZIP), its js-dos bundle velomar.jsdos
 # (.jsdos/dosbox.conf starts it in C:\INSTALL; the page's drive Y:, PAGE, gets ENDED.TXT once the
 # installer has ended), the page, and the js-dos player and emulators
-# from web/node_modules. OUT/product keeps the 20 product files that the release holds.
+# from web/node_modules. OUT/product keeps the 20 product files that the release holds. The
+# release is velomar-sample's (tools/sample), the sample release of the demos.
 #
-#   make_page.sh OUT VELOMAR_RELEASE_TOOL VLINSTAL.EXE
+#   make_page.sh OUT VELOMAR_SAMPLE VLINSTAL.EXE
 set -euo pipefail
-out=${1:?usage: make_page.sh OUT RELEASE_TOOL DOS_EXE}
-tool=$(realpath "$2")
+out=${1:?usage: make_page.sh OUT SAMPLE_TOOL DOS_EXE}
+sample=$(realpath "$2")
 exe=$(realpath "$3")
 web=$(cd "$(dirname "$0")" && pwd)
 modules="$web/node_modules"
@@ -17,10 +18,7 @@ modules="$web/node_modules"
 
 rm -rf "$out"
 mkdir -p "$out/bundle/.jsdos" "$out/bundle/INSTALL" "$out/bundle/PAGE" "$out/js-dos"
-"$web/../scripts/sample-product.sh" --dos "$out/product"
-"$tool" build -o "$out/bundle/INSTALL/VL2208SL.EXE" "$out/product" --exe "$exe" >/dev/null
-(cd "$out/bundle/INSTALL" && zip -q -X VL2208SL.ZIP VL2208SL.EXE)
-"$tool" stamp "$out/bundle/INSTALL/VL2208SL.ZIP" >/dev/null
+"$sample" release --dos --exe "$exe" --bare-zip "$out/product" "$out/bundle/INSTALL" >/dev/null
 cp "$web/dosbox.conf" "$out/bundle/.jsdos/dosbox.conf"
 printf 'Drive of the page: ENDED.TXT appears here once the installer has ended.\r\n' >"$out/bundle/PAGE/README.TXT"
 (cd "$out/bundle" && zip -q -X -r ../velomar.jsdos .jsdos INSTALL PAGE)

@@ -17,19 +17,11 @@ demo_build() {
 # demo_release RELEASE_DIR PRODUCT_DIR [--dos]: makes the sample release VL2208SL.EXE in
 # RELEASE_DIR from the 20 sample product files written into PRODUCT_DIR (with --dos the MS-DOS
 # ones, and the MS-DOS installer as the release's own file), with the zipped and stamped
-# VL2208SL.ZIP beside it.
+# VL2208SL.ZIP beside it: velomar-sample release.
 demo_release() {
   local release_dir=$1 product=$2
   shift 2
-  mkdir -p "$release_dir"
-  if [ $# -gt 0 ]; then
-    ./scripts/sample-product.sh --dos "$product"
-  else
-    ./scripts/sample-product.sh "$product"
-  fi
-  "$bin/tools/velomar-release" build -o "$release_dir/VL2208SL.EXE" "$product" "$@"
-  (cd "$release_dir" && zip -q VL2208SL.ZIP VL2208SL.EXE)
-  "$bin/tools/velomar-release" stamp "$release_dir/VL2208SL.ZIP"
+  "$bin/tools/velomar-sample" release "$@" "$product" "$release_dir"
 }
 
 # Installing into the folder of the release removes the release file at the end, as on MS-DOS;

@@ -14,6 +14,7 @@
 inline constexpr char kInstallerProgram[] = "velomar-install";
 inline constexpr char kReleaseTool[] = "tools/velomar-release";
 inline constexpr char kTerminalProbe[] = "tools/terminal_probe";
+inline constexpr char kSampleTool[] = "tools/velomar-sample";
 
 // The program's host path in the build directory.
 std::string BuiltProgram(const std::string& program);

@@ -5,15 +5,11 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
-#include <filesystem>
 #include <map>
 #include <optional>
 
 #include "payload/release_layout.h"
 #include "support/release_fixture.h"
-#include "tools/release_tool/release_2208.h"
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -191,22 +187,14 @@ std::string CutRelease::Expected(int entry) const {
 const CutRelease& PowerCutRelease() {
   static CutRelease* made = [] {
     auto* r = new CutRelease;
-    r->product = r->folder.path() + "/product";
-    fs::create_directories(r->product);
-    WriteProductFiles(r->product);
-    std::string program = Text(ReadHostFile(kStandIn)) + "new 2208\r\n";
-    program.resize(std::max(program.size(), static_cast<size_t>(kRelease2208Sizes[0])), '\0');
-    WriteHostText(r->product + "/VL.EXE", program);
-    r->release = r->folder.path() + "/VL2208SL.EXE";
-    const ToolRun build =
-        RunReleaseTool({"build", "-o", r->release, r->product, "--exe", kDosInstaller});
-    EXPECT_EQ(build.exitCode, 0) << build.err;
-    const ToolRun zip =
-        RunProgram("/usr/bin/zip", {"-q", "VL2208SL.ZIP", "VL2208SL.EXE"}, {}, r->folder.path());
-    EXPECT_EQ(zip.exitCode, 0) << zip.err;
-    r->archive = r->folder.path() + "/VL2208SL.ZIP";
-    const ToolRun stamp = RunReleaseTool({"stamp", r->archive});
-    EXPECT_EQ(stamp.exitCode, 0) << stamp.err;
+    SampleRelease sample = TestRelease(r->folder.path());
+    sample.product.program = Text(ReadHostFile(kStandIn)) + "new 2208\r\n";
+    sample.exe = kDosInstaller;
+    sample.archive = true;
+    EXPECT_TRUE(MakeTestRelease(sample));
+    r->product = sample.productDir;
+    r->release = SampleReleasePath(sample);
+    r->archive = SampleArchivePath(sample);
     return r;
   }();
   return *made;

@@ -40,15 +40,9 @@ struct BuiltRelease {
 const BuiltRelease& Release() {
   static BuiltRelease built;
   if (!built.exe.empty()) return built;
-  const std::string exe = BuildTestRelease(built.folder.path(), ScenarioSizes());
-  if (exe.empty()) return built;
-  const ToolRun zipped =
-      RunProgram("/usr/bin/zip", {"-q", "VL2208SL.ZIP", "VL2208SL.EXE"}, {}, built.folder.path());
-  if (zipped.exitCode != 0) ADD_FAILURE() << "zip failed: " << zipped.err;
-  const std::string zip = built.folder.path() + "/VL2208SL.ZIP";
-  const ToolRun stamped = RunReleaseTool({"stamp", zip});
-  if (stamped.exitCode != 0) ADD_FAILURE() << "velomar-release stamp failed: " << stamped.err;
-  built.exe = exe;
+  const std::string zip = BuildTestArchive(built.folder.path(), ScenarioSizes());
+  if (zip.empty()) return built;
+  built.exe = built.folder.path() + "/VL2208SL.EXE";
   built.zip = zip;
   return built;
 }

@@ -15,9 +15,9 @@
 #include <vector>
 
 #include "launcher/launcher_image.h"
+#include "payload/release_2208.h"
 #include "payload/release_layout.h"
 #include "release_tool/command_line.h"
-#include "release_tool/release_2208.h"
 #include "release_tool/release_commands.h"
 #include "release_tool/whole_file.h"
 
@@ -294,10 +294,11 @@ int BuildCommand(const Arguments& args) {
 
   for (int entry = 1; entry <= kEntryCount; ++entry) {
     const ProductFile& product = products[entry - 1];
-    if (product.size != kRelease2208Sizes[entry - 1])
+    const ReleaseFile& expected = kRelease2208Files[entry - 1];
+    if (product.size != expected.size)
       Warn(kBuild, product.path,
-           std::to_string(product.size) + " bytes, where release 2208's " + BuiltInFileName(entry) +
-               " has " + std::to_string(kRelease2208Sizes[entry - 1]));
+           std::to_string(product.size) + " bytes, where release 2208's " + expected.name +
+               " has " + std::to_string(expected.size));
   }
   for (const std::string& name : ExtraFiles(names, products))
     Warn(kBuild, dir + "/" + name, "not a product file, left out of the release");

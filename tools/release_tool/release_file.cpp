@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "payload/release_check.h"
 #include "release_tool/command_line.h"
 
 namespace {
@@ -98,19 +99,22 @@ int ReadRelease(const std::string& path, ReleaseInfo& info, std::string& error) 
 }
 
 std::string RefusalReason(const ReleaseInfo& info) {
-  if (info.totalLength != info.fileLength)
+  EntryPlaces places;
+  for (int i = 0; i < kEntryCount; ++i) {
+    places.size[i] = info.entries[i].size;
+    places.offset[i] = info.entries[i].offset;
+  }
+  const ReleaseVerdict verdict = CheckRelease(info.fileLength, info.totalLength, places);
+  if (verdict.fault == ReleaseFault::kNone) return {};
+  if (verdict.fault == ReleaseFault::kLengthDiffers)
     return "TotalLength " + std::to_string(info.totalLength) + " is not the file's length " +
            std::to_string(info.fileLength);
-  for (int entry = 1; entry <= kEntryCount; ++entry) {
-    const ReleaseEntryInfo& e = info.entries[entry - 1];
-    const std::string which = "entry " + std::to_string(entry) + " (" + e.name + ")";
-    if (e.offset < kHeaderAreaLength)
-      return which + " starts at " + std::to_string(e.offset) + ", inside the header area";
-    if (e.size < 0) return which + " has a negative size " + std::to_string(e.size);
-    const int64_t end = static_cast<int64_t>(e.offset) + e.size;
-    if (end > info.totalLength)
-      return which + " ends at " + std::to_string(end) + ", past TotalLength " +
-             std::to_string(info.totalLength);
-  }
-  return {};
+  const ReleaseEntryInfo& e = info.entries[verdict.entry - 1];
+  const std::string which = "entry " + std::to_string(verdict.entry) + " (" + e.name + ")";
+  if (verdict.fault == ReleaseFault::kStartsInHeaderArea)
+    return which + " starts at " + std::to_string(e.offset) + ", inside the header area";
+  if (verdict.fault == ReleaseFault::kNegativeSize)
+    return which + " has a negative size " + std::to_string(e.size);
+  return which + " ends at " + std::to_string(static_cast<int64_t>(e.offset) + e.size) +
+         ", past TotalLength " + std::to_string(info.totalLength);
 }

@@ -28,6 +28,6 @@ struct ReleaseInfo {
 // reads before it looks at anything, or without the names).
 int ReadRelease(const std::string& path, ReleaseInfo& info, std::string& error);
 
-// Empty when the installer would accept the release: the file's length equals TotalLength and
-// every entry lies inside the file. Otherwise the first reason it would refuse the release.
+// Empty when the installer would accept the release (payload/release_check.h). Otherwise the
+// first reason it would refuse the release, with the numbers concerned.
 std::string RefusalReason(const ReleaseInfo& info);
