@@ -11,9 +11,9 @@
 #include "platform/host/files/host_drives.h"
 #include "platform/host/host_process.h"
 #include "platform/host/terminal/host_testing.h"
-#include "platform/host/terminal/terminal.h"
 #include "platform/video.h"
 #include "support/installer_reset.h"
+#include "support/test_front_end.h"
 
 namespace fs = std::filesystem;
 
@@ -102,7 +102,8 @@ void Reset(const std::string& script) {
   HostSetVideoAccessCheck(CheckCellAccess);
   if (!HostMapDrive('C', Drive().c_str())) Fail("cannot map C:", Drive());
   std::string error;
-  if (!HostScriptKeys(script.c_str(), &error)) Fail("the key script does not parse", error);
+  if (!TestFrontEnd().ScriptKeys(script.c_str(), &error))
+    Fail("the key script does not parse", error);
   if (!HostSetCurrent("C:\\")) Fail("cannot enter C:\\");
 }
 

@@ -28,8 +28,9 @@ void WriteHostFile(const std::string& hostPath, const uint8_t* data, size_t size
 std::string ReadHostFile(const std::string& hostPath);
 
 // Before each input: everything as at start-up (the tests' one reset, ResetInstallerForTest in
-// tests/support/installer_reset.h), the scratch drive as C: with C:\ current, the keys of script
-// (key script format) queued, and every access to the video cells checked from now on.
+// tests/support/installer_reset.h), the scratch drive as C: with C:\ current, and the keys of
+// script (key script format) queued for the test program's front end (support/test_front_end.h),
+// and every access to the video cells checked from now on.
 void Reset(const std::string& script = std::string());
 
 // A key script from bytes: each byte below 32 names a key (Esc, Enter, the cursor and function

@@ -5,7 +5,7 @@
 // with which code. What the program left behind (the screen, the keyboard buffer, the files)
 // stays as it was, for the test to look at afterwards.
 //
-//   ASSERT_TRUE(HostScriptKeys("Esc"));
+//   ASSERT_TRUE(TestFrontEnd().ScriptKeys("Esc"));
 //   EXPECT_EQ(RunToEnd([] { ShowTerms(); }), EndedWith(0));
 //   EXPECT_EQ(RowText(0, 0, 31), "Velomar installation cancelled.");
 //
