@@ -160,6 +160,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   KeyCode key = 0;
   EditField(text, static_cast<uint8_t>(width), static_cast<uint8_t>(row),
             static_cast<uint8_t>(column), attr, key);
+  fuzz::CheckCellAccesses();
 
   FUZZ_CHECK(key == expectedKey, std::to_string(key) + " for " + std::to_string(expectedKey));
   FUZZ_CHECK(text.length == width, std::to_string(text.length));

@@ -159,6 +159,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         RunInstallation();
     }
   });
+  fuzz::CheckCellAccesses();
   if (!end.returned) {
     const int code = end.code;
     FUZZ_CHECK(code == 0 || code == 200, std::to_string(code));

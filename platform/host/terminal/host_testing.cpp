@@ -38,6 +38,10 @@ bool HostEndOfInput() noexcept {
   return KeyboardEndOfInput();
 }
 
+uint32_t HostCellAccessesOutside(uint16_t* firstOffset) noexcept {
+  return VideoAccessesOutside(firstOffset);
+}
+
 void HostCaptureScreens() {
   ScreenCaptureStart();
 }

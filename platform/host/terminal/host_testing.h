@@ -17,7 +17,7 @@ void HostUseFrontEnd(TerminalFrontEnd& frontEnd) noexcept;
 TerminalFrontEnd& HostFrontEnd() noexcept;
 
 // Cells blank in attribute 7, cursor home with the default shape, border 0, keyboard buffer
-// empty, end of input cleared, no screen capture. The front
+// empty, end of input cleared, no screen capture, no accesses past the cells counted. The front
 // end in use is left as it is, and so is the crt unit's state, the core's own: a test that needs
 // it fresh sets Crt = CrtState() and calls CrtInit().
 void HostResetScreen() noexcept;
@@ -33,9 +33,10 @@ int HostCursorColumn() noexcept;
 uint8_t HostBorderColour() noexcept;
 // True once input has ended (a script used up, a terminal gone).
 bool HostEndOfInput() noexcept;
-// From now on check is called with the offset of every VideoRead and VideoWrite, before the
-// access (nullptr: none); HostResetScreen keeps it.
-void HostSetVideoAccessCheck(void (*check)(uint16_t offset)) noexcept;
+// VideoRead and VideoWrite calls at an offset past the 80x25 cells since HostResetScreen (none
+// from a correct caller: on MS-DOS they would reach memory that is not the screen), and the
+// offset of the first of them.
+uint32_t HostCellAccessesOutside(uint16_t* firstOffset = nullptr) noexcept;
 // Screen records (platform/host/terminal/screen_dump.h): from now on one is kept at every wait;
 // Take hands over those kept so far. HostScreenRecord is the record of the screen as it is now.
 void HostCaptureScreens();

@@ -13,6 +13,9 @@ const uint8_t* VideoCells() noexcept;
 void VideoClearCells() noexcept;
 // Bumped on every change of a cell; the front end compares it with what it showed.
 uint32_t VideoChangeCount() noexcept;
+// Reads and writes at an offset past the cells since VideoClearCells (the caller's fault: on
+// MS-DOS they would reach memory that is not the screen), and the offset of the first of them.
+uint32_t VideoAccessesOutside(uint16_t* firstOffset) noexcept;
 
 struct BiosCursor {
   uint8_t row = 0, column = 0;
