@@ -11,6 +11,7 @@
 #include "platform/host/files/host_drives.h"
 #include "platform/host/host_process.h"
 #include "platform/host/terminal/host_testing.h"
+#include "platform/host/terminal/terminal.h"
 #include "platform/video.h"
 #include "support/installer_reset.h"
 #include "support/test_front_end.h"

@@ -32,6 +32,8 @@ void CursesStop() noexcept;
 void CursesResume() noexcept;
 
 constexpr int kExitCannotRun = 200;
+// How often the terminal catches up while cells change without a wait for a key.
+constexpr long kShowIntervalNs = 20'000'000;
 // How long an Esc may wait for the rest of a key's sequence before it counts as the Esc key.
 constexpr long kEscDelayMs = 40;
 constexpr int kSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGABRT, SIGSEGV, SIGBUS, SIGFPE};
@@ -75,6 +77,11 @@ void WriteAll(int fd, const char* data, size_t count) noexcept {
     data += n;
     count -= static_cast<size_t>(n);
   }
+}
+
+bool NoColorSet() noexcept {
+  const char* value = std::getenv("NO_COLOR");
+  return value != nullptr && *value != '\0';
 }
 
 const char* Capability(const char* name) noexcept {
@@ -561,17 +568,6 @@ void CursesResume() noexcept {
     return;
   }
   CursesShow();
-}
-
-}  // namespace
-
-namespace {
-
-constexpr long kShowIntervalNs = 20'000'000;
-
-bool NoColorSet() noexcept {
-  const char* value = std::getenv("NO_COLOR");
-  return value != nullptr && *value != '\0';
 }
 
 }  // namespace
