@@ -1,6 +1,10 @@
-// Extraction of a release against a plain copy of the same file with cat, for the sizes of
+// Extraction of a release against a plain copy of the same files with cat, for the sizes of
 // release 2208 and for a release of about 30 MB, and the peak memory of a process that does
 // nothing but one extraction. bench/run_extraction_bench.sh prints the ratios.
+//
+// The extraction commits each file it writes and resets the disk before the last screen would
+// appear, as an installation does; so each copy syncs the same way: the 20 product files copied
+// one by one, each synced (fsync) once written, and the folder synced at the end.
 //
 // The releases are built by the real velomar-release: VELOMAR_RELEASE_TOOL, or
 // ../tools/velomar-release beside this program.
@@ -23,6 +27,7 @@
 #include "driver/installer_state.h"
 #include "payload/extraction.h"
 #include "payload/release_layout.h"
+#include "platform/dos_services.h"
 #include "platform/host/files/host_drives.h"
 
 namespace {
@@ -105,7 +110,32 @@ bool ExtractRelease(const std::string& name, const std::string& dosRelease) {
   const std::string out = "C:\\" + name + "OUT";
   ok = ok && HostSetCurrent(out.c_str()) && ExtractAll() == 0 && Installer.BytesToExtract == 0;
   (void)HandleClose(Installer.ReleaseHandle);  // only read: nothing to lose
+  DosResetDisk();                              // as before the last screen
   return ok;
+}
+
+// The host paths of the product files a release was built from, and of their copies.
+std::string ProductFile(const std::string& name, int entry) {
+  return Folder() + "/" + name + "/product/" + BuiltInFileName(entry);
+}
+std::string CopiedFile(const std::string& name, int entry) {
+  return Folder() + "/" + name + "OUT/" + BuiltInFileName(entry);
+}
+
+int64_t ProductBytes(const std::string& name) {
+  int64_t bytes = 0;
+  for (int entry = 1; entry <= kEntryCount; ++entry)
+    bytes += static_cast<int64_t>(fs::file_size(ProductFile(name, entry)));
+  return bytes;
+}
+
+// fsync of a file or folder by its path; false when it failed.
+bool Synced(const std::string& path, int flags) {
+  const int fd = open(path.c_str(), flags | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool synced = fsync(fd) == 0;
+  close(fd);
+  return synced;
 }
 
 void MapDrive() {
@@ -133,37 +163,48 @@ void BM_Extract(benchmark::State& state, const char* name, int32_t factor) {
   state.SetBytesProcessed(state.iterations() * Installer.TotalLength);
 }
 
+// Each product file copied by cat, then synced; the folder synced at the end.
 void BM_CatCopy(benchmark::State& state, const char* name, int32_t factor) {
   MapDrive();
   ReleaseOf(name, factor);
-  const std::string from = Folder() + "/" + name + "/VL2208SL.EXE";
-  const std::string to = Folder() + "/" + name + "OUT/copy";
+  const std::string out = Folder() + "/" + name + "OUT";
   for (auto _ : state) {
     EmptyOutput(state, name);
-    if (Run({"/bin/cat", from}, to) != 0) state.SkipWithError("cat failed");
+    for (int entry = 1; entry <= kEntryCount; ++entry) {
+      if (Run({"/bin/cat", ProductFile(name, entry)}, CopiedFile(name, entry)) != 0 ||
+          !Synced(CopiedFile(name, entry), O_RDONLY)) {
+        state.SkipWithError("cat failed");
+      }
+    }
+    if (!Synced(out, O_RDONLY | O_DIRECTORY)) state.SkipWithError("folder sync failed");
   }
-  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(fs::file_size(from)));
+  state.SetBytesProcessed(state.iterations() * ProductBytes(name));
 }
 
-// The same bytes copied in this process with read and write in chunks of 16,384 bytes, as the
-// extraction transfers them: what an extraction costs beyond its unscrambling and its gauge.
+// The same files copied in this process with read and write in chunks of 16,384 bytes, as the
+// extraction transfers them, each synced before it is closed and the folder at the end: what an
+// extraction costs beyond its unscrambling and its gauge.
 void BM_ChunkCopy(benchmark::State& state, const char* name, int32_t factor) {
   MapDrive();
   ReleaseOf(name, factor);
-  const std::string from = Folder() + "/" + name + "/VL2208SL.EXE";
-  const std::string to = Folder() + "/" + name + "OUT/copy";
+  const std::string out = Folder() + "/" + name + "OUT";
   static char buffer[kTransferBufferSize];
   for (auto _ : state) {
     EmptyOutput(state, name);
-    const int in = open(from.c_str(), O_RDONLY);
-    const int out = open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    ssize_t n;
-    while ((n = read(in, buffer, sizeof buffer)) > 0)
-      if (write(out, buffer, static_cast<size_t>(n)) != n) state.SkipWithError("write failed");
-    close(in);
-    close(out);
+    for (int entry = 1; entry <= kEntryCount; ++entry) {
+      const int in = open(ProductFile(name, entry).c_str(), O_RDONLY | O_CLOEXEC);
+      const int copy =
+          open(CopiedFile(name, entry).c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+      ssize_t n;
+      while ((n = read(in, buffer, sizeof buffer)) > 0)
+        if (write(copy, buffer, static_cast<size_t>(n)) != n) state.SkipWithError("write failed");
+      if (fsync(copy) != 0) state.SkipWithError("fsync failed");
+      close(in);
+      close(copy);
+    }
+    if (!Synced(out, O_RDONLY | O_DIRECTORY)) state.SkipWithError("folder sync failed");
   }
-  state.SetBytesProcessed(state.iterations() * static_cast<int64_t>(fs::file_size(from)));
+  state.SetBytesProcessed(state.iterations() * ProductBytes(name));
 }
 
 // The peak resident memory of a child that extracts the release and of one that does nothing:

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Runs bench/extraction_bench once and prints, from that one run, the time of an extraction over
-# the time of a plain copy of the same release file with cat (goal: at most 1.2) and over a copy
-# in 16,384-byte chunks with read and write, and the peak memory of an extraction.
+# the time of a plain copy of the same files with cat (goal: at most 1.2) and over a copy in
+# 16,384-byte chunks with read and write, both synced as the extraction syncs (each file once
+# written, the folder at the end), and the peak memory of an extraction.
 # Usage: bench/run_extraction_bench.sh [BUILD_DIR]   (default build/bench; built when missing)
 set -euo pipefail
 cd "$(dirname "$0")/.."

@@ -2,6 +2,7 @@
 
 #include "driver/disk_space.h"
 #include "driver/file_services.h"
+#include "driver/installation_mark.h"
 #include "driver/installer_state.h"
 #include "driver/remembered_dirs.h"
 #include "driver/startup.h"
@@ -21,7 +22,9 @@
 
 namespace {
 
-bool IsUpgrade() noexcept { return InstallKind() > kFreshInstall; }
+bool IsUpgrade() noexcept {
+  return InstallKind() > kFreshInstall;
+}
 
 bool Exists(const char* name) noexcept {
   DosFindRecord found;
@@ -101,11 +104,11 @@ void RunInstallation() noexcept {
   FreeTransferBuffer();
   ShowProgressScreen();
   if (!AllocateTransferBuffer()) RefuseForMemory();
-  if (IsUpgrade()) {
-    // The backup just written may have used up the room.
-    if (!HasRoomFor()) RefuseForSpace();
-    RemoveReplacedFiles();
-  }
+  // The backup just written may have used up the room.
+  if (IsUpgrade() && !HasRoomFor()) RefuseForSpace();
+  // From here on files are removed and written: a run cut short leaves its mark for the next.
+  MarkInstallationUnderWay();
+  if (IsUpgrade()) RemoveReplacedFiles();
   // Later console text starts at column 1 of line 2.
   CrtWriteLn(Text());
   const EntrySet failed = ExtractAll();
@@ -115,6 +118,7 @@ void RunInstallation() noexcept {
   // After a failed extraction the release file stays, so that the installation can be repeated.
   if (failed == 0) RemoveStaleFiles();
   SaveRememberedDirs();
+  ClearInstallationMark();
   // What the final screen calls installed is on the disk when it says so.
   DosResetDisk();
   ShrinkProgressScreen();

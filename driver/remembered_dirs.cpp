@@ -38,11 +38,13 @@ struct TextReader {
 
   // The characters up to a carriage return or Ctrl-Z, at most 255 of them; the rest of the line,
   // the carriage return and one line feed directly after it are skipped. ended tells whether the
-  // line ended with a carriage return and a line feed.
+  // line was read whole and ended with a carriage return and a line feed.
   Text ReadLine(bool& ended) noexcept {
     Text line;
     uint8_t c;
+    bool cut = false;
     while (Peek(c) && c != kCarriageReturn && c != kCtrlZ) {
+      cut = cut || line.length == Text::kCapacity;
       line.Push(c);
       Take();
     }
@@ -51,7 +53,7 @@ struct TextReader {
       Take();
       if (Peek(c) && c == kLineFeed) {
         Take();
-        ended = true;
+        ended = !cut;
       }
     }
     return line;
@@ -59,8 +61,8 @@ struct TextReader {
 };
 
 // Reads the file by the line rules over the two directories (a line that is there replaces its
-// directory): -1 when it cannot be opened, 1 when it holds the two lines whole (each ends with
-// its line end and nothing follows) and 0 for anything else, such as what a power cut left
+// directory): -1 when it cannot be opened, 1 when it holds just the two lines the installer
+// writes (each whole and ended with its line end, nothing after them) and 0 for anything else, such as what a power cut left
 // part-written.
 int ReadDirs(const char* name, Text& releaseDir, Text& installDir) noexcept {
   TextReader reader;
@@ -72,7 +74,8 @@ int ReadDirs(const char* name, Text& releaseDir, Text& installDir) noexcept {
     releaseDir = reader.ReadLine(first);
     if (!reader.AtEnd()) {
       installDir = reader.ReadLine(whole);
-      whole = whole && first && reader.AtEnd();
+      uint8_t c;
+      whole = whole && first && !reader.Peek(c);  // not even a Ctrl-Z after the two lines
     }
   }
   (void)HandleClose(reader.handle);  // only read

@@ -70,6 +70,19 @@ void ChangeToDirectory(const Text& directory) noexcept {
   (void)DosChangeDir(directory.Asciiz());  // one that cannot be entered leaves the current one
 }
 
+// Whether the current directory holds an installation (VL.EXE is there): kUpgrade or
+// kFreshInstall, or 0 when the search failed otherwise than by finding nothing (a drive that
+// cannot be read), which answers neither: taken for none, it would install afresh over an
+// installation.
+uint8_t ProbeInstallation() noexcept {
+  DosFindRecord installed;
+  const int16_t found = DosFindFirst("VL.EXE", kAttrArchive, &installed);
+  if (found == 0) return kUpgrade;
+  if (found == -kDosNoMoreFiles || found == -kDosFileNotFound || found == -kDosPathNotFound)
+    return kFreshInstall;
+  return 0;
+}
+
 }  // namespace
 
 Text NormaliseDirectory(const Text& field) noexcept {
@@ -146,6 +159,7 @@ uint8_t AskInstallDir() noexcept {
   startDir[0] = '\\';
   (void)DosCurrentDir(0, startDir + 1);  // empty after an error: the drive's root
   KeyCode key;
+  uint8_t kind = kFreshInstall;
   ShowField(Installer.InstallDir);
   do {
     key = EditDirectory(Installer.InstallDir);
@@ -171,6 +185,13 @@ uint8_t AskInstallDir() noexcept {
         CursorOn();
         RefuseForSpace();
       }
+      if (key == kKeyF10) {
+        kind = ProbeInstallation();
+        if (kind == 0) {
+          ShowMessage(ErrorMessage(Installer.InstallDir, " cannot be read"));
+          key = 0;
+        }
+      }
       if (key == 0) {
         DosSelectDrive(startDrive);
         (void)DosChangeDir(startDir);  // where it started, unless that has gone meanwhile
@@ -178,7 +199,5 @@ uint8_t AskInstallDir() noexcept {
     }
   } while (key != kKeyEsc && key != kKeyF10);
   if (key == kKeyEsc) CancelInstall();
-
-  DosFindRecord installed;
-  return DosFindFirst("VL.EXE", kAttrArchive, &installed) == 0 ? kUpgrade : kFreshInstall;
+  return kind;
 }

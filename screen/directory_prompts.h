@@ -11,7 +11,9 @@
 void AskReleaseDir() noexcept;
 // Edits InstallDir, creates it (one level), remembers both directories, makes it the current
 // drive and directory and applies the free-space rule there. Returns the InstallKind: '1' when
-// VL.EXE is already there, '0' otherwise. Ends the program on ESC (0) or lack of room (200).
+// VL.EXE is already there, '0' when it is not; a directory whose search fails otherwise (a drive
+// that cannot be read) is neither, and the prompt goes on with an error. Ends the program on ESC
+// (0) or lack of room (200).
 uint8_t AskInstallDir() noexcept;
 // True when a file could be created in the directory (the probe file is removed again).
 bool TestDirWritable(const Text& directory) noexcept;

@@ -28,10 +28,10 @@ else
   held=0
 fi
 
-echo "== Fault scenarios and bad input (velomar_tests, Faults*, TerminalFaults*, BadInput*)"
+echo "== Fault scenarios and bad input (velomar_tests, Faults*, FaultDrive*, TerminalFaults*, BadInput*)"
 report=$(mktemp)
 trap 'rm -f "$report"' EXIT
-if "$build/tests/velomar_tests" --gtest_filter='Faults.*:TerminalFaults.*:BadInput.*' \
+if "$build/tests/velomar_tests" --gtest_filter='Faults.*:FaultDrive.*:TerminalFaults.*:BadInput.*' \
   --gtest_output="json:$report" >/dev/null 2>&1; then :; else held=0; fi
 if [ -s "$report" ]; then
   jq -r '[.testsuites[].testsuite[]] as $t |

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs on a Debian machine what a script of this project needs, skipping what is there:
 #
-#   setup-debian.sh [SCRIPT...]         demo, dos-demo, web-demo or test (the default: everything)
+#   setup-debian.sh [SCRIPT...]         demo, dos-demo, web-demo, power-cut-figures or test (the
+#                                       default: everything)
 #   setup-debian.sh --list [SCRIPT...]  prints the packages those scripts need, one a line
 #
 # Each script names itself (demo.sh runs "setup-debian.sh demo"), so the terminal demo installs
@@ -17,13 +18,17 @@ declare -A packages=(
   [dos-build]="clang"
   # DOSBox, for the MS-DOS demo and the DOS tests.
   [dosbox]="dosbox"
-  # The tests: GoogleTest and Google Benchmark, tmux for the terminal tests, locales, jq for the
+  # GoogleTest, for the test program and the power-cut figures' program.
+  [gtest]="libgtest-dev libgmock-dev"
+  # The tests besides: Google Benchmark, tmux for the terminal tests, locales, jq for the
   # reliability figures, libFuzzer's runtime, mandoc for the manual pages' lint, Chromium for
   # the browser page's test.
-  [test-tools]="libgtest-dev libgmock-dev libbenchmark-dev tmux locales jq libclang-rt-14-dev
-                mandoc chromium"
-  # FreeDOS in QEMU, for the DOS tests and the MS-DOS demo: the emulator, and mtools and
-  # dosfstools for its disk images.
+  [test-tools]="libbenchmark-dev tmux locales jq libclang-rt-14-dev mandoc chromium"
+  # The fault drives of the tests: a FUSE file system that fails a close or a listing on purpose,
+  # built with libfuse3 and unmounted with fusermount3.
+  [fuse]="fuse3 libfuse3-dev"
+  # FreeDOS in QEMU, for the DOS tests, the MS-DOS demo and the power-cut figures: the emulator,
+  # and mtools and dosfstools for its disk images and their check (fsck.fat).
   [freedos]="qemu-system-x86 mtools dosfstools"
 )
 # The need "node" is Node and npm for the browser page (left alone when they are on PATH from
@@ -33,7 +38,8 @@ declare -A needs=(
   [demo]="build"
   [dos-demo]="build dos-build dosbox freedos"
   [web-demo]="build dos-build node"
-  [test]="build dos-build dosbox node test-tools freedos"
+  [power-cut-figures]="build dos-build gtest freedos"
+  [test]="build dos-build dosbox node gtest test-tools fuse freedos"
 )
 
 list=0
@@ -47,7 +53,7 @@ wanted=()
 node=0
 for script in "${scripts[@]}"; do
   if [ -z "$script" ] || [ -z "${needs[$script]+set}" ]; then
-    echo "setup-debian.sh: $script: unknown; one of: demo dos-demo web-demo test" >&2
+    echo "setup-debian.sh: $script: unknown; one of: demo dos-demo web-demo power-cut-figures test" >&2
     exit 2
   fi
   for need in ${needs[$script]}; do

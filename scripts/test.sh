@@ -10,7 +10,9 @@ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build "$build" -j"$(nproc)"
 # The MS-DOS installer's tests under DOSBox fail here rather than skip when DOSBox or the MS-DOS
 # build is missing; those under FreeDOS run where VELOMAR_FREEDOS_FLOPPY names its boot diskette
-# (.ci/run sets it), and then fail when QEMU, mtools or mkfs.fat is missing.
+# (.ci/run sets it), and then fail when QEMU, mtools or mkfs.fat is missing. The tests on fault
+# drives (FUSE) fail rather than skip when /dev/fuse, fusermount3 or libfuse3 is missing.
+export VELOMAR_REQUIRE_FUSE=1
 VELOMAR_REQUIRE_DOSBOX=1 ctest --test-dir "$build" --output-on-failure -j"$(nproc)" --timeout 600
 
 # The sanitized suite runs the sanitized programs too (the host launcher inside a release stays

@@ -1,5 +1,6 @@
 #include "upgrade/progress_screen.h"
 
+#include "driver/installation_mark.h"
 #include "driver/installer_state.h"
 #include "payload/release_layout.h"
 #include "payload/release_names.h"
@@ -68,9 +69,12 @@ void ShowProgressScreen() noexcept {
                  "Please wait!");
   if (InstallKind() != kFreshInstall) {
     PutText("Your current configuration is being exported.", kLineRow, kLineColumn, AttrText);
-    ExportConfiguration();
-    CursorOff();
-    BackupConfiguration("OLD-CFG.ZIP", "*.AUT *.DSI");
+    // After a run cut short past its backup, the backup holds the old program's export already.
+    if (!InstallationMarkFound()) {
+      ExportConfiguration();
+      CursorOff();
+      BackupConfiguration("OLD-CFG.ZIP", "*.AUT *.DSI");
+    }
     CursorOff();
     // 47 characters: covers the 45 of the export line.
     PutText("The software is being upgraded to version 2208.", kLineRow, kLineColumn, AttrText);

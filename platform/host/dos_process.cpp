@@ -11,6 +11,7 @@
 #include <cstring>
 
 #include "platform/dos_services.h"
+#include "platform/host/files/disk_sync.h"
 #include "platform/host/files/host_drives.h"
 #include "platform/host/host_process.h"
 #include "platform/host/terminal/host_terminal.h"
@@ -154,6 +155,8 @@ int16_t DosExec(const char* program, const char* commandTail) noexcept {
     int status = 0;
     while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
     }
+    // What the child wrote, only a reset of whole file systems reaches.
+    HostNoteChangesElsewhere();
   }
   HostResumeTerminal();
 

@@ -2,6 +2,7 @@
 // and the program's own path seen through them, and the command tail.
 #include <limits.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
@@ -103,6 +104,21 @@ void MapDrives() {
   if (std::getenv("VELOMAR_DRIVE_Z") == nullptr) HostMapDrive('Z', "/");
 }
 
+// The descriptors a run needs at least: the standard three, one held for each mapped drive, and
+// five for the calls themselves (the release, a file written, a folder on the way, its listing,
+// one more for a link or a copy). Below that the run would fail at some call with "too many
+// open files", where DOS, which needs no descriptor for a search, would have gone on: it is
+// refused at once instead.
+void RefuseTooFewDescriptors() {
+  int mapped = 0;
+  for (int drive = 0; drive < kHostDriveCount; ++drive) mapped += HostDriveMapped(drive) ? 1 : 0;
+  const rlim_t needed = static_cast<rlim_t>(3 + mapped + 5);
+  struct rlimit limit = {};
+  if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur >= needed) return;
+  Refuse("too many open files: the installer needs " + std::to_string(needed) +
+         " file descriptors, and may have " + std::to_string(limit.rlim_cur) + " (ulimit -n)");
+}
+
 timespec StartTime = {};
 
 // A host path as a shell word, quoted when it holds anything a shell would read.
@@ -149,6 +165,7 @@ void HostStart(int argc, char** argv, const char* releasePath) {
   HostResetDrives();
   const std::string release = AbsoluteRelease(releasePath);
   MapDrives();
+  RefuseTooFewDescriptors();
 
   const std::string here = Canonical(".");
   if (here.empty()) Refuse("the current directory no longer exists");
@@ -158,7 +175,14 @@ void HostStart(int argc, char** argv, const char* releasePath) {
     Refuse("the current directory " + here + " is not on a mapped DOS drive (set VELOMAR_DRIVE_C)");
   }
   if (placed != 0) Refuse("the current directory " + here + " has a name DOS cannot use");
-  if (!HostSetCurrent(start.c_str())) {
+  if (int16_t error = 0; !HostSetCurrent(start.c_str(), &error)) {
+    if (error == -kDosTooManyOpenFiles) {
+      Refuse("the current directory " + here + " cannot be entered: too many open files");
+    }
+    if (error != -kDosPathNotFound && error != -kDosFileNotFound) {
+      Refuse("the current directory " + here + " cannot be entered (DOS error " +
+             std::to_string(-error) + ")");
+    }
     Refuse("the current directory " + here +
            " is too deep for DOS (at most 63 characters below the drive)");
   }

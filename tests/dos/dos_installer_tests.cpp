@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -347,8 +348,15 @@ TEST_P(DosInstaller, FreshInstallFromTheKeyboard) {
   }
   const int inPlace = FindCall(trace, "56", std::string(kPendingProgramName) + " VL.EXE");
   EXPECT_GT(inPlace, lastStamp) << trace.Text();
-  EXPECT_GT(FindCall(trace, "0D", "", static_cast<size_t>(inPlace)), inPlace)
+  // The mark of an installation under way stands from before the first file until the end.
+  const int marked = FindCreate(trace, "VLINSTAL.$$$");
+  EXPECT_GE(marked, 0) << trace.Text();
+  EXPECT_LT(marked, FindCreate(trace, kPendingProgramName)) << trace.Text();
+  const int unmarked = FindCall(trace, "41", "VLINSTAL.$$$", static_cast<size_t>(inPlace));
+  EXPECT_GT(unmarked, inPlace) << trace.Text();
+  EXPECT_GT(FindCall(trace, "0D", "", static_cast<size_t>(unmarked)), unmarked)
       << "the installation is on the disk before the final screen\n" << trace.Text();
+  EXPECT_FALSE(dos.Exists("VELOMAR/VLINSTAL.$$$"));
   // Where the files come back with DOS's dates, the stamp shows on them too.
   if (DosKeepsFileDates(emulator())) {
     for (int entry = 1; entry <= kEntryCount; ++entry)
@@ -449,7 +457,9 @@ TEST_P(DosInstaller, UpgradeExportsBacksUpAndRemovesTheRelease) {
   EXPECT_EQ(TextLines(dos.Read("RAN.LOG")),
             (std::vector<std::string>{"VL EXPORT VELOMAR.AUT", "PKZIP OLD-CFG.ZIP *.AUT *.DSI"}));
   EXPECT_EQ(TextLines(dos.Read("VELOMAR/VELOMAR.AUT")), std::vector<std::string>{"exported"});
-  EXPECT_EQ(TextLines(dos.Read("VELOMAR/OLD-CFG.ZIP")), std::vector<std::string>{"zip"});
+  // The backup holds what the patterns found: the export, then the settings.
+  EXPECT_EQ(TextLines(dos.Read("VELOMAR/OLD-CFG.ZIP")),
+            (std::vector<std::string>{"zip", "exported", "modem settings"}));
   EXPECT_FALSE(dos.Exists("VELOMAR/OLD-CFG.$$$"));
   EXPECT_FALSE(dos.Exists("VELOMAR/VLMAILER.EXE"));
   EXPECT_FALSE(dos.Exists("VELOMAR/DATABASE.DAT"));
@@ -635,8 +645,10 @@ TEST_P(DosInstaller, ACtrlBreakDuringExtractionIsIgnored) {
   const DosRelease& r = Release();
   DosBoxSession dos;
   PutRelease(dos, r);
-  // Creations after the F10: the probe of the directory, VELOMAR.INS, then the product files.
-  PutKeys(dos, "{Enter}agree{Enter}{Esc}C:\\VELOMAR{BreakAtCreate:5}{F10}");
+  // Creations after the F10: the probe of the directory (twice: the second after it is made),
+  // the remembered directories' pending file, the mark of the installation, then the product
+  // files; the break comes with the second of them.
+  PutKeys(dos, "{Enter}agree{Enter}{Esc}C:\\VELOMAR{BreakAtCreate:6}{F10}");
   DosBoxOptions options = Options();
   options.breakOn = true;
   options.exitAfterBatch = false;  // COMMAND.COM reads "VL" and Enter; the stand-in types EXIT
@@ -914,6 +926,52 @@ TEST(DosInstallerOnFreeDos, CriticalErrorsComeBackAsTheInstallersOwnMessages) {
                                   "Enter\n\"agree\" Enter\nEsc\n\"B:\\\\VELOMAR\" F10\n"
                                   "\"C:\\\\VELOMAR\" F10\n"));
   }
+}
+
+// A sector of the release that cannot be read: FreeDOS retries, then asks the critical-error
+// handler (here offering Fail, Retry and Ignore). Whatever the answer, the installer counts the
+// error: the file that met it is removed and named, never left under its name with the
+// release's date and bytes DOS never read, and the rest installs.
+TEST(DosInstallerOnFreeDos, AFileWhoseReadMetADiskErrorIsNamedNotComplete) {
+  SKIP_UNLESS_EMULATOR(DosEmulator::kFreeDos, kDosInstaller);
+  const DosRelease& r = Release();
+  // Where VL03.158, the largest entry, lies in the release.
+  const ToolRun list = RunReleaseTool({"list", r.release});
+  ASSERT_EQ(list.exitCode, 0) << list.err;
+  std::istringstream lines(list.out);
+  int64_t offset = -1;
+  for (std::string line; std::getline(lines, line);) {
+    std::istringstream words(line);
+    std::string number, name;
+    int64_t size = 0, at = 0;
+    if (words >> number >> name >> size >> at && name == "VL03.158") offset = at + size / 2;
+  }
+  ASSERT_GT(offset, 0) << list.out;
+
+  DosBoxSession dos;
+  PutRelease(dos, r);
+  dos.CopyProgram("SCRDUMP.COM");
+  PutKeys(dos, "{Enter}agree{Enter}{Esc}C:\\VELOMAR{F10}");
+  DosBoxOptions options;
+  options.emulator = DosEmulator::kFreeDos;
+  options.badSectorFile = "INSTALL/VL2208SL.EXE";
+  options.badSectorOffset = offset;
+  const DosBoxRun run = dos.Run(KeyedBatch("INSTALL", {}, kDumpScreen), options);
+  ASSERT_TRUE(run.endedInTime) << run.log;
+  EXPECT_EQ(ReadErrorlevel(dos.Path("EL.TXT")), 200);
+
+  EXPECT_FALSE(dos.Exists("VELOMAR/VL03.158")) << "no damaged file under the product's name";
+  for (int entry = 1; entry <= kEntryCount; ++entry) {
+    const std::string name = std::string("VELOMAR/") + BuiltInFileName(entry);
+    if (entry == 5) continue;
+    ASSERT_TRUE(dos.Exists(name)) << name;
+    EXPECT_TRUE(dos.Read(name) == r.Expected(entry)) << name << " differs from the product";
+  }
+  ScreenDump screen;
+  ASSERT_TRUE(ReadScreen(dos.Path("SCREEN.BIN"), screen));
+  EXPECT_TRUE(screen.Contains("NOT complete")) << screen.Picture();
+  EXPECT_TRUE(screen.Contains("VL03.158")) << screen.Picture();
+  ExpectNoDosText(screen, "the screen at the exit");
 }
 
 INSTANTIATE_TEST_SUITE_P(Emulators, DosInstaller,

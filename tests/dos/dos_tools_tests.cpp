@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <stdexcept>
 #include <string>
@@ -15,6 +16,8 @@
 
 #include "support/dosbox.h"
 #include "support/freedos_qemu.h"
+#include "support/power_cut.h"
+#include "support/release_fixture.h"
 
 namespace fs = std::filesystem;
 
@@ -216,7 +219,27 @@ TEST(DosTools, StandInsLogAppendAndTypeExit) {
   ASSERT_TRUE(run.started) << run.log;
   EXPECT_TRUE(run.endedInTime) << "the typed EXIT did not end DOSBox\n" << run.log;
   EXPECT_EQ(dos.Read("RAN.LOG"), "EARLIER\r\nPKZIP BACKUP.ZIP VL.EXE\r\nVL\r\n");
-  EXPECT_EQ(dos.Read("BACKUP.ZIP"), "zip\r\n");
+  EXPECT_EQ(dos.Read("BACKUP.ZIP"), "zip\r\n" + dos.Read("VL.EXE"));
+}
+
+// The VL stand-in's export ends with the first line of what follows its image in its own file,
+// so that copies with a line appended tell which program exported; the PKZIP stand-in's archive
+// holds the bytes of every file its patterns find, a folder before a pattern kept.
+TEST(DosTools, StandInsSayWhichProgramExportedAndArchiveWhatTheyFind) {
+  SKIP_UNLESS_EMULATOR(DosEmulator::kDosBox);
+  DosBoxSession dos;
+  const std::string standIn = ReadHostText(VELOMAR_BINARY_DIR "/tests/dos/STANDIN.COM");
+  dos.Write("OLD/VL.EXE", standIn + "old 2207\r\nnot this line\r\n");
+  dos.Write("NEW/VL.EXE", standIn + "new 2208" + std::string(300, '\0'));
+  dos.CopyProgram("STANDIN.COM", "PKZIP.EXE");
+  dos.Write("CFG/A.DSI", "modem settings");
+  dos.Write("CFG/B.TXT", "not archived");
+  const DosBoxRun run = dos.Run({"OLD\\VL EXPORT OLD.AUT", "NEW\\VL EXPORT NEW.AUT",
+                                 "PKZIP BACKUP.ZIP OLD.AUT CFG\\*.DSI NOSUCH.*"});
+  ASSERT_TRUE(run.endedInTime) << run.log;
+  EXPECT_EQ(dos.Read("OLD.AUT"), "exported\r\nold 2207\r\n");
+  EXPECT_EQ(dos.Read("NEW.AUT"), "exported\r\nnew 2208\r\n");
+  EXPECT_EQ(dos.Read("BACKUP.ZIP"), "zip\r\nexported\r\nold 2207\r\nmodem settings");
 }
 
 // The DOSBox-X runner: settings reach the emulator (the processor it emulates, as CPUTYPE
@@ -304,6 +327,203 @@ TEST(DosToolsFreeDos, DriveScreenAndKeySteps) {
   const std::vector<std::string> variables = TextLines(dos.Read("ENV.TXT"));
   EXPECT_NE(std::find(variables.begin(), variables.end(), "LONG=" + value), variables.end())
       << dos.Read("ENV.TXT");
+}
+
+// The index of the first call of the log from index from on whose line begins with the text, or
+// -1.
+int FindLine(const DosTrace& trace, const std::string& start, size_t from = 0) {
+  for (size_t i = from; i < trace.calls.size(); ++i)
+    if (trace.calls[i].line.rfind(start, 0) == 0) return static_cast<int>(i);
+  return -1;
+}
+
+// The moments of the power-cut table, found by their calls in a log: after the first write into
+// the file renamed to VELOMAR.INS, at 10%, 50% and 90% of the writes into product files (VL.EXE
+// under its pending name among them), after the create of that pending name, after the delete of
+// VL.EXE and after the rename that puts the new one in its place, after PKZIP's first write into
+// OLD-CFG.ZIP; and the clusters of what is open for writing at a cut, each program with handles
+// of its own.
+TEST(DosToolsPowerCut, MomentsAndClustersFromALog) {
+  TempFolder folder;
+  const std::vector<std::string> lines = {
+      "3D VELOMAR.INS 40 -> E2",                    // 1
+      "3C VELOMAR.IN$ 20 -> 5",                     // 2
+      "40 5 10 -> 10",                              // 3
+      "40 5 2 -> 2",                                // 4
+      "3E 5 -> 0",                                  // 5
+      "56 VELOMAR.IN$ VELOMAR.INS -> 0",            // 6
+      "41 VL.EXE -> 0",                             // 7
+      "3C VL.$$$ 20 -> 5",                          // 8
+      "40 5 5744 -> 5744",                          // 9
+      "3E 5 -> 0",                                  // 10
+      "3C VLUTIL.EXE 20 -> 5",                      // 11
+      "40 5 16384 -> 16384",                        // 12
+      "40 5 16384 -> 16384",                        // 13
+      "40 5 14816 -> 14816",                        // 14
+      "3E 5 -> 0",                                  // 15
+      "56 VL.$$$ VL.EXE -> 0",                      // 16
+      "3D C:\\VELOMAR\\VL2208SL.EXE 40 -> 6",       // 17: only read
+      "4B C:\\TOOLS\\PKZIP.EXE OLD-CFG.ZIP *.AUT",  // 18
+      "3C OLD-CFG.ZIP 00 -> 6",                     // 19
+      "40 6 5 -> 5",                                // 20
+      "3E 6 -> 0",                                  // 21
+      "4C 0",                                       // 22
+  };
+  std::string text;
+  for (const std::string& line : lines) text += line + "\r\n";
+  WriteHostText(folder.Path("CALLS.TXT"),
+                text + "CALLS " + std::to_string(lines.size()) + "\r\nDROPPED 0\r\n");
+  const DosTrace calls = ReadTrace(folder.Path("CALLS.TXT"));
+  ASSERT_TRUE(calls.complete);
+  ASSERT_EQ(calls.counted, static_cast<int>(lines.size()));
+  const struct {
+    CutMoment moment;
+    int call;  // the call cut before
+  } moments[] = {
+      {CutMoment::kRememberedDirsWrite, 4},  {CutMoment::kEarlyExtraction, 10},
+      {CutMoment::kMiddleExtraction, 13},    {CutMoment::kLateExtraction, 14},
+      {CutMoment::kProgramWrite, 9},         {CutMoment::kAfterProgramDelete, 8},
+      {CutMoment::kAfterProgramInPlace, 17}, {CutMoment::kDuringBackup, 21},
+  };
+  for (const auto& m : moments) {
+    EXPECT_EQ(CutPoint(calls, m.moment), m.call) << CutMomentName(m.moment);
+    EXPECT_EQ(CutPoint(DosTrace{}, m.moment), 0) << CutMomentName(m.moment);
+  }
+  const struct {
+    int cutCall, clusters;
+  } cuts[] = {
+      {3, 0},    // VELOMAR.IN$ made, nothing written yet
+      {4, 1},    // its first line written
+      {11, 0},   // everything closed
+      {14, 16},  // two 16 KB writes into VLUTIL.EXE
+      {21, 1},   // PKZIP's archive; the installer's release is only read
+      {22, 0},
+  };
+  for (const auto& c : cuts)
+    EXPECT_EQ(ClustersBeingWritten(calls, c.cutCall, 2048), c.clusters) << "call " << c.cutCall;
+}
+
+// The power cut under FreeDOS: the tracer logs the calls of the program named, from its first to
+// its exit, and of its first start only; a cut before a call stops the machine there, with that
+// call's mark, and nothing after it runs; a second boot takes the disk as the cut left it, not
+// what the host put into the folder meanwhile; fsck.fat finds a disk that DOS left whole sound.
+TEST(DosToolsFreeDos, PowerCutAtACallAndTheSameDiskAgain) {
+  SKIP_UNLESS_EMULATOR(DosEmulator::kFreeDos, VELOMAR_BINARY_DIR "/tests/dos/POWERCUT.COM");
+  const std::vector<std::string> batch = {"PKZIP OUT.ZIP IN.TXT", "PKZIP AGAIN.ZIP",
+                                          "echo after>AFTER.TXT"};
+  const auto put = [](const DosBoxSession& dos) {
+    dos.CopyProgram("STANDIN.COM", "PKZIP.EXE");
+    dos.Write("IN.TXT", "input");
+  };
+  DosBoxOptions options;
+  options.emulator = DosEmulator::kFreeDos;
+  options.powerCut = {"pkzip.exe", 0};
+  options.checkDisk = true;
+  DosBoxSession uncutDos;
+  put(uncutDos);
+  const DosBoxRun uncut = uncutDos.Run(batch, options);
+  ASSERT_TRUE(uncut.endedInTime) << uncut.log;
+  EXPECT_FALSE(uncut.cut);
+  const DosTrace& calls = uncut.calls;
+  ASSERT_TRUE(calls.complete) << uncut.log;
+  EXPECT_EQ(calls.dropped, 0);
+  EXPECT_EQ(calls.counted, static_cast<int>(calls.calls.size())) << calls.Text();
+  // The stand-in's own first call, its log not there yet, and its exit.
+  ASSERT_FALSE(calls.calls.empty());
+  EXPECT_EQ(calls.calls.front().line, "3D C:\\RAN.LOG 02 -> E2") << calls.Text();
+  EXPECT_EQ(calls.calls.back().line, "4C 0") << calls.Text();
+  EXPECT_EQ(FindLine(calls, "3C AGAIN.ZIP"), -1) << "the second start was counted\n"
+                                                 << calls.Text();
+  const int create = FindLine(calls, "3C OUT.ZIP 00 -> ");
+  ASSERT_GE(create, 0) << calls.Text();
+  const std::string handle = calls.calls[create].result;
+  EXPECT_EQ(calls.calls[create + 1].line, "40 " + handle + " 5 -> 5") << calls.Text();
+  const int read = FindLine(calls, "3D IN.TXT 00 -> ", create);
+  EXPECT_GT(read, create) << calls.Text();
+  EXPECT_GT(FindLine(calls, "3E " + handle + " -> 0", create), read) << calls.Text();
+  EXPECT_TRUE(uncut.diskCheck.ran) << uncut.diskCheck.report;
+  EXPECT_EQ(uncut.diskCheck.exitCode, 0) << uncut.diskCheck.report;
+  EXPECT_EQ(uncut.diskCheck.lostClusters, 0) << uncut.diskCheck.report;
+  EXPECT_EQ(uncut.diskCheck.otherFindings, std::vector<std::string>{}) << uncut.diskCheck.report;
+  EXPECT_GT(uncut.diskCheck.clusterBytes, 0);
+
+  DosBoxSession dos;
+  put(dos);
+  options.powerCut.atCall = create + 1;  // before the create of OUT.ZIP
+  const DosBoxRun cut = dos.Run(batch, options);
+  EXPECT_TRUE(cut.cut) << cut.log;
+  EXPECT_FALSE(cut.endedInTime);
+  EXPECT_EQ(cut.cutCall, create + 1);
+  EXPECT_EQ(cut.cutFunction.substr(0, 2), "3C");  // AL is what the program left there
+  EXPECT_TRUE(cut.calls.calls.empty());
+  EXPECT_FALSE(dos.Exists("OUT.ZIP"));
+  EXPECT_FALSE(dos.Exists("AFTER.TXT"));
+
+  dos.Write("HOST.TXT", "put beside the disk");
+  options.powerCut = {};
+  options.sameDisk = true;
+  const DosBoxRun second = dos.Run(batch, options);
+  ASSERT_TRUE(second.endedInTime) << second.log;
+  EXPECT_FALSE(dos.Exists("HOST.TXT")) << "the disk was made anew from the folder";
+  EXPECT_EQ(dos.Read("OUT.ZIP"), "zip\r\ninput");
+  EXPECT_TRUE(dos.Exists("AFTER.TXT"));
+  EXPECT_TRUE(second.calls.calls.empty()) << "no tracer without a power cut";
+}
+
+// The disk check: fsck.fat -n of a drive at a sector of an image, on a sound drive, one with a
+// chain of clusters that no file holds, and one whose file is longer than its chain.
+TEST(DosToolsFreeDos, DiskCheckCountsLostClustersAndNamesDamage) {
+  SKIP_UNLESS_EMULATOR(DosEmulator::kFreeDos);
+  TempFolder work;
+  const std::string image = work.Path("disk.img");
+  constexpr int64_t kStart = 63;  // the partition's sector, as the harness makes C:
+  const auto make = [&] {
+    std::filesystem::remove(image);
+    ASSERT_EQ(
+        RunProgram("/sbin/mkfs.fat", {"-C", "--offset", "63", "-F", "16", image, "20480"}).exitCode,
+        0);
+    WriteHostText(work.Path("F.TXT"), std::string(5000, 'f'));  // three 2 KB clusters
+    ASSERT_EQ(
+        RunProgram("/usr/bin/mcopy",
+                   {"-i", image + "@@" + std::to_string(kStart * 512), work.Path("F.TXT"), "::/"},
+                   {"MTOOLS_SKIP_CHECK=1"})
+            .exitCode,
+        0);
+  };
+  // Bytes of the drive changed in place, and a word of its boot sector.
+  const auto patch = [&](int64_t at, const std::vector<uint8_t>& bytes) {
+    std::fstream disk(image, std::ios::in | std::ios::out | std::ios::binary);
+    disk.seekp(kStart * 512 + at);
+    disk.write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
+  };
+  const auto word = [&](int64_t at) {
+    const std::vector<uint8_t> disk = ReadHostFile(image);
+    return disk[kStart * 512 + at] | disk[kStart * 512 + at + 1] << 8;
+  };
+  make();
+  const DosDiskCheck sound = CheckFatDrive(image, kStart, work.path());
+  EXPECT_TRUE(sound.ran) << sound.report;
+  EXPECT_EQ(sound.exitCode, 0) << sound.report;
+  EXPECT_EQ(sound.lostClusters, 0) << sound.report;
+  EXPECT_EQ(sound.otherFindings, std::vector<std::string>{}) << sound.report;
+  EXPECT_EQ(sound.clusterBytes, 2048);
+
+  // The first FAT after the reserved sectors, the second after it, then the root directory.
+  const int64_t fats = word(14) * 512, fatBytes = word(22) * 512;
+  const int64_t root = fats + 2 * fatBytes;
+  for (int copy = 0; copy < 2; ++copy)  // clusters 100 -> 101 -> end, in both FATs
+    patch(fats + copy * fatBytes + 2 * 100, {101, 0, 0xFF, 0xFF});
+  const DosDiskCheck lost = CheckFatDrive(image, kStart, work.path());
+  EXPECT_EQ(lost.lostClusters, 2) << lost.report;
+  EXPECT_EQ(lost.otherFindings, std::vector<std::string>{}) << lost.report;
+  EXPECT_NE(lost.exitCode, 0);
+
+  make();
+  patch(root + 28, {0x00, 0x40, 0x00, 0x00});  // F.TXT's size 16 KB, its chain 6 KB
+  const DosDiskCheck damaged = CheckFatDrive(image, kStart, work.path());
+  EXPECT_EQ(damaged.lostClusters, 0) << damaged.report;
+  EXPECT_FALSE(damaged.otherFindings.empty()) << damaged.report;
 }
 
 // The FreeDOS machine's options and its keyboard, each case in a run of its own: drive B: with a

@@ -12,7 +12,9 @@
 
 namespace {
 
-std::string Str(const Text& t) { return std::string(t.Asciiz(), t.length); }
+std::string Str(const Text& t) {
+  return std::string(t.Asciiz(), t.length);
+}
 
 // The release and install directories.
 using Dirs = std::pair<std::string, std::string>;
@@ -42,8 +44,14 @@ TEST(RememberedDirs, LoadFollowsTheLineRules) {
       {"no line end at the end", "C:\\REL\r\nD:\\VL", "C:\\REL", "D:\\VL"},
       {"CR without LF", "C:\\REL\rD:\\VL\r", "C:\\REL", "D:\\VL"},
       {"only one LF after CR is skipped", "C:\\REL\r\n\nD:\\VL\r\n", "C:\\REL", "\nD:\\VL"},
-      {"Ctrl-Z ends the file", "C:\\REL\x1A" "D:\\VL\r\n", "C:\\REL", ""},
-      {"Ctrl-Z at the start", "\x1A" "C:\\REL\r\n", "C:\\START", ""},
+      {"Ctrl-Z ends the file",
+       "C:\\REL\x1A"
+       "D:\\VL\r\n",
+       "C:\\REL", ""},
+      {"Ctrl-Z at the start",
+       "\x1A"
+       "C:\\REL\r\n",
+       "C:\\START", ""},
       {"empty file", "", "C:\\START", ""},
       {"lines over 255 are cut, the rest skipped", long300 + "\r\nD:\\VL\r\n",
        std::string(255, 'A'), "D:\\VL"},
@@ -94,6 +102,28 @@ TEST(RememberedDirs, SaveReplacesTheFileWholeOrLeavesItAlone) {
   EXPECT_FALSE(drive.Exists("VELOMAR.IN$"));
 }
 
+// A file that reads as the two directories but holds more than the installer writes (a Ctrl-Z
+// after them, a line longer than 255 characters) is written anew, so that what is saved is
+// exactly the two lines.
+TEST(RememberedDirs, SaveRewritesAFileThatOnlyReadsAlike) {
+  const std::string long300(300, 'A');
+  const struct {
+    const char* name;
+    std::string file;
+  } cases[] = {
+      {"a Ctrl-Z after the lines", "C:\\REL\r\nC:\\VL\r\n\x1A"},
+      {"a line cut at 255", long300 + "\r\nC:\\VL\r\n"},
+  };
+  for (const auto& c : cases) {
+    TempDrive drive;
+    drive.Write("VELOMAR.INS", c.file);
+    LoadRememberedDirs();
+    const std::string release = Str(Installer.ReleaseDir);
+    SaveRememberedDirs();
+    EXPECT_EQ(drive.Read("VELOMAR.INS"), release + "\r\nC:\\VL\r\n") << c.name;
+  }
+}
+
 // A read-only file cannot be replaced; it stays as it is, and so does nothing pending.
 TEST(RememberedDirs, AFileThatCannotBeReplacedStays) {
   TempDrive drive;
@@ -116,8 +146,7 @@ TEST(RememberedDirs, LoadTakesAWholePendingFileWhereTheFileIsMissing) {
       {"cut in the second line", "C:\\REL\r\nD:\\V", "C:\\START", "X"},
       {"cut between CR and LF", "C:\\REL\r\nD:\\VL\r", "C:\\START", "X"},
       {"zeros where the data never came", std::string(16, '\0'), "C:\\START", "X"},
-      {"more after the two lines", std::string("C:\\REL\r\nD:\\VL\r\n\0\0", 16), "C:\\START",
-       "X"},
+      {"more after the two lines", std::string("C:\\REL\r\nD:\\VL\r\n\0\0", 16), "C:\\START", "X"},
       {"empty", "", "C:\\START", "X"},
   };
   for (const auto& c : cases) {

@@ -1,12 +1,15 @@
 // Faults met by whole runs of the real release: a disk that fills up during extraction and during
-// the backup, an install drive that turns read-only under the installer, a release that loses
-// its end after start-up, a command shell that is missing, a folder or a program that fails, and
-// input that ends while a screen waits for a key. Each run must end with its documented outcome,
-// and no file may be lost or left half-written (damage.h).
+// the backup, an install drive that turns read-only under the installer, a network drive whose
+// close loses a file or whose listing breaks off (a fault drive, support/fault_drive.h), a
+// release that loses its end after start-up, a command shell that is missing, a folder or a
+// program that fails, and input that ends while a screen waits for a key. Each run must end with
+// its documented outcome, and no file may be lost or left half-written (damage.h).
 #include <gtest/gtest.h>
 #include <sys/mount.h>
 #include <sys/statvfs.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -18,6 +21,7 @@
 #include "hardening/damage.h"
 #include "payload/release_layout.h"
 #include "support/built_programs.h"
+#include "support/fault_drive.h"
 #include "support/scenario_setup.h"
 
 namespace fs = std::filesystem;
@@ -29,7 +33,6 @@ using hardening::FinalScreen;
 using hardening::Inspect;
 using hardening::RecordDamage;
 
-
 // A command shell stand-in of the test's own: a bash script run for "/c VL EXPORT ..." and
 // "/c PKZIP ...", with the body given.
 std::string Shell(const TempFolder& folder, const std::string& body) {
@@ -39,13 +42,19 @@ std::string Shell(const TempFolder& folder, const std::string& body) {
   return path;
 }
 
-// An installed Velomar of an older release in folder, with the user's own files beside it.
-void OldInstallation(const std::string& folder) {
+// An installed Velomar of an older release in folder, with the user's own files beside it; in
+// lower case when asked, as a copy made on Linux may have its names.
+void OldInstallation(const std::string& folder, bool lowerCase = false) {
   fs::create_directories(folder);
-  std::ofstream(folder + "/VL.EXE", std::ios::binary) << "old program";
-  std::ofstream(folder + "/VL01.151", std::ios::binary) << "old overlay";
-  std::ofstream(folder + "/VELOMAR.DSI", std::ios::binary) << "dial-up settings";
-  std::ofstream(folder + "/MYNOTES.TXT", std::ios::binary) << "the user's notes";
+  const auto name = [lowerCase, &folder](std::string text) {
+    if (lowerCase)
+      for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return folder + "/" + text;
+  };
+  std::ofstream(name("VL.EXE"), std::ios::binary) << "old program";
+  std::ofstream(name("VL01.151"), std::ios::binary) << "old overlay";
+  std::ofstream(name("VELOMAR.DSI"), std::ios::binary) << "dial-up settings";
+  std::ofstream(name("MYNOTES.TXT"), std::ios::binary) << "the user's notes";
 }
 
 // A repeat of the installation over an older one (OldInstallation) in D:\VELOMAR, D: a tmpfs of
@@ -76,6 +85,131 @@ class UpgradeOnTmpfs {
   std::map<std::string, std::string> before_;
   Scenario scenario_;
 };
+
+// The same over D:\VELOMAR on a fault drive with the plan given, the older installation put
+// into its backing folder.
+class UpgradeOnFaultDrive {
+ public:
+  explicit UpgradeOnFaultDrive(const FaultPlan& plan, bool lowerCase = false)
+      : drive_(plan), folder_(drive_.backing() + "/VELOMAR") {
+    OldInstallation(folder_, lowerCase);
+    before_ = FilesOf(folder_);
+    scenario_.Write("INSTALL/VELOMAR.INS", "C:\\INSTALL\r\nD:\\VELOMAR\r\n");
+  }
+  const FaultDrive& drive() const { return drive_; }
+  const Scenario& scenario() const { return scenario_; }
+  const std::string& folder() const { return folder_; }
+  const std::map<std::string, std::string>& before() const { return before_; }
+  bool Injected(const std::string& line) const {
+    const std::vector<std::string> lines = drive_.Injected();
+    return std::find(lines.begin(), lines.end(), line) != lines.end();
+  }
+  InstallerRun Run() const {
+    return scenario_.Run(RepeatInstallKeys(), "INSTALL", {{"VELOMAR_DRIVE_D", drive_.folder()}});
+  }
+
+ private:
+  FaultDrive drive_;
+  std::string folder_;
+  std::map<std::string, std::string> before_;
+  Scenario scenario_;
+};
+
+TEST(Faults, ACloseThatLosesAFileOnANetworkDriveIsNamedNotCompleted) {
+  SKIP_UNLESS_BUILT();
+  UpgradeOnFaultDrive u({.closes = {{"VELOMAR/VLHELP.TXT", EIO}}, .listings = {}});
+  SKIP_UNLESS_FAULT_DRIVE(u.drive());
+  const InstallerRun run = u.Run();
+  EXPECT_TRUE(u.Injected("close VELOMAR/VLHELP.TXT EIO")) << "the fault was not met";
+  EXPECT_EQ(run.exitCode, 200) << run.err;
+  const std::string screen = FinalScreen(run);
+  EXPECT_EQ(screen.find("Upgrade to 2208 is complete"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("NOT complete"), std::string::npos) << screen;
+  EXPECT_NE(screen.find("VLHELP.TXT"), std::string::npos) << screen;
+  EXPECT_TRUE(u.scenario().Exists("INSTALL/VL2208SL.EXE")) << "the release stays for a repeat";
+  RecordDamage(Inspect(u.folder(), u.before(),
+                       {"VELOMAR.AUT", "VELOMAR.INS", "VL.EXE", "VL01.151", "OLD-CFG.ZIP"},
+                       screen));
+}
+
+TEST(Faults, AnInstallDirectoryThatCannotBeListedIsNeverTakenForAFreshOne) {
+  SKIP_UNLESS_BUILT();
+  const struct {
+    const char* what;
+    ListingFault fault;
+    const char* message;  // at the install prompt
+  } cases[] = {
+      // The probe that the directory takes a file needs the listing already.
+      {"every listing breaks off", {"VELOMAR", 3, 1, EIO}, "\"D:\\VELOMAR\" cannot be created"},
+      // The probe passes on the first listing; the search for VL.EXE meets the fault.
+      {"listings after the first break off",
+       {"VELOMAR", 3, 2, EIO},
+       "\"D:\\VELOMAR\" cannot be read"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    // A Linux copy of the old installation, in lower case: DOS finds it only by listing.
+    UpgradeOnFaultDrive u({.closes = {}, .listings = {c.fault}}, true);
+    SKIP_UNLESS_FAULT_DRIVE(u.drive());
+    const InstallerRun run = u.Run();
+    EXPECT_TRUE(u.Injected("listing VELOMAR after 3 EIO")) << "the fault was not met";
+    // The prompt says so and stays; the script's keys then run out, which cancels.
+    const std::vector<const ScreenDump*> waits = WaitScreens(run.screens);
+    ASSERT_FALSE(waits.empty()) << run.screensError;
+    EXPECT_NE(MessageOf(*waits.back()).find(c.message), std::string::npos)
+        << MessageOf(*waits.back());
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    const ScreenDump* last = ExitScreen(run.screens);
+    ASSERT_NE(last, nullptr) << run.screensError;
+    EXPECT_EQ(last->TrimmedRow(0), "Velomar installation cancelled.") << last->Picture();
+    EXPECT_TRUE(u.scenario().ComspecLog().empty()) << "no export or backup ran";
+    EXPECT_EQ(FilesOf(u.folder()), u.before()) << "nothing installed beside the old files";
+    RecordDamage(Inspect(u.folder(), u.before(), {}, FinalScreen(run)));
+  }
+}
+
+TEST(Faults, TooFewFileDescriptorsAreSaidSoAndNeverTakenForMissingFiles) {
+  SKIP_UNLESS_BUILT();
+  const struct {
+    const char* what;
+    int limit;     // RLIMIT_NOFILE of the run
+    bool upgrade;  // over an older installation in C:\VELOMAR, else a fresh install
+    int exitCode;
+  } cases[] = {
+      // Formerly "too deep for DOS" (8) and "Release file invalid" (10): a search or a folder
+      // that could not be opened passed for one that is not there.
+      {"eight descriptors", 8, false, 200},
+      {"ten descriptors, a fresh install", 10, false, 0},
+      {"ten descriptors, an upgrade", 10, true, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Scenario s;
+    if (c.upgrade) {
+      OldInstallation(s.Path("VELOMAR"));
+      s.Write("INSTALL/VELOMAR.INS", "C:\\INSTALL\r\nC:\\VELOMAR\r\n");
+    }
+    const auto before = FilesOf(s.Path("VELOMAR"));
+    const InstallerRun run =
+        s.Run(c.upgrade ? RepeatInstallKeys() : FreshInstallKeys(), "INSTALL", {}, c.limit);
+    EXPECT_EQ(run.exitCode, c.exitCode) << run.out << run.err;
+    const std::string said = run.out + run.err + FinalScreen(run);
+    EXPECT_EQ(said.find("too deep for DOS"), std::string::npos) << said;
+    EXPECT_EQ(said.find("Release file invalid"), std::string::npos) << said;
+    if (c.exitCode != 0) {
+      EXPECT_NE(run.err.find("too many open files"), std::string::npos) << run.err;
+      EXPECT_TRUE(FilesOf(s.Path("VELOMAR")) == before) << "nothing done";
+      continue;
+    }
+    ExpectProductInstalled(s.Path("VELOMAR"));
+    if (c.upgrade) {
+      EXPECT_NE(said.find("Upgrade to 2208 is complete."), std::string::npos) << said;
+      RecordDamage(Inspect(s.Path("VELOMAR"), before,
+                           {"VELOMAR.AUT", "VELOMAR.INS", "OLD-CFG.ZIP", "VL.EXE", "VL01.151"},
+                           FinalScreen(run)));
+    }
+  }
+}
 
 TEST(Faults, FullDiskDuringExtractionLeavesNoCutOffFile) {
   SKIP_UNLESS_BUILT();

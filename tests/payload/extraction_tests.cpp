@@ -54,8 +54,7 @@ class Extraction : public testing::Test {
     Installer.TotalLength = TrailerTotalLength();
     Installer.BytesToExtract = Installer.TotalLength - EntryOffset(1);
     ASSERT_TRUE(HostSetCurrent("C:\\INSTALL"));
-    for (int column = 0; column < kScreenColumns; ++column)
-      SetAttr(kGaugeRow, column, kUnpainted);
+    for (int column = 0; column < kScreenColumns; ++column) SetAttr(kGaugeRow, column, kUnpainted);
   }
 
   void TearDown() override {
@@ -67,8 +66,7 @@ class Extraction : public testing::Test {
   // first cell.
   static int GaugeCells() {
     int cells = 0;
-    while (cells < kGaugeCells &&
-           AttrAt(kGaugeRow, kGaugeColumn + cells) == MapAttr(AttrField))
+    while (cells < kGaugeCells && AttrAt(kGaugeRow, kGaugeColumn + cells) == MapAttr(AttrField))
       ++cells;
     for (int column = 0; column < kScreenColumns; ++column) {
       const bool inRun = column >= kGaugeColumn && column < kGaugeColumn + cells;
@@ -299,8 +297,7 @@ TEST_F(Extraction, TheProgramTakesItsPlaceWhereACreateWould) {
          ASSERT_EQ(DosSetAttributes("VL.EXE", kAttrHidden), 0);
        },
        false},
-      {"a directory of that name", [](const TempDrive& d) { d.MakeDir("INSTALL/VL.EXE"); },
-       false},
+      {"a directory of that name", [](const TempDrive& d) { d.MakeDir("INSTALL/VL.EXE"); }, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -1,11 +1,14 @@
 // The descriptors behind the DOS calls: every call that fails, and every copy that gives a name
-// data of its own, leaves the process holding no descriptor more than before; and an object that
+// data of its own, leaves the process holding no descriptor more than before; an object that
 // stops being a regular file between the resolution of its path and the call's open is refused,
-// never handed out as a handle.
+// never handed out as a handle; and a process with no descriptor left is told "too many open
+// files", after the folders the layer holds for speed have given theirs back.
 #include <fcntl.h>
 #include <stdio.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <functional>
 #include <vector>
 
@@ -150,6 +153,96 @@ TEST_F(DosDescriptors, AFileThatBecomesAPipeOrAFolderIsRefused) {
       fs::remove(swapOther);
     }
   }
+}
+
+// ---- No descriptor left ----
+
+// Takes every descriptor the process may still open (the limit lowered for the while), and gives
+// them back when it goes.
+class NoDescriptorsLeft {
+ public:
+  NoDescriptorsLeft() {
+    getrlimit(RLIMIT_NOFILE, &saved_);
+    struct rlimit lowered = saved_;
+    lowered.rlim_cur = static_cast<rlim_t>(OpenDescriptors().size() + 64);
+    if (lowered.rlim_cur < saved_.rlim_cur) setrlimit(RLIMIT_NOFILE, &lowered);
+    for (int fd; (fd = open("/dev/null", O_RDONLY | O_CLOEXEC)) >= 0;) taken_.push_back(fd);
+    error_ = errno;
+  }
+  ~NoDescriptorsLeft() {
+    for (const int fd : taken_) close(fd);
+    setrlimit(RLIMIT_NOFILE, &saved_);
+  }
+  bool full() const { return error_ == EMFILE; }
+  // Gives back the last n taken.
+  void GiveBack(size_t n) {
+    for (; n > 0 && !taken_.empty(); --n) {
+      close(taken_.back());
+      taken_.pop_back();
+    }
+  }
+
+ private:
+  struct rlimit saved_ = {};
+  std::vector<int> taken_;
+  int error_ = 0;
+};
+
+TEST_F(DosDescriptors, NoDescriptorLeftIsTooManyOpenFilesNeverNotFound) {
+  Write("lower/name.txt", "x");
+  Write("lower/deep/inner.txt", "x");
+  const struct {
+    const char* what;
+    std::function<int16_t()> call;
+  } cases[] = {
+      {"open", [] { return Closing(DosOpen("KEEP\\SHARED.DAT", kAccessReadDenyNone)); }},
+      {"open a lower-case name", [] { return Closing(DosOpen("LOWER\\NAME.TXT", 0x40)); }},
+      {"open below a folder", [] { return Closing(DosOpen("LOWER\\DEEP\\INNER.TXT", 0x40)); }},
+      {"create", [] { return Closing(DosCreate("LOWER\\NEW.TXT", kAttrArchive)); }},
+      {"search",
+       [] {
+         DosFindRecord record;
+         return DosFindFirst("LOWER\\*.*", 0, &record);
+       }},
+      {"search the current directory",
+       [] {
+         DosFindRecord record;
+         return DosFindFirst("*.*", 0, &record);
+       }},
+      {"attributes", [] { return DosGetAttributes("LOWER\\DEEP\\INNER.TXT"); }},
+      {"delete", [] { return DosDelete("LOWER\\NAME.TXT"); }},
+      {"change directory", [] { return DosChangeDir("LOWER\\DEEP"); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Held();  // nothing held that could give its descriptor back
+    int16_t result = 0;
+    {
+      NoDescriptorsLeft none;
+      ASSERT_TRUE(none.full());
+      result = c.call();
+    }
+    EXPECT_EQ(result, -kDosTooManyOpenFiles);
+  }
+  EXPECT_TRUE(fs::exists(At("lower/name.txt"))) << "nothing changed";
+  EXPECT_FALSE(fs::exists(At("lower/NEW.TXT")));
+}
+
+TEST_F(DosDescriptors, HeldFoldersGiveTheirDescriptorsBackWhenNoneIsLeft) {
+  // The folders walked stay held (for speed); with every other descriptor taken, a call still
+  // gets the ones it needs from them.
+  for (const char* folder : {"A", "B", "C", "D", "E"}) Write(std::string(folder) + "/F.TXT", "f");
+  Write("lower/name.txt", "x");
+  for (const char* path : {"A\\F.TXT", "B\\F.TXT", "C\\F.TXT", "D\\F.TXT", "E\\F.TXT"})
+    ASSERT_EQ(DosGetAttributes(path), 0) << path;
+  NoDescriptorsLeft none;
+  ASSERT_TRUE(none.full());
+  const int16_t handle = DosOpen("LOWER\\NAME.TXT", kAccessReadDenyNone);
+  ASSERT_GE(handle, 5);
+  EXPECT_EQ(DosClose(handle), 0);
+  DosFindRecord record;
+  EXPECT_EQ(DosFindFirst("LOWER\\*.TXT", 0, &record), 0);
+  EXPECT_STREQ(record.name, "NAME.TXT");
 }
 
 }  // namespace

@@ -94,13 +94,100 @@ TEST_F(DosNames, OneHostFileStandsForADosName) {
   EXPECT_EQ(FolderNames(At("DATA")), std::vector<std::string>{"B.VLA"});
   EXPECT_EQ(FolderNames(At("data")), std::vector<std::string>{"B.VLA"});
   EXPECT_EQ(FolderNames(At("Data")), std::vector<std::string>{"a.VLA"});
-  EXPECT_EQ(DosGetAttributes("DATA\\A.VLA"), -kDosFileNotFound);
+  // No file of the name is left; the folder of that name in the twin stays, and is what DOS
+  // sees there.
+  EXPECT_EQ(DosGetAttributes("DATA\\A.VLA"), kAttrDirectory);
 
   const int16_t again = DosCreate("DATA\\B.VLA", kAttrArchive);
   ASSERT_GE(again, 5);
   EXPECT_EQ(DosClose(again), 0);
   EXPECT_EQ(FolderNames(At("DATA")), std::vector<std::string>{"B.VLA"});
   EXPECT_EQ(FolderNames(At("data")), std::vector<std::string>{});
+}
+
+TEST_F(DosNames, TheDeleteOfWhatASearchFoundTakesEveryTwinWhateverWentMeanwhile) {
+  // The search lists B.VLA; then another process removes host names before the delete of what
+  // the search delivered. Whatever is left of the DOS name goes, and the delete says whether
+  // there was any.
+  const struct {
+    const char* what;
+    std::vector<std::string> removed;  // by the other process, after the search listed them
+    int16_t result;
+  } cases[] = {
+      {"nothing", {}, 0},
+      {"the name the search delivered", {"B.VLA"}, 0},
+      {"its twin", {"b.vla"}, 0},
+      {"both", {"B.VLA", "b.vla"}, -kDosFileNotFound},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Write("DATA/B.VLA", "upper");
+    Write("DATA/b.vla", "lower");
+    Write("DATA/KEEP.TXT", "kept");
+    DosFindRecord record;
+    ASSERT_EQ(DosFindFirst("DATA\\*.VL?", 0, &record), 0);
+    EXPECT_STREQ(record.name, "B.VLA");
+    for (const std::string& name : c.removed) fs::remove(At("DATA/" + name));
+    EXPECT_EQ(DosDelete("DATA\\B.VLA"), c.result);
+    EXPECT_EQ(FolderNames(At("DATA")), std::vector<std::string>{"KEEP.TXT"});
+    EXPECT_EQ(DosFindNext(&record), -kDosNoMoreFiles);
+  }
+}
+
+TEST_F(DosNames, FoldersWhoseNamesFoldAlikeAreOneFolder) {
+  // DATA and Data are one folder to DOS: a search of either lists what both hold, each name once
+  // (from the first folder in byte order that has it), every name found opens, and the upgrade's
+  // search-and-delete leaves none of them in either.
+  Write("DATA/A.VLA", "a upper");
+  Write("Data/A.VLA", "a twin");
+  Write("Data/ONLY.VLA", "only in the twin");
+  Write("Data/sub/deep.vla", "below the twin");
+  Write("DATA/KEEP.TXT", "kept");
+  const struct {
+    const char* pattern;
+    std::vector<std::string> names;
+  } searches[] = {
+      {"DATA\\*.VL?", {"A.VLA", "ONLY.VLA"}},
+      {"data\\*.*", {"A.VLA", "KEEP.TXT", "ONLY.VLA"}},
+      {"DATA\\SUB\\*.VLA", {"DEEP.VLA"}},
+  };
+  for (const auto& c : searches) {
+    std::vector<std::string> shown;
+    DosFindRecord record;
+    for (int16_t found = DosFindFirst(c.pattern, 0, &record); found == 0;
+         found = DosFindNext(&record)) {
+      shown.push_back(record.name);
+    }
+    EXPECT_EQ(shown, c.names) << c.pattern;
+  }
+  const struct {
+    const char* name;
+    const char* bytes;
+  } opened[] = {
+      {"DATA\\A.VLA", "a upper"},
+      {"DATA\\ONLY.VLA", "only in the twin"},
+      {"DATA\\SUB\\DEEP.VLA", "below the twin"},
+  };
+  for (const auto& c : opened) {
+    const int16_t handle = DosOpen(c.name, kAccessReadDenyNone);
+    ASSERT_GE(handle, 5) << c.name;
+    char bytes[32] = {};
+    EXPECT_GT(DosRead(handle, sizeof bytes - 1, bytes), 0);
+    EXPECT_STREQ(bytes, c.bytes) << c.name;
+    EXPECT_EQ(DosClose(handle), 0);
+  }
+  DosFindRecord record;
+  for (int16_t found = DosFindFirst("DATA\\*.VL?", 0, &record); found == 0;
+       found = DosFindNext(&record)) {
+    EXPECT_EQ(DosDelete(("DATA\\" + std::string(record.name)).c_str()), 0) << record.name;
+  }
+  EXPECT_EQ(FolderNames(At("DATA")), std::vector<std::string>{"KEEP.TXT"});
+  EXPECT_EQ(FolderNames(At("Data")), std::vector<std::string>{"sub"});
+  // A new name goes into the folder the path names first.
+  const int16_t made = DosCreate("DATA\\NEW.VLA", kAttrArchive);
+  ASSERT_GE(made, 5);
+  EXPECT_EQ(DosClose(made), 0);
+  EXPECT_TRUE(fs::exists(At("DATA/NEW.VLA")));
 }
 
 TEST_F(DosNames, WhatACreateMakesASearchFindsAndWhatASearchShowsOpens) {

@@ -8,11 +8,13 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "payload/release_layout.h"
 #include "support/built_programs.h"
+#include "support/fault_drive.h"
 #include "support/scenario_setup.h"
 
 namespace fs = std::filesystem;
@@ -325,28 +327,44 @@ TEST(Interrupted, TheNextRunFinishesWhatTheCutRunStarted) {
     const char* name;
     void (*leave)(const Scenario& s);  // what the cut run left after WriteOldInstallation
     bool upgrade;                      // the next run is an upgrade
+    bool exported;                     // and runs the export and the backup
   };
   const Case cases[] = {
       {"in the removal, before the old program went",
        [](const Scenario& s) {
          for (const char* name : {"VLMAILER.EXE", "VLMAILER.OVR", "VLEDIT.EXE"})
            fs::remove(s.Path(std::string("VELOMAR/") + name));
+         s.Write("VELOMAR/VLINSTAL.$$$", "");
        },
-       true},
+       true, false},
       {"in the extraction, the new program not yet in place",
        [](const Scenario& s) {
          for (const char* name : kReplaced) fs::remove(s.Path(std::string("VELOMAR/") + name));
          fs::remove(s.Path("VELOMAR/VL.EXE"));
          s.Write("VELOMAR/VL.$$$", ExpectedProductFile(1));
          s.Write("VELOMAR/VL01.158", ExpectedProductFile(3).substr(0, 10));
+         s.Write("VELOMAR/VLINSTAL.$$$", "");
        },
-       false},
+       false, false},
+      {"after the new program took its name",
+       [](const Scenario& s) {
+         for (const char* name : kReplaced) fs::remove(s.Path(std::string("VELOMAR/") + name));
+         for (int entry = 1; entry <= kEntryCount; ++entry)
+           s.Write(std::string("VELOMAR/") + BuiltInFileName(entry), ExpectedProductFile(entry));
+         s.Write("VELOMAR/VLINSTAL.$$$", "");
+       },
+       true, false},
+      {"before the removal, the export and backup made",
+       [](const Scenario& s) {
+         s.Write("VELOMAR/VELOMAR.AUT", "Velomar configuration export\r\n");
+       },
+       true, true},
       {"between the remembered directories going and the new ones taking their place",
        [](const Scenario& s) {
          fs::remove(s.Path("INSTALL/VELOMAR.INS"));
          s.Write("INSTALL/VELOMAR.IN$", "C:\\INSTALL\r\nC:\\VELOMAR\r\n");
        },
-       true},
+       true, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -370,9 +388,13 @@ TEST(Interrupted, TheNextRunFinishesWhatTheCutRunStarted) {
     for (const char* name : kReplaced)
       EXPECT_FALSE(s.Exists(std::string("VELOMAR/") + name)) << name;
     for (const char* name : kStale) EXPECT_FALSE(s.Exists(std::string("VELOMAR/") + name)) << name;
-    // The export runs only while the old program is there: after its removal nothing would be
-    // exported but the new program's view of the configuration.
-    EXPECT_EQ(ShellCalls(s.ComspecLog()).size(), c.upgrade ? 2u : 0u) << s.ComspecLog();
+    // The export runs only where no run got past its backup: after that the backup holds the
+    // old program's export, and the program there may be the new one.
+    EXPECT_EQ(ShellCalls(s.ComspecLog()).size(), c.exported ? 2u : 0u) << s.ComspecLog();
+    if (!c.exported) {
+      EXPECT_EQ(ZipMembers(s.Path("VELOMAR/OLD-CFG.ZIP")), std::vector<std::string>{"EARLIER.AUT"});
+    }
+    EXPECT_FALSE(s.Exists("VELOMAR/VLINSTAL.$$$")) << "the mark goes when the run ends";
     EXPECT_EQ(s.Read("VELOMAR/OLD.AUT"), "automation");
     EXPECT_EQ(s.Read("VELOMAR/SETUP.DSI"), "dial script");
     const std::string remembered = "C:\\INSTALL\r\nC:\\VELOMAR\r\n";
@@ -380,6 +402,61 @@ TEST(Interrupted, TheNextRunFinishesWhatTheCutRunStarted) {
     EXPECT_EQ(s.Read("VELOMAR/VELOMAR.INS"), remembered);
     EXPECT_FALSE(s.Exists("INSTALL/VELOMAR.IN$"));
   }
+}
+
+TEST(Upgrade, WhatTheLastScreenCallsInstalledIsOnTheDiskWhenItSaysSo) {
+  SKIP_UNLESS_BUILT();
+  // D: logs every change and every sync it gets, in order.
+  FaultDrive d({.closes = {}, .listings = {}, .events = true});
+  SKIP_UNLESS_FAULT_DRIVE(d);
+  const std::string folder = d.backing() + "/VELOMAR";
+  std::filesystem::create_directories(folder);
+  WriteHostText(folder + "/VL.EXE", "old program");
+  WriteHostText(folder + "/VL01.151", "old overlay");
+  Scenario s;
+  s.Write("INSTALL/VELOMAR.INS", "C:\\INSTALL\r\nD:\\VELOMAR\r\n");
+  const InstallerRun run = s.Run(RepeatInstallKeys(), "INSTALL", {{"VELOMAR_DRIVE_D", d.folder()}});
+  ASSERT_EQ(run.exitCode, 0) << run.err;
+  const ScreenDump* last = ExitScreen(run.screens);
+  ASSERT_NE(last, nullptr) << run.screensError;
+  EXPECT_TRUE(last->Contains("Upgrade to 2208 is complete.")) << last->Picture();
+  ExpectProductInstalled(folder);
+  // Replayed in order: a product file changed and not synced since, or the install folder
+  // changed and not synced since, would not be on the disk when the last screen appears.
+  std::vector<std::string> product;
+  for (int entry = 1; entry <= kEntryCount; ++entry)
+    product.push_back(std::string("VELOMAR/") + BuiltInFileName(entry));
+  std::vector<std::string> unsynced;  // files, by their current names
+  bool folderUnsynced = false;
+  std::string lastFolderChange;
+  for (const std::string& line : d.Injected()) {
+    std::istringstream words(line);
+    std::string what, path, to;
+    words >> what >> path >> to;
+    const bool inFolder = path.rfind("VELOMAR/", 0) == 0;
+    if (what == "create" || what == "write" || what == "utimens") {
+      if (std::find(unsynced.begin(), unsynced.end(), path) == unsynced.end())
+        unsynced.push_back(path);
+    } else if (what == "fsync") {
+      std::erase(unsynced, path);
+    } else if (what == "unlink") {
+      std::erase(unsynced, path);
+    } else if (what == "rename") {
+      for (std::string& name : unsynced)
+        if (name == path) name = to;
+    } else if (what == "fsyncdir" && path == "VELOMAR") {
+      folderUnsynced = false;
+    }
+    if (inFolder && (what == "create" || what == "unlink" || what == "rename" || what == "mkdir")) {
+      folderUnsynced = true;
+      lastFolderChange = line;
+    }
+  }
+  for (const std::string& name : unsynced) {
+    EXPECT_EQ(std::find(product.begin(), product.end(), name), product.end())
+        << name << " changed after its last sync";
+  }
+  EXPECT_FALSE(folderUnsynced) << "VELOMAR not synced after " << lastFolderChange;
 }
 
 TEST(Upgrade, AWholeInstallAndUpgradeLeaveNoDescriptorOpen) {

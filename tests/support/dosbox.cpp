@@ -448,6 +448,11 @@ DosTrace ReadTrace(const std::string& hostPath) {
       trace.dropped = std::atoi(line.c_str() + 8);
       continue;
     }
+    if (line.rfind("CALLS ", 0) == 0) {
+      trace.counted = std::atoi(line.c_str() + 6);
+      countsSeen = true;
+      continue;
+    }
     if (countsSeen) return trace;  // calls after the counts: not a dump
     DosCall call;
     call.line = line;
@@ -462,7 +467,7 @@ DosTrace ReadTrace(const std::string& hostPath) {
     call.arguments = rest;
     trace.calls.push_back(call);
   }
-  trace.complete = trace.keysLeft >= 0 && trace.dropped >= 0;
+  trace.complete = (trace.keysLeft >= 0 || trace.counted >= 0) && trace.dropped >= 0;
   return trace;
 }
 

@@ -88,6 +88,9 @@
 //                       environment of the shell that started it, blanks kept (SetVariableLine).
 //   ENDVM               (FreeDOS: on the boot floppy, run after the batch) flushes DOS's buffers
 //                       and resets the machine, which ends the run.
+//   POWERCUT            (FreeDOS: on the boot floppy, loaded before the batch for a power cut,
+//                       DosPowerCut below) counts and logs one program's DOS calls and resets the
+//                       machine, without a flush, before the chosen one.
 //
 // Under DOSBox the shell's own program starts go through int 21h 4B00h too (so they are traced,
 // with the name as the shell found it, e.g. "4B KEYPROBE.COM 7 KEYS.TXT"), and its keyboard
@@ -170,6 +173,56 @@ enum class DosFloppy {
   kWriteProtected,  // a 2.88 MB diskette, write-protected, with the files of floppyFolder
 };
 
+// One call of a KEYFEED trace: "3D C:\VL.EXE 40 -> 5" is function "3D", arguments
+// "C:\VL.EXE 40", result "5".
+struct DosCall {
+  std::string function;
+  std::string arguments;
+  std::string result;  // empty for 4B and 4C, which have none
+  std::string line;    // the whole line
+};
+
+struct DosTrace {
+  bool complete = false;  // the file was there and ended with both count lines
+  std::vector<DosCall> calls;
+  int keysLeft = -1;
+  int dropped = -1;
+  int counted = -1;  // POWERCUT's log: the calls counted ("CALLS n"), logged or dropped
+  // The lines of every call, for failure messages.
+  std::string Text() const;
+};
+
+// FreeDOS: a power cut at a chosen DOS call of one program. AUTOEXEC.BAT loads POWERCUT.COM
+// (tests/dos/programs) from the boot floppy before the batch: it counts the int 21h calls from
+// the first start of the program on, the program's own and those of what it starts, up to its
+// exit, and before call atCall it stops the machine at once, without a flush of DOS's buffers,
+// so that the disk image holds just what FreeDOS had written when the power went. A run that
+// is not cut leaves the log of every counted call (DosBoxRun::calls); the cut run of the same
+// batch meets the same calls in the same order, so a call picked from that log is the call cut.
+//
+//   options.powerCut = {"VL2208SL.EXE", 0};      // count and log only
+//   const DosBoxRun first = dos.Run(batch, options);  // in a session of its own
+//   options.powerCut.atCall = n;                 // call n of first.calls.calls[n - 1]
+//   dos.Run(batch, options);                     // run.cut; the folder holds the cut disk
+//   options.powerCut = {};
+//   options.sameDisk = true;                     // boot the cut disk again
+//   options.checkDisk = true;
+//   const DosBoxRun second = dos.Run(batch, options);  // second.diskCheck: fsck.fat -n
+struct DosPowerCut {
+  std::string program;  // the file name whose start begins the count; empty: no power cut
+  int atCall = 0;       // the machine stops before this call (1: the program's first); 0: never
+};
+
+// What fsck.fat -n (Debian dosfstools) found on drive C: after a FreeDOS run.
+struct DosDiskCheck {
+  bool ran = false;
+  int exitCode = -1;                       // 0: nothing found
+  int clusterBytes = 0;                    // the drive's cluster size
+  int lostClusters = 0;                    // clusters in use that no file or folder holds
+  std::vector<std::string> otherFindings;  // cross-links, bad chains, wrong sizes, ...
+  std::string report;                      // all that it said
+};
+
 struct DosBoxOptions {
   DosEmulator emulator = DosEmulator::kDosBox;
   int timeoutSeconds = 60;  // the emulator is killed after this; a guard against a hang, not a goal
@@ -199,6 +252,20 @@ struct DosBoxOptions {
   // (none: a blank one).
   DosFloppy floppyB = DosFloppy::kNone;
   std::string floppyFolder;
+  // FreeDOS only: the power cut above.
+  DosPowerCut powerCut;
+  // FreeDOS only: C: is the disk image that the session's last FreeDOS run left, as that run
+  // left it (a power cut's half-written files and lost clusters too), not one made anew from the
+  // drive folder; of the folder only RUN.BAT goes onto it, and only when it differs.
+  bool sameDisk = false;
+  // FreeDOS only: fsck.fat -n of C: after the run (DosBoxRun::diskCheck).
+  bool checkDisk = false;
+  // FreeDOS only: the sector of C: that holds this byte of a file of the drive folder
+  // ("INSTALL/VL2208SL.EXE", offset) fails every read, as a bad sector does (QEMU's blkdebug
+  // reports an I/O error): FreeDOS retries, then asks its critical-error handler, which offers
+  // no Fail for a disk error.
+  std::string badSectorFile;
+  int64_t badSectorOffset = 0;
 };
 
 // True when the drive folder comes back from a run with the dates DOS gave its files (FreeDOS;
@@ -227,6 +294,15 @@ struct DosBoxRun {
   // step's text showed, before its keys were typed (one for each step reached).
   ScreenDump screen;
   std::vector<ScreenDump> stepScreens;
+  // FreeDOS with a power cut (DosBoxOptions::powerCut): whether the machine stopped at it, the
+  // number of the call it came before and that call's AX in hex ("3C00"); from a run that was
+  // not cut, the log of the program's calls (calls.calls[i] is call i + 1, calls.counted all of
+  // them, also those that did not fit into the log; see ReadTrace).
+  bool cut = false;
+  int cutCall = 0;
+  std::string cutFunction;
+  DosTrace calls;
+  DosDiskCheck diskCheck;  // FreeDOS with checkDisk
 };
 
 // A fresh temporary folder mounted as C: for the runs of one test; removed with the session.
@@ -293,28 +369,11 @@ int ReadErrorlevel(const std::string& hostPath);
 // there. Throws std::invalid_argument for anything else.
 std::vector<uint16_t> ParseKeys(const std::string& description);
 
-// One call of a KEYFEED trace: "3D C:\VL.EXE 40 -> 5" is function "3D", arguments
-// "C:\VL.EXE 40", result "5".
-struct DosCall {
-  std::string function;
-  std::string arguments;
-  std::string result;  // empty for 4B and 4C, which have none
-  std::string line;    // the whole line
-};
-
-struct DosTrace {
-  bool complete = false;  // the file was there and ended with both count lines
-  std::vector<DosCall> calls;
-  int keysLeft = -1;
-  int dropped = -1;
-  // The lines of every call, for failure messages.
-  std::string Text() const;
-};
-
 // The lines of a DOS text file's contents, CR LF or LF ended, without their ends.
 std::vector<std::string> TextLines(const std::string& text);
 
-// Parses a KEYFEED /DUMP file (host path).
+// Parses a KEYFEED /DUMP file (host path), or a POWERCUT /DUMP one, whose count lines are
+// "CALLS n" and "DROPPED n".
 DosTrace ReadTrace(const std::string& hostPath);
 
 // Parses a SCRDUMP file (host path) into a screen: rows as code page 437 bytes, attributes and

@@ -9,11 +9,13 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <sstream>
 #include <stdexcept>
 #include <thread>
 
@@ -288,12 +290,69 @@ bool ReadGuestScreen(Qmp& qmp, const std::string& work, ScreenDump* screen) {
   return true;
 }
 
-// Whether ENDVM left its mark in the BIOS's intra-application area.
-bool EndvmRan(Qmp& qmp, const std::string& work) {
+// The mark that ENDVM ("ENDVM") or POWERCUT ("CUT", then the call's AX and number, words) left in
+// the BIOS's intra-application area before the reset.
+std::string StopMark(Qmp& qmp, const std::string& work) {
   const std::string file = work + "/ica.bin";
-  qmp.Execute("pmemsave", "{\"val\": 1264, \"size\": 5, \"filename\": " + JsonString(file) + "}");
-  return ReadHostText(file) == "ENDVM";
+  qmp.Execute("pmemsave", "{\"val\": 1264, \"size\": 16, \"filename\": " + JsonString(file) + "}");
+  return ReadHostText(file);
 }
+
+// Takes a power cut's mark into the run: the call's number and its AX.
+bool ReadCutMark(const std::string& mark, DosBoxRun* run) {
+  if (mark.size() < 7 || mark.compare(0, 3, "CUT") != 0) return false;
+  const auto byte = [&](size_t at) {
+    return static_cast<unsigned>(static_cast<uint8_t>(mark[at]));
+  };
+  char function[8];
+  std::snprintf(function, sizeof function, "%04X", byte(3) | byte(4) << 8);
+  run->cut = true;
+  run->cutFunction = function;
+  run->cutCall = static_cast<int>(byte(5) | byte(6) << 8);
+  return true;
+}
+
+}  // namespace
+
+// fsck.fat takes no offset, so it checks a copy of the partition. Beside its first line,
+// "Leaving filesystem unchanged." and the summary at the end, it says only what it found; lost
+// clusters are its "Reclaimed n unused clusters".
+DosDiskCheck CheckFatDrive(const std::string& image, int64_t start, const std::string& work) {
+  DosDiskCheck check;
+  const std::string partition = work + "/c-partition.img";
+  {
+    std::ifstream in(image, std::ios::binary);
+    std::ofstream out(partition, std::ios::binary | std::ios::trunc);
+    in.seekg(start * 512);
+    out << in.rdbuf();
+    if (!out) {
+      check.report = "cannot copy the partition of " + image;
+      return check;
+    }
+  }
+  const std::vector<uint8_t> boot = ReadHostFile(partition);
+  if (boot.size() >= 512) check.clusterBytes = (boot[11] | boot[12] << 8) * boot[13];
+  const ToolRun run = RunProgram(Tool("fsck.fat"), {"-n", partition});
+  std::error_code ignored;
+  fs::remove(partition, ignored);
+  check.ran = run.exitCode >= 0;
+  check.exitCode = run.exitCode;
+  check.report = run.out + run.err;
+  std::stringstream lines(check.report);
+  std::string line;
+  while (std::getline(lines, line)) {
+    if (line.empty() || line.rfind("fsck.fat ", 0) == 0 ||
+        line == "Leaving filesystem unchanged." || line.rfind(partition + ":", 0) == 0)
+      continue;
+    if (line.rfind("Reclaimed ", 0) == 0 && line.find(" unused cluster") != std::string::npos)
+      check.lostClusters += std::atoi(line.c_str() + 10);
+    else
+      check.otherFindings.push_back(line);
+  }
+  return check;
+}
+
+namespace {
 
 std::string ScreenText(const ScreenDump& screen) {
   std::string text;
@@ -399,16 +458,35 @@ bool MakeBootFloppy(const std::string& image, const std::string& boot, const Dos
                 std::string("SWITCHES=/N\r\nDOS=HIGH\r\nFILES=20\r\n") +
                     "BUFFERS=20\r\nBREAK=" + (options.breakOn ? "ON" : "OFF") +
                     "\r\nSHELL=A:\\COMMAND.COM /E:2048 /MSG /P\r\n");
-  WriteHostText(
-      boot + "/AUTOEXEC.BAT",
-      std::string("@echo off\r\ncls\r\nset PATH=A:\\\r\nC:\r\ncd \\\r\ncall C:\\RUN.BAT\r\n") +
-          (options.exitAfterBatch ? "" : "A:\\COMMAND.COM\r\n") + "A:\\ENDVM\r\n");
-  fs::copy_file(VELOMAR_BINARY_DIR "/tests/dos/ENDVM.COM", boot + "/ENDVM.COM",
-                fs::copy_options::overwrite_existing, ignored);
-  return RunTool(
-      "mcopy",
-      {"-o", "-i", image, boot + "/CONFIG.SYS", boot + "/AUTOEXEC.BAT", boot + "/ENDVM.COM", "::/"},
-      error);
+  // The power cut's tracer goes resident before the batch, and its log onto A: after it, so that
+  // C: holds only what the batch wrote.
+  const bool cut = !options.powerCut.program.empty();
+  const std::string tracer = cut ? "A:\\POWERCUT " + options.powerCut.program + " " +
+                                       std::to_string(options.powerCut.atCall) + "\r\n"
+                                 : "";
+  WriteHostText(boot + "/AUTOEXEC.BAT", "@echo off\r\ncls\r\nset PATH=A:\\\r\n" + tracer +
+                                            "C:\r\ncd \\\r\ncall C:\\RUN.BAT\r\n" +
+                                            (options.exitAfterBatch ? "" : "A:\\COMMAND.COM\r\n") +
+                                            (cut ? "A:\\POWERCUT /DUMP A:\\CALLS.TXT\r\n" : "") +
+                                            "A:\\ENDVM\r\n");
+  std::vector<std::string> args = {"-o", "-i", image, boot + "/CONFIG.SYS", boot + "/AUTOEXEC.BAT"};
+  std::vector<std::string> programs = {"ENDVM.COM"};
+  if (cut) programs.push_back("POWERCUT.COM");
+  for (const std::string& program : programs) {
+    fs::copy_file(VELOMAR_BINARY_DIR "/tests/dos/" + program, boot + "/" + program,
+                  fs::copy_options::overwrite_existing, ignored);
+    args.push_back(boot + "/" + program);
+  }
+  args.push_back("::/");
+  return RunTool("mcopy", args, error);
+}
+
+// The session's batch onto the disk image that a run left, unless the same batch is there.
+bool PutBatch(const std::string& drive, const std::string& folder, std::string* error) {
+  const ToolRun there =
+      RunProgram(Tool("mtype"), {"-i", drive, "::/RUN.BAT"}, {"MTOOLS_SKIP_CHECK=1"});
+  if (there.exitCode == 0 && there.out == ReadHostText(folder + "/RUN.BAT")) return true;
+  return RunTool("mcopy", {"-o", "-m", "-i", drive, folder + "/RUN.BAT", "::/"}, error);
 }
 
 }  // namespace
@@ -450,6 +528,32 @@ std::string MissingForFreeDos() {
   return "";
 }
 
+namespace {
+
+// The sector of the disk image that holds byte offset of the host file, whose copy is on the
+// image: found by its 512 bytes (the file's sector there, which a cluster always begins), so
+// that no file system layout needs reading. -1 with error set when no sector matches.
+int64_t SectorHolding(const std::string& image, const std::string& file, int64_t offset,
+                      std::string* error) {
+  constexpr int64_t kSector = 512;
+  std::ifstream in(file, std::ios::binary);
+  in.seekg(offset / kSector * kSector);
+  std::string wanted(kSector, '\0');
+  if (!in.read(wanted.data(), kSector)) {
+    *error = file + " holds no sector at " + std::to_string(offset);
+    return -1;
+  }
+  std::ifstream disk(image, std::ios::binary);
+  std::string sector(kSector, '\0');
+  for (int64_t at = 0; disk.read(sector.data(), kSector); ++at)
+    if (sector == wanted) return at;
+  *error = "the copy of " + file + " on " + image + " holds no sector as its own at " +
+           std::to_string(offset);
+  return -1;
+}
+
+}  // namespace
+
 DosBoxRun RunFreeDos(const std::string& work, const std::string& drive,
                      const std::string& driveDFolder, const DosBoxOptions& options) {
   DosBoxRun run;
@@ -459,6 +563,11 @@ DosBoxRun RunFreeDos(const std::string& work, const std::string& drive,
     return run;
   }
   if (!options.settings.empty()) ADD_FAILURE() << "DOSBox settings do not apply to FreeDOS";
+  if (!options.powerCut.program.empty() &&
+      !fs::exists(VELOMAR_BINARY_DIR "/tests/dos/POWERCUT.COM"))
+    ADD_FAILURE() << VELOMAR_BINARY_DIR "/tests/dos/POWERCUT.COM is missing";
+  if (options.checkDisk && Tool("fsck.fat").empty())
+    ADD_FAILURE() << "fsck.fat (Debian package dosfstools) is missing";
   if (!DosMachineAvailable(DosEmulator::kFreeDos, options.machine))
     ADD_FAILURE() << "QEMU has no " << options.machine << " display";
   std::string error;
@@ -475,13 +584,35 @@ DosBoxRun RunFreeDos(const std::string& work, const std::string& drive,
     fs::rename(driveDFolder, driveDFiles, ignored);
   }
   const std::string diskC = work + "/c.img", diskD = work + "/d.img";
-  made = made && MakeHardDisk(diskC, std::max(kDriveCMinimumBytes, 2 * SpaceFor(drive)), "DRIVE C",
-                              drive, &error);
+  if (options.sameDisk && !fs::exists(diskC)) {
+    ADD_FAILURE() << "no FreeDOS run of this session left a disk to boot again";
+    made = false;
+  }
+  if (options.sameDisk && !driveDFolder.empty())
+    ADD_FAILURE() << "drive D: is made anew for every run: it cannot go with sameDisk";
+  if (options.sameDisk)
+    made = made && PutBatch(diskC + kPartitionOffset, drive, &error);
+  else
+    made = made && MakeHardDisk(diskC, std::max(kDriveCMinimumBytes, 2 * SpaceFor(drive)),
+                                "DRIVE C", drive, &error);
   if (!driveDFolder.empty())
     made = made &&
            MakeHardDisk(
                diskD, SpaceFor(driveDFiles) + options.driveDFreeMegabytes * (1 << 20) + (64 << 10),
                "DRIVE D", driveDFiles, &error);
+
+  std::string diskCDrive = "file=" + diskC + ",format=raw";
+  if (made && !options.badSectorFile.empty()) {
+    const int64_t sector = SectorHolding(diskC, drive + "/" + options.badSectorFile,
+                                         options.badSectorOffset, &error);
+    made = sector >= 0;
+    const std::string config = work + "/blkdebug.cfg";
+    std::ofstream(config) << "[inject-error]\nevent = \"read_aio\"\nerrno = \"5\"\nsector = \""
+                          << sector << "\"\n";
+    // Below the raw format, which tells blkdebug of each read it passes down.
+    diskCDrive = "driver=raw,file.driver=blkdebug,file.config=" + config +
+                 ",file.image.filename=" + diskC;
+  }
 
   // Software emulation (KVM hung the boot), no window, a VGA, 16 MB. A reset, ENDVM's, stops
   // the machine rather than booting it again. Drive A: is a 1.44 MB one, B: a 2.88 MB one
@@ -494,7 +625,7 @@ DosBoxRun RunFreeDos(const std::string& work, const std::string& drive,
                            options.floppyB == DosFloppy::kNone ? "isa-fdc.fdtypeB=none"
                                                                : "isa-fdc.fdtypeB=288"});
   args.insert(args.end(), {"-drive", "file=" + floppyA + ",if=floppy,index=0,format=raw"});
-  args.insert(args.end(), {"-drive", "file=" + diskC + ",if=ide,index=0,format=raw"});
+  args.insert(args.end(), {"-drive", diskCDrive + ",if=ide,index=0"});
   if (!driveDFolder.empty())
     args.insert(args.end(), {"-drive", "file=" + diskD + ",if=ide,index=1,format=raw"});
   if (options.floppyB == DosFloppy::kEmptyDrive) {
@@ -556,8 +687,13 @@ DosBoxRun RunFreeDos(const std::string& work, const std::string& drive,
   }
   if (run.started && !qemu->Ended()) {
     if (ReadGuestScreen(*qmp, work, &run.screen)) run.screenText = ScreenText(run.screen);
-    run.endedInTime = stopped && EndvmRan(*qmp, work);
-    if (stopped && !run.endedInTime) notes += "the machine reset before ENDVM ran\n";
+    const std::string mark = stopped ? StopMark(*qmp, work) : "";
+    run.endedInTime = mark.rfind("ENDVM", 0) == 0;
+    if (!options.powerCut.program.empty() && ReadCutMark(mark, &run))
+      notes += "the power was cut before call " + std::to_string(run.cutCall) + " (AX " +
+               run.cutFunction + ")\n";
+    else if (stopped && !run.endedInTime)
+      notes += "the machine reset before ENDVM ran\n";
     qmp->Execute("quit");
     int status = 0;
     qemu->WaitUntil(Clock::now() + std::chrono::seconds(5), &status);
@@ -571,6 +707,14 @@ DosBoxRun RunFreeDos(const std::string& work, const std::string& drive,
 
   // What DOS left on the drives goes back into their folders (D:'s own files, when it never ran).
   if (run.started && !ExtractDrive(diskC + kPartitionOffset, drive, &error)) ADD_FAILURE() << error;
+  if (run.started && options.checkDisk) run.diskCheck = CheckFatDrive(diskC, kPartitionStart, work);
+  // The tracer's log, from the floppy, of a run that went to its end.
+  if (run.endedInTime && !options.powerCut.program.empty()) {
+    const std::string log = work + "/calls.txt";
+    fs::remove(log, ignored);
+    if (RunTool("mcopy", {"-o", "-n", "-i", floppyA, "::/CALLS.TXT", log}, &error))
+      run.calls = ReadTrace(log);
+  }
   if (!driveDFolder.empty()) {
     if (!run.started) {
       fs::rename(driveDFiles, driveDFolder, ignored);

@@ -15,10 +15,17 @@
 // and the drive folder is emptied and filled again from the image (mcopy), so that it holds what
 // DOS left there, deletions and file dates included.
 //
+// For a power cut (options.powerCut) AUTOEXEC.BAT loads POWERCUT.COM from A: before the batch and,
+// when the run gets there, has it write its log to A:\CALLS.TXT after it, which comes back from
+// the floppy image; a cut is its mark in the intra-application area beside ENDVM's. With
+// options.sameDisk C: is the image the last run left (RUN.BAT copied onto it when it differs);
+// with options.checkDisk fsck.fat -n checks a copy of its partition after the run.
+//
 // Everything a run makes lies in the session's own folder (images, qmp.sock, qemu.log), so that
 // runs of parallel tests never meet.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -35,6 +42,10 @@ bool FreeDosFloppyNamed();
 // options.driveD (empty for none).
 DosBoxRun RunFreeDos(const std::string& work, const std::string& drive,
                      const std::string& driveDFolder, const DosBoxOptions& options);
+
+// fsck.fat -n of the FAT drive that starts at that sector of the image (DosBoxOptions::checkDisk);
+// work is a folder for a copy of it.
+DosDiskCheck CheckFatDrive(const std::string& image, int64_t startSector, const std::string& work);
 
 // Keys in the notation of a key step as QEMU's sendkey names them ("shift-a", "ret",
 // "ctrl-pause"), one entry a key; throws std::invalid_argument for what cannot be typed

@@ -204,10 +204,11 @@ std::string Scenario::ComspecLog() const {
   return ReadHostText(root_.path() + "/comspec.log");
 }
 
-InstallerRun Scenario::Run(
-    const std::string& keys, const std::string& startFolder,
-    const std::vector<std::pair<std::string, std::string>>& environment) const {
+InstallerRun Scenario::Run(const std::string& keys, const std::string& startFolder,
+                           const std::vector<std::pair<std::string, std::string>>& environment,
+                           int descriptorLimit) const {
   InstallerOptions options;
+  options.descriptorLimit = descriptorLimit;
   options.keys = keys;
   options.program = Path(startFolder + "/VL2208SL.EXE");
   options.directory = Path(startFolder);

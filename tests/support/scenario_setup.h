@@ -74,9 +74,11 @@ class Scenario {
   std::string ComspecLog() const;
 
   // Runs the release file at C:\<startFolder>\VL2208SL.EXE there, through its launcher, with C:
-  // mapped, COMSPEC set to the stand-in and the extra variables given.
+  // mapped, COMSPEC set to the stand-in and the extra variables given; descriptorLimit, when not
+  // 0, is the run's RLIMIT_NOFILE.
   InstallerRun Run(const std::string& keys, const std::string& startFolder = "INSTALL",
-                   const std::vector<std::pair<std::string, std::string>>& environment = {}) const;
+                   const std::vector<std::pair<std::string, std::string>>& environment = {},
+                   int descriptorLimit = 0) const;
 
  private:
   TempFolder root_;

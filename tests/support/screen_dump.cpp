@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -149,6 +150,14 @@ InstallerRun RunInstaller(const InstallerOptions& options) {
     dup2(in, 0);
     dup2(out, 1);
     dup2(err, 2);
+    // Only the standard descriptors go along (none that the test runner left open), so that a
+    // limit counts what the run opens itself.
+    close_range(3, ~0U, 0);
+    if (options.descriptorLimit > 0) {
+      const struct rlimit limit = {static_cast<rlim_t>(options.descriptorLimit),
+                                   static_cast<rlim_t>(options.descriptorLimit)};
+      if (setrlimit(RLIMIT_NOFILE, &limit) != 0) _exit(127);
+    }
     std::vector<char*> argv;
     argv.push_back(const_cast<char*>(options.program.c_str()));
     for (const std::string& argument : options.arguments)

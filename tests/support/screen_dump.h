@@ -57,6 +57,7 @@ struct InstallerOptions {
   std::string directory;  // the working directory; the temporary folder when empty
   std::string program = std::string(VELOMAR_BINARY_DIR) + "/velomar-install";
   int timeLimitSeconds = 120;  // a safety limit for a hung run, not a speed goal
+  int descriptorLimit = 0;     // RLIMIT_NOFILE of the run; 0 keeps the test program's
 };
 
 // Runs the program with the key script, stdin from /dev/null and the records in a temporary

@@ -12,6 +12,7 @@
 #include <cstring>
 
 #include "platform/dos_services.h"
+#include "platform/host/files/disk_sync.h"
 #include "platform/host/files/dos_names.h"
 #include "platform/host/files/file_attributes.h"
 #include "platform/host/files/host_drives.h"
@@ -54,37 +55,47 @@ int16_t DosSetAttributes(const char* name, uint8_t attribute) noexcept {
     if (const int16_t error = ResolveNamed(name, path); error != 0) return error;
     bool stale = false;
     const int16_t result = HostSetAttributesOf(path, attribute, stale);
+    if (result == 0 && !S_ISLNK(path.info.st_mode)) HostNoteUnsyncedFile(path.info);
     if (!stale) return result;
   }
   return -kDosAccessDenied;
 }
 
 int16_t DosDelete(const char* name) noexcept {
-  HostPath path;
-  if (const int16_t error = ResolveNamed(name, path); error != 0) return error;
-  switch (path.kind) {
-    case HostObject::kDevice:
-    case HostObject::kFolder:
-      return -kDosAccessDenied;
-    case HostObject::kLinkInside:
-      if (S_ISDIR(path.target.st_mode)) return -kDosAccessDenied;  // a folder to DOS
-      break;
-    case HostObject::kFile:
-    case HostObject::kOther:
-      if (HostReadOnlyIn(*path.folder, path.name, path.info)) return -kDosAccessDenied;
-      break;
-    default:  // a link that leads out of the drive: only the link goes
-      break;
+  for (int attempt = 0; attempt < kHostResolveAttempts; ++attempt) {
+    HostPath path;
+    if (const int16_t error = ResolveNamed(name, path); error != 0) return error;
+    switch (path.kind) {
+      case HostObject::kDevice:
+      case HostObject::kFolder:
+        return -kDosAccessDenied;
+      case HostObject::kLinkInside:
+        if (S_ISDIR(path.target.st_mode)) return -kDosAccessDenied;  // a folder to DOS
+        break;
+      case HostObject::kFile:
+      case HostObject::kOther:
+        if (HostReadOnlyIn(*path.folder, path.name, path.info)) return -kDosAccessDenied;
+        break;
+      default:  // a link that leads out of the drive: only the link goes
+        break;
+    }
+    // Only a name goes: whatever took it meanwhile, no data of another name changes (and a
+    // folder is not removed by unlinkat without AT_REMOVEDIR).
+    if (unlinkat(path.folder->get(), path.name.c_str(), 0) != 0) {
+      if (errno != ENOENT) return -HostDosError(errno, kDosFileNotFound);
+      // Removed meanwhile (after the search that found it, say): another host name of the DOS
+      // name may still be there, and goes as well; the lookup again tells.
+      path.folder->Changed(path.name, std::string());
+      continue;
+    }
+    path.folder->Changed(path.name, std::string());
+    // A file whose last name went has nothing left to sync.
+    if (!S_ISDIR(path.info.st_mode) && path.info.st_nlink <= 1) HostNoteSyncedFile(path.info);
+    // No host name that DOS would take for the deleted one stays behind.
+    HostRemoveTwins(path);
+    return 0;
   }
-  // Only a name goes: whatever took it meanwhile, no data of another name changes (and a folder
-  // is not removed by unlinkat without AT_REMOVEDIR).
-  if (unlinkat(path.folder->get(), path.name.c_str(), 0) != 0) {
-    return -HostDosError(errno, kDosFileNotFound);
-  }
-  path.folder->Changed(path.name, std::string());
-  // No host name that DOS would take for the deleted one stays behind.
-  HostRemoveTwins(path);
-  return 0;
+  return -kDosAccessDenied;
 }
 
 int16_t DosRename(const char* from, const char* to) noexcept {
@@ -93,7 +104,7 @@ int16_t DosRename(const char* from, const char* to) noexcept {
   if (source.kind == HostObject::kDevice) return -kDosAccessDenied;
   HostPath target;
   const int16_t error = HostResolve(to, HostLookup::kMayBeNew, target);
-  if (error == -kDosAccessDenied) return error;
+  if (error != 0 && error != -kDosFileNotFound) return error;
   if (error != 0 || !target.named) return -kDosPathNotFound;
   if (target.drive != source.drive) return -kDosNotSameDevice;
   if (target.kind == HostObject::kDevice) return -kDosAccessDenied;
@@ -147,11 +158,11 @@ int16_t DosChangeDir(const char* name) noexcept {
   if (name == nullptr || name[0] == '\0') return -kDosPathNotFound;
   HostPath path;
   const int16_t error = HostResolve(name, HostLookup::kExisting, path);
-  if (error == -kDosAccessDenied) return error;
+  if (error != 0 && error != -kDosFileNotFound) return error;
   if (error != 0) return -kDosPathNotFound;
   if (path.kind == HostObject::kLinkOutside) return -kDosAccessDenied;
   const int folder = HostOpenFolder(path);
-  if (folder < 0) return -kDosPathNotFound;
+  if (folder < 0) return HostFaultOr(kDosPathNotFound);
   // The drive's current directory changes; the current drive does not.
   return HostSetCurrentFolder(path.drive, folder, path.names)
              ? 0
@@ -179,15 +190,11 @@ int16_t DosCurrentDir(uint8_t drive, char* buffer64) noexcept {
   return 0;
 }
 
-// Every buffer of the current drive's file system reaches its disk: the folders that the renames
-// and deletes changed, and the files that a child program wrote.
+// Everything changed reaches the disk: the folders that the layer's creates, renames and deletes
+// changed, the files that handles changed without a commit, and what a child program wrote
+// (disk_sync.h). As function 0Dh, it reports nothing.
 void DosResetDisk() noexcept {
-  const int current = HostCurrentFd(HostCurrentDrive());
-  if (current < 0) return;
-  const int folder = openat(current, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (folder < 0) return;
-  (void)syncfs(folder);  // as function 0Dh, it reports nothing
-  close(folder);
+  HostSyncEverything();
 }
 
 int32_t DosFreeSpace(uint8_t drive) noexcept {

@@ -7,6 +7,9 @@
 // Find first with no match returns kDosNoMoreFiles (18), as MS-DOS does; a missing directory
 // gives kDosPathNotFound (3).
 //
+// A listing that fails (a read error, no descriptor left) fails find first with its DOS error:
+// a folder that cannot be listed is never taken for an empty one.
+//
 // Find first lists the folder once into a snapshot (platform/host/files/find_snapshots.h); find
 // next takes the next name of it that still exists, so deleting the entry just found changes
 // nothing and a whole search costs one listing.
@@ -15,8 +18,12 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstring>
+#include <set>
+#include <string>
+#include <vector>
 
 #include "platform/dos_services.h"
 #include "platform/host/files/dos_names.h"
@@ -80,20 +87,27 @@ bool Matches(const char pattern[11], const char* shown) {
   return true;
 }
 
-// The matching names of a folder, one per shown name: of host names that show alike, the one
-// that resolving the shown name picks (the same spelling, else the first in byte order). The
-// listing also renews the folder's index, so the deletes that follow need none.
-bool TakeListing(HostFolder& folder, const char pattern[11], std::vector<SnapshotEntry>& entries) {
-  const HostFolder::Index* index = folder.ListNow();
-  if (index == nullptr) return false;
-  for (const auto& [shown, hosts] : *index) {
-    if (!HostIsShortName(shown) || HostIsDeviceName(shown)) continue;
-    SnapshotEntry candidate = {};
-    std::memcpy(candidate.shown, shown.c_str(), shown.size() + 1);
-    if (!Matches(pattern, candidate.shown)) continue;
-    const bool same = std::find(hosts.begin(), hosts.end(), shown) != hosts.end();
-    candidate.host = same ? shown : hosts.front();
-    entries.push_back(std::move(candidate));
+// The matching names of the folders, one per shown name: of host names that show alike, the one
+// that resolving the shown name picks (in the first folder that has the name: the same spelling,
+// else the first in byte order). The listing also renews each folder's index, so the deletes
+// that follow need none.
+bool TakeListing(const std::vector<HostFolderRef>& folders, const char pattern[11],
+                 std::vector<SnapshotEntry>& entries) {
+  std::set<std::string> taken;  // shown names of the folders before, when there are several
+  for (size_t which = 0; which < folders.size(); ++which) {
+    const HostFolder::Index* index = folders[which]->ListNow();
+    if (index == nullptr) return false;
+    for (const auto& [shown, hosts] : *index) {
+      if (!HostIsShortName(shown) || HostIsDeviceName(shown)) continue;
+      SnapshotEntry candidate = {};
+      std::memcpy(candidate.shown, shown.c_str(), shown.size() + 1);
+      if (!Matches(pattern, candidate.shown)) continue;
+      if (folders.size() > 1 && !taken.insert(shown).second) continue;
+      const bool same = std::find(hosts.begin(), hosts.end(), shown) != hosts.end();
+      candidate.host = same ? shown : hosts.front();
+      candidate.folder = which;
+      entries.push_back(std::move(candidate));
+    }
   }
   std::sort(entries.begin(), entries.end(), [](const SnapshotEntry& a, const SnapshotEntry& b) {
     return std::strcmp(a.shown, b.shown) < 0;
@@ -101,27 +115,63 @@ bool TakeListing(HostFolder& folder, const char pattern[11], std::vector<Snapsho
   return true;
 }
 
+// The folder a search lists, then each folder beside it whose name folds to the same DOS name
+// (in byte order), as the resolution looks for a name in them. nullptr first (errno set) when
+// the folder cannot be opened; a twin that cannot be is left out unless that is a host failure.
+std::vector<HostFolderRef> FoldersOf(const HostPath& directory) {
+  std::vector<HostFolderRef> folders;
+  // The folder the resolution ended in, or the held one of that name, needs no new descriptor.
+  if (directory.kind == HostObject::kFolder && directory.name.empty()) {
+    folders.push_back(directory.folder);
+  } else if (directory.kind == HostObject::kFolder) {
+    folders.push_back(HostFolderAt(*directory.folder, directory.name, directory.info));
+  } else {
+    folders.push_back(HostFolderAdopt(HostOpenFolder(directory)));
+  }
+  if (folders.front() == nullptr || directory.kind != HostObject::kFolder ||
+      directory.name.empty()) {
+    return folders;
+  }
+  const std::vector<std::string>* spellings =
+      directory.folder->NamesFor(HostFoldedName(directory.name), false);
+  if (spellings == nullptr || spellings->size() < 2) return folders;
+  const std::vector<std::string> twins = *spellings;
+  for (const std::string& twin : twins) {
+    struct stat info = {};
+    if (twin == directory.name ||
+        fstatat(directory.folder->get(), twin.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 ||
+        !S_ISDIR(info.st_mode)) {
+      continue;
+    }
+    HostFolderRef other = HostFolderAt(*directory.folder, twin, info);
+    if (other == nullptr && HostFault(errno)) return {nullptr};
+    if (other != nullptr) folders.push_back(std::move(other));
+  }
+  return folders;
+}
+
 // The next entry of the snapshot that still exists and that the search attributes admit.
 int16_t Deliver(FindSnapshot& snapshot, DosFindRecord* record) {
   const uint8_t excluded = ~snapshot.attributes & (kAttrHidden | kAttrSystem | kAttrDirectory);
   while (snapshot.next < snapshot.entries.size()) {
     const SnapshotEntry& entry = snapshot.entries[snapshot.next++];
+    const HostFolder& folder = *snapshot.folders[entry.folder];
     struct stat object = {};
-    if (fstatat(snapshot.folder->get(), entry.host.c_str(), &object, AT_SYMLINK_NOFOLLOW) != 0) {
+    if (fstatat(folder.get(), entry.host.c_str(), &object, AT_SYMLINK_NOFOLLOW) != 0) {
       continue;  // deleted meanwhile
     }
     struct stat target = object;
     if (S_ISLNK(object.st_mode)) {  // shown only when it stays inside the drive
-      HostFd followed(HostFollowLink(snapshot.drive, *snapshot.folder, entry.host, O_PATH));
+      HostFd followed(HostFollowLink(snapshot.drive, folder, entry.host, O_PATH));
       if (!followed.valid() || fstat(followed.get(), &target) != 0) continue;
     }
     if (!S_ISREG(target.st_mode) && !S_ISDIR(target.st_mode)) continue;
     // A directory entry holds 32 bits of size: a larger file has no entry DOS could show.
     if (S_ISREG(target.st_mode) && target.st_size > static_cast<off_t>(UINT32_MAX)) continue;
-    const uint8_t attribute = HostAttributesAt(*snapshot.folder, entry.host, object, target);
+    const uint8_t attribute = HostAttributesAt(folder, entry.host, object, target);
     if ((attribute & excluded) != 0) continue;
     record->attribute = attribute;
-    HostNoteSeen(*snapshot.folder, entry.host, object);
+    HostNoteSeen(folder, entry.host, object);
     HostPackDateTime(target.st_mtime, &record->date, &record->time);
     const uint32_t size = S_ISDIR(target.st_mode) ? 0 : static_cast<uint32_t>(target.st_size);
     record->size = static_cast<int32_t>(size);  // as the 32 bits of the entry read
@@ -154,11 +204,20 @@ int16_t DosFindFirst(const char* pattern, uint8_t searchAttributes,
   }
   if (HostIsDeviceName(name)) return -kDosNoMoreFiles;
   HostPath directory;
-  if (HostResolve(directoryPart.c_str(), HostLookup::kExisting, directory) != 0) {
-    return -kDosPathNotFound;
+  if (const int16_t error = HostResolve(directoryPart.c_str(), HostLookup::kExisting, directory);
+      error != 0) {
+    // A host failure on the way is the search's error; anything else means no such directory.
+    const bool missing =
+        error == -kDosFileNotFound || error == -kDosPathNotFound || error == -kDosAccessDenied;
+    return missing ? static_cast<int16_t>(-kDosPathNotFound) : error;
   }
-  HostFolderRef folder = HostFolderAdopt(HostOpenFolder(directory));
-  if (folder == nullptr) return -kDosPathNotFound;
+  std::vector<HostFolderRef> folders;
+  try {
+    folders = FoldersOf(directory);
+  } catch (...) {  // out of memory
+    return -kDosInsufficientMemory;
+  }
+  if (folders.front() == nullptr) return HostFaultOr(kDosPathNotFound);
   if (searchAttributes == kAttrVolume) return -kDosNoMoreFiles;  // a label search finds labels only
   char padded[11];
   PatternOf(name.c_str(), padded);
@@ -167,14 +226,19 @@ int16_t DosFindFirst(const char* pattern, uint8_t searchAttributes,
   snapshot.attributes = searchAttributes;
   bool listed = false;
   try {
-    listed = TakeListing(*folder, padded, snapshot.entries);
+    listed = TakeListing(folders, padded, snapshot.entries);
   } catch (...) {  // out of memory
+    errno = ENOMEM;
   }
   if (!listed) {
+    // A folder one may enter but not read shows nothing; a listing that fails otherwise is the
+    // search's error, never an empty folder.
+    const int error = errno;
     HostFreeSnapshot(snapshot);
-    return -kDosNoMoreFiles;
+    if (error == EACCES || error == EPERM) return -kDosNoMoreFiles;
+    return static_cast<int16_t>(-HostDosError(error != 0 ? error : EIO, kDosPathNotFound));
   }
-  snapshot.folder = std::move(folder);
+  snapshot.folders = std::move(folders);
   const FindState state = {kFindMagic, HostSnapshotSlot(snapshot), snapshot.serial};
   std::memcpy(record->state, &state, sizeof state);
   return Deliver(snapshot, record);

@@ -14,6 +14,7 @@
 #include <cerrno>
 
 #include "platform/dos_services.h"
+#include "platform/host/files/disk_sync.h"
 #include "platform/host/files/file_attributes.h"
 #include "platform/host/files/host_drives.h"
 #include "platform/host/files/path_resolution.h"
@@ -28,6 +29,10 @@ struct HandleSlot {
   int fd = -1;
   bool canRead = false;
   bool canWrite = false;
+  // The folder that holds the file's name, which a commit syncs too; and whether the file
+  // changed through this handle since its last commit.
+  HostFolderRef folder;
+  bool changed = false;
   // The data is shared with another name: the folder and name to give a file of their own
   // before the first change.
   HostFolderRef sharedFolder;
@@ -60,7 +65,8 @@ int16_t FreeHandle() {
   return -kDosTooManyOpenFiles;
 }
 
-int16_t Install(int fd, bool canRead, bool canWrite) {
+int16_t Install(int fd, bool canRead, bool canWrite, HostFolderRef folder = nullptr,
+                bool changed = false) {
   const int16_t handle = FreeHandle();
   if (handle < 0) {
     if (fd >= 0) close(fd);
@@ -70,6 +76,8 @@ int16_t Install(int fd, bool canRead, bool canWrite) {
   slot.fd = fd;
   slot.canRead = canRead;
   slot.canWrite = canWrite;
+  slot.folder = std::move(folder);
+  slot.changed = changed;
   return handle;
 }
 
@@ -79,6 +87,7 @@ int MakeOwn(HandleSlot& slot) {
   if (slot.sharedFolder == nullptr) return 0;
   const off_t at = lseek(slot.fd, 0, SEEK_CUR);
   const int own = HostMakeOwnCopy(*slot.sharedFolder, slot.sharedName, slot.fd);
+  slot.changed = true;
   if (own < 0) return errno;
   close(slot.fd);
   slot.fd = own;
@@ -90,8 +99,10 @@ int MakeOwn(HandleSlot& slot) {
 
 // Creates name in folder, where nothing of that name is.
 int NewFile(int folder, const std::string& name) {
-  return openat(folder, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY,
-                0666);
+  return HostWithRoom([&] {
+    return openat(folder, name.c_str(),
+                  O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666);
+  });
 }
 
 }  // namespace
@@ -134,7 +145,8 @@ int16_t DosOpen(const char* name, uint8_t access) noexcept {
       return -kDosAccessDenied;
     }
     if (canWrite && !shared && opened.st_nlink > 1) continue;
-    const int16_t handle = Install(fd.Release(), canRead, canWrite);
+    const int16_t handle =
+        Install(fd.Release(), canRead, canWrite, canWrite ? path.folder : nullptr);
     if (handle >= 0 && shared) {
       handles.slots[handle].sharedFolder = path.folder;
       handles.slots[handle].sharedName = path.name;
@@ -164,8 +176,9 @@ int CreateAt(const HostPath& path, int16_t& error) {
       return fd.Release();
     }
     case HostObject::kFile: {
-      HostFd fd(
-          openat(folder.get(), host, O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+      HostFd fd(HostWithRoom([&] {
+        return openat(folder.get(), host, O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+      }));
       if (!fd.valid()) {
         if (errno == ELOOP) errno = ESTALE;  // a link took the file's place
         return -1;
@@ -247,7 +260,7 @@ int16_t DosCreate(const char* name, uint8_t attribute) noexcept {
     // As on MS-DOS the new handle stays writable even when the attribute makes the file
     // read-only.
     (void)HostSetAttributesFd(fd.get(), attribute);  // a file system without xattrs keeps none
-    return Install(fd.Release(), true, true);
+    return Install(fd.Release(), true, true, path.folder, true);
   }
   return -kDosAccessDenied;
 }
@@ -255,11 +268,20 @@ int16_t DosCreate(const char* name, uint8_t attribute) noexcept {
 int16_t DosClose(int16_t handle) noexcept {
   HandleSlot* slot = SlotOf(handle);
   if (slot == nullptr) return -kDosInvalidHandle;
+  // What changed and was not committed is for the next reset to sync.
+  struct stat info = {};
+  if (slot->changed && fstat(slot->fd, &info) == 0) HostNoteUnsyncedFile(info);
   // The standard handles stay with the host; closing them only ends their use here.
   const int result = handle >= kFirstFileHandle && slot->fd >= 0 ? close(slot->fd) : 0;
   const int error = errno;
   *slot = HandleSlot{};
-  return result == 0 || error == EINTR ? 0 : static_cast<int16_t>(-kDosInvalidHandle);
+  // The descriptor is gone whatever close says. An interrupted close has lost nothing; any other
+  // error (a network drive reports here the writes it could not make: EIO, ENOSPC, EDQUOT) may
+  // have lost what was written, and the caller must hear it.
+  if (result == 0 || error == EINTR) return 0;
+  const int16_t dosError =
+      error == EBADF ? int16_t{kDosInvalidHandle} : HostDosError(error, kDosInvalidHandle);
+  return static_cast<int16_t>(-dosError);
 }
 
 int32_t DosSeek(int16_t handle, int32_t position) noexcept {
@@ -301,6 +323,7 @@ int32_t DosWrite(int16_t handle, uint16_t count, const void* buffer) noexcept {
     // A disk too full for the copy takes nothing, as a full disk does.
     return error == ENOSPC || error == EDQUOT ? 0 : -HostDosError(error, kDosAccessDenied);
   }
+  if (handle >= kFirstFileHandle) slot->changed = true;
   if (count == 0) {
     const off_t at = lseek(slot->fd, 0, SEEK_CUR);
     if (at < 0 || ftruncate(slot->fd, at) != 0) return -HostDosError(errno, kDosAccessDenied);
@@ -318,8 +341,8 @@ int32_t DosWrite(int16_t handle, uint16_t count, const void* buffer) noexcept {
   return done;
 }
 
-// The file's data and its inode reach the disk. (The folder that names it is synced by the reset
-// that follows the last change of a folder, DosResetDisk.)
+// The file's data and its inode reach the disk, and then its name: the folder that holds it, where
+// the layer changed that folder since it was last synced (disk_sync.h).
 int16_t DosCommitFile(int16_t handle) noexcept {
   HandleSlot* slot = SlotOf(handle);
   if (slot == nullptr) return -kDosInvalidHandle;
@@ -327,7 +350,13 @@ int16_t DosCommitFile(int16_t handle) noexcept {
   while (fsync(slot->fd) != 0) {
     if (errno == EINTR) continue;
     // A descriptor that cannot be synced (a pipe, a file system without it) has nothing held.
-    if (errno == EINVAL || errno == EROFS) return 0;
+    if (errno == EINVAL || errno == EROFS) break;
+    return static_cast<int16_t>(-HostDosError(errno, kDosInvalidHandle));
+  }
+  slot->changed = false;
+  struct stat info = {};
+  if (fstat(slot->fd, &info) == 0) HostNoteSyncedFile(info);
+  if (slot->folder != nullptr && !slot->folder->Sync()) {
     return static_cast<int16_t>(-HostDosError(errno, kDosInvalidHandle));
   }
   return 0;
@@ -352,6 +381,7 @@ int16_t DosSetFileDateTime(int16_t handle, uint16_t date, uint16_t time) noexcep
   if (slot->fd == kDeviceFd) return 0;
   if (const int error = MakeOwn(*slot); error != 0) return -HostDosError(error, kDosAccessDenied);
   const struct timespec times[2] = {{0, UTIME_OMIT}, {HostUnpackDateTime(date, time), 0}};
+  slot->changed = true;
   if (futimens(slot->fd, times) != 0) {
     return static_cast<int16_t>(-HostDosError(errno, kDosInvalidHandle));
   }

@@ -40,7 +40,7 @@ int HostSnapshotSlot(const FindSnapshot& snapshot) noexcept {
 void HostFreeSnapshot(FindSnapshot& snapshot) noexcept {
   snapshot.serial = 0;
   snapshot.drive = -1;
-  snapshot.folder.reset();
+  snapshot.folders.clear();
   snapshot.entries.clear();
   snapshot.entries.shrink_to_fit();
   snapshot.next = 0;

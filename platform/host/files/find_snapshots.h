@@ -12,14 +12,17 @@
 #include "platform/host/files/host_folders.h"
 
 struct SnapshotEntry {
-  char shown[13];    // the upper-cased 8.3 name that the search delivers
-  std::string host;  // the host name it stands for
+  char shown[13];     // the upper-cased 8.3 name that the search delivers
+  std::string host;   // the host name it stands for
+  size_t folder = 0;  // which of the snapshot's folders holds it
 };
 
 struct FindSnapshot {
   uint32_t serial = 0;  // 0 when the slot is free
   int drive = -1;
-  HostFolderRef folder;                // the folder searched, held open
+  // The folder searched, then the folders beside it whose names fold to the same DOS name (Data
+  // beside DATA), which are one folder to DOS; held open.
+  std::vector<HostFolderRef> folders;
   std::vector<SnapshotEntry> entries;  // sorted by shown name, one entry per shown name
   size_t next = 0;                     // the next entry to look at
   uint8_t attributes = 0;

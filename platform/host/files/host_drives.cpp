@@ -17,8 +17,8 @@ namespace {
 
 struct Drive {
   std::string folder;              // canonical host folder; empty when not mapped
-  HostFd root;                     // the folder, held open
-  HostFd current;                  // the current directory, held open
+  HostFolderRef root;              // the folder, held open
+  HostFolderRef current;           // the current directory, held open (at first the root)
   std::vector<std::string> names;  // the current directory, host names below the folder
 };
 
@@ -44,7 +44,7 @@ int HostCurrentDrive() noexcept {
 }
 
 bool HostDriveMapped(int drive) noexcept {
-  return drive >= 0 && drive < kHostDriveCount && table.drives[drive].root.valid();
+  return drive >= 0 && drive < kHostDriveCount && table.drives[drive].root != nullptr;
 }
 
 void HostSetCurrentDrive(int drive) noexcept {
@@ -52,11 +52,19 @@ void HostSetCurrentDrive(int drive) noexcept {
 }
 
 int HostDriveRootFd(int drive) noexcept {
-  return HostDriveMapped(drive) ? table.drives[drive].root.get() : -1;
+  return HostDriveMapped(drive) ? table.drives[drive].root->get() : -1;
 }
 
 int HostCurrentFd(int drive) noexcept {
-  return HostDriveMapped(drive) ? table.drives[drive].current.get() : -1;
+  return HostDriveMapped(drive) ? table.drives[drive].current->get() : -1;
+}
+
+HostFolderRef HostDriveRoot(int drive) noexcept {
+  return HostDriveMapped(drive) ? table.drives[drive].root : nullptr;
+}
+
+HostFolderRef HostCurrentFolder(int drive) noexcept {
+  return HostDriveMapped(drive) ? table.drives[drive].current : nullptr;
 }
 
 bool HostDriveIsHostRoot(int drive) noexcept {
@@ -68,9 +76,12 @@ const std::vector<std::string>& HostCurrentNames(int drive) noexcept {
 }
 
 bool HostSetCurrentFolder(int drive, int folderFd, const std::vector<std::string>& names) noexcept {
-  HostFd folder(folderFd);
-  if (!HostDriveMapped(drive) || !folder.valid() || HostJoinNames(names, '\\', false).size() > 63)
+  HostFd own(folderFd);
+  if (!HostDriveMapped(drive) || !own.valid() || HostJoinNames(names, '\\', false).size() > 63)
     return false;
+  // The held folder of that identity, when there is one: one descriptor and one index a folder.
+  HostFolderRef folder = HostFolderAdopt(own.Release());
+  if (folder == nullptr) return false;
   table.drives[drive].current = std::move(folder);
   table.drives[drive].names = names;
   return true;
@@ -100,13 +111,12 @@ bool HostMapDrive(char letter, const char* hostFolder) noexcept {
   if (real == nullptr) return false;
   const std::string folder = real;
   free(real);
-  HostFd root(open(folder.c_str(), kFolderFlags));
-  HostFd current(root.valid() ? fcntl(root.get(), F_DUPFD_CLOEXEC, 0) : -1);
-  if (!current.valid()) return false;
+  HostFolderRef root = HostFolderAdopt(open(folder.c_str(), kFolderFlags));
+  if (root == nullptr) return false;
   Drive& drive = table.drives[upper - 'A'];
   drive.folder = folder;
-  drive.root = std::move(root);
-  drive.current = std::move(current);
+  drive.root = root;
+  drive.current = std::move(root);
   drive.names.clear();
   return true;
 }
@@ -115,11 +125,19 @@ std::string HostDriveFolder(int drive) {
   return HostDriveMapped(drive) ? table.drives[drive].folder : std::string();
 }
 
-bool HostSetCurrent(const char* dosDirectory) noexcept {
+bool HostSetCurrent(const char* dosDirectory, int16_t* error) noexcept {
+  int16_t ignored = 0;
+  int16_t& why = error != nullptr ? *error : ignored;
   HostPath path;
-  if (HostResolve(dosDirectory, HostLookup::kExisting, path) != 0) return false;
+  why = HostResolve(dosDirectory, HostLookup::kExisting, path);
+  if (why != 0) return false;
   HostFd folder(HostOpenFolder(path));
-  if (!folder.valid() || !HostSetCurrentFolder(path.drive, folder.Release(), path.names)) {
+  if (!folder.valid()) {
+    why = HostFaultOr(kDosPathNotFound);
+    return false;
+  }
+  if (!HostSetCurrentFolder(path.drive, folder.Release(), path.names)) {
+    why = -kDosPathNotFound;
     return false;
   }
   table.current = path.drive;
@@ -181,6 +199,8 @@ int16_t HostDosError(int hostErrno, int16_t notFound) noexcept {
     case EROFS:
       return kDosWriteProtected;
     case EIO:
+    case ENOTCONN:
+    case ETIMEDOUT:
       return kDosNotReady;
     case ETXTBSY:
       return kDosSharingViolation;
@@ -189,4 +209,23 @@ int16_t HostDosError(int hostErrno, int16_t notFound) noexcept {
     default:  // EACCES, EPERM, EEXIST, EISDIR, ENOTEMPTY, EBUSY, ENOSPC, ...
       return kDosAccessDenied;
   }
+}
+
+bool HostFault(int hostErrno) noexcept {
+  switch (hostErrno) {
+    case EIO:
+    case EMFILE:
+    case ENFILE:
+    case ENOMEM:
+    case ENOTCONN:
+    case ETIMEDOUT:
+      return true;
+    default:
+      return false;
+  }
+}
+
+int16_t HostFaultOr(int16_t otherwise) noexcept {
+  const int16_t error = HostFault(errno) ? HostDosError(errno, otherwise) : otherwise;
+  return static_cast<int16_t>(-error);
 }

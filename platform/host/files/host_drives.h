@@ -31,9 +31,21 @@
 //
 // Host names that fold to one DOS name (vl.exe and VL.EXE, data\a.vla and DATA\A.VLA) are one
 // file to DOS: after a delete of a DOS name no host file folding to it remains, and a create
-// leaves exactly one (HostRemoveTwins). A mount point inside a drive's folder (a bind mount
-// placed by root) is part of the drive, as a network drive is on a DOS machine: ".." climbs out
-// of it to the folder it is mounted in, and nothing keeps a path from crossing it.
+// leaves exactly one (HostRemoveTwins). Folders whose names fold alike (DATA and Data) are one
+// folder: a name is looked for in each (the one the path names first, then the others in byte
+// order), a search lists what they all hold, and a new name goes into the first. A mount point
+// inside a drive's folder (a bind mount placed by root) is part of the drive, as a network drive
+// is on a DOS machine: ".." climbs out of it to the folder it is mounted in, and nothing keeps a
+// path from crossing it.
+//
+// A host failure (a listing that breaks off, a read error, no descriptor left) fails the call
+// that met it with its DOS error (HostFault); it never reads as a name that is not there.
+//
+// Limits. The layer learns of names that another process makes in a folder from the folder's
+// times (host_folders.h): where those times do not change when a name is made (a network drive
+// whose attributes the host caches, NFS's or SMB's attribute cache), a name made by another
+// process is seen only once the layer's own next change of that folder (or its next search)
+// lists it anew; a name another process removed is noticed at the first lookup of it.
 //
 // The first part is for the start-up, tests and tools: map drives, set the current directory,
 // translate paths. The second part is what the DOS service files share.
@@ -44,6 +56,7 @@
 #include <vector>
 
 #include "platform/dos_services.h"
+#include "platform/host/files/host_folders.h"
 
 // Unmaps every drive, makes C: the current drive, closes every open file handle and ends every
 // search. Tests call it between cases.
@@ -56,8 +69,9 @@ bool HostMapDrive(char letter, const char* hostFolder) noexcept;
 std::string HostDriveFolder(int drive);
 // Makes a DOS directory ("D:\WORK", "D:", "\SUB") the current one: selects its drive and sets
 // that drive's current directory. False (and nothing changed) when it is not an existing
-// directory.
-bool HostSetCurrent(const char* dosDirectory) noexcept;
+// directory, when its DOS form would not fit 63 characters (kDosPathNotFound in *error), or on
+// a host failure (its DOS error in *error: kDosTooManyOpenFiles where no descriptor is left).
+bool HostSetCurrent(const char* dosDirectory, int16_t* error = nullptr) noexcept;
 // Where a DOS path leads on the host (its directories must exist, the last name need not), for
 // tests and messages; the DOS services never use such a path. False when the path is malformed,
 // names a missing directory or a device, or leads out of the drive.
@@ -79,16 +93,27 @@ void HostSetCurrentDrive(int drive) noexcept;
 // A drive's folder and current directory, as descriptors (-1 when the drive is not mapped).
 int HostDriveRootFd(int drive) noexcept;
 int HostCurrentFd(int drive) noexcept;
+// The same as held folders (host_folders.h), nullptr when the drive is not mapped: the drive
+// table holds them, so that a path walked from one needs no descriptor of its own.
+HostFolderRef HostDriveRoot(int drive) noexcept;
+HostFolderRef HostCurrentFolder(int drive) noexcept;
 // Whether a drive's folder is the host's root "/" (Z: unless VELOMAR_DRIVE_Z says otherwise).
 bool HostDriveIsHostRoot(int drive) noexcept;
 // The current directory of a drive as host names below its folder.
 const std::vector<std::string>& HostCurrentNames(int drive) noexcept;
-// Makes folderFd (taken over) with those names a drive's current directory; false (and the
-// descriptor closed) when its DOS form would not fit the 64 bytes of function 47h.
+// Makes folderFd (taken over; the held folder of its identity where there is one) with those
+// names a drive's current directory; false (and the descriptor closed) when its DOS form would
+// not fit the 64 bytes of function 47h.
 bool HostSetCurrentFolder(int drive, int folderFd, const std::vector<std::string>& names) noexcept;
 // Names joined with a separator, upper-cased as DOS shows them when asked.
 std::string HostJoinNames(const std::vector<std::string>& names, char separator, bool upper);
 // A host errno as a DOS error code (positive); notFound is the code ENOENT stands for.
 int16_t HostDosError(int hostErrno, int16_t notFound) noexcept;
+// Whether an errno says that the host failed to look (a read error, no descriptor or memory
+// left, a network drive gone) rather than what it found: a call that meets one fails with its
+// DOS error, and never answers "not found" in its place.
+bool HostFault(int hostErrno) noexcept;
+// Minus the DOS error of the host failure that errno holds, else minus otherwise.
+int16_t HostFaultOr(int16_t otherwise) noexcept;
 // Closes every file handle above the standard ones (HostResetDrives).
 void HostCloseAllFiles() noexcept;

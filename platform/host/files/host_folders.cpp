@@ -3,6 +3,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -32,13 +33,45 @@ std::vector<HostFolderRef>& Held() {
   return held;
 }
 
+// Every folder object alive, held here or only by a call, a search, a handle or the drive table:
+// one object (one descriptor, one index) a folder.
+std::vector<std::weak_ptr<HostFolder>>& Live() {
+  static std::vector<std::weak_ptr<HostFolder>> live;
+  return live;
+}
+
 bool SameTime(const struct timespec& a, const struct timespec& b) {
   return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
 }
 
-// The held folder of that identity, made the newest. The identity comes from a stat of a live
-// object, and an inode number is not given to another object while a descriptor holds the inode,
-// so a held folder of that identity is that object.
+// Held only here: nothing uses it. (One with changes to sync is synced before it goes.)
+bool Idle(const HostFolderRef& folder) {
+  return folder.use_count() == 1;
+}
+
+// Holds folder as the newest. When the cache is full, the oldest folder that nothing else uses
+// goes, synced first where it must be (one in use stays open anyway, so the cache grows past its
+// size instead).
+void Hold(const HostFolderRef& folder) {
+  auto& held = Held();
+  if (held.size() >= kHeldFolders) {
+    const auto idle = std::find_if(
+        held.begin(), held.end(), [](const HostFolderRef& f) { return Idle(f) && !f->unsynced(); });
+    if (idle != held.end()) {
+      held.erase(idle);
+    } else if (const auto changed = std::find_if(held.begin(), held.end(), Idle);
+               changed != held.end()) {
+      // Synced (which may let go of other held folders) through a reference of its own.
+      const HostFolderRef oldest = *changed;
+      if (oldest->Sync()) std::erase(held, oldest);
+    }
+  }
+  held.push_back(folder);
+}
+
+// The live folder of that identity, made the newest held. The identity comes from a stat of a
+// live object, and an inode number is not given to another object while a descriptor holds the
+// inode, so a folder of that identity is that object.
 HostFolderRef Find(dev_t device, ino_t inode) {
   auto& held = Held();
   for (auto it = held.rbegin(); it != held.rend(); ++it) {
@@ -50,14 +83,21 @@ HostFolderRef Find(dev_t device, ino_t inode) {
     }
     return found;
   }
+  for (const std::weak_ptr<HostFolder>& weak : Live()) {
+    HostFolderRef found = weak.lock();
+    if (found == nullptr || found->device() != device || found->inode() != inode) continue;
+    Hold(found);
+    return found;
+  }
   return nullptr;
 }
 
 HostFolderRef Keep(HostFd fd, const struct stat& info) {
   auto folder = std::make_shared<HostFolder>(std::move(fd), info);
-  auto& held = Held();
-  if (held.size() >= kHeldFolders) held.erase(held.begin());
-  held.push_back(folder);
+  auto& live = Live();
+  std::erase_if(live, [](const std::weak_ptr<HostFolder>& weak) { return weak.expired(); });
+  live.push_back(folder);
+  Hold(folder);
   return folder;
 }
 
@@ -79,13 +119,30 @@ bool HostFolder::Rebuild() {
   // The times first: a change during the listing shows at the next lookup.
   struct stat now = {};
   if (fstat(fd_.get(), &now) != 0) return false;
-  DIR* dir = HostListFolder(fd_.get());
-  if (dir == nullptr) return false;
+  const int listing =
+      HostWithRoom([this] { return openat(fd_.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
+  DIR* dir = listing >= 0 ? fdopendir(listing) : nullptr;
+  if (dir == nullptr) {
+    const int error = errno;
+    if (listing >= 0) close(listing);
+    errno = error;
+    return false;
+  }
+  // A listing that breaks off (a read error, a network drive's) is no index: what it lacks would
+  // pass for absent.
+  errno = 0;
   while (const dirent* entry = readdir(dir)) {
     const std::string name = entry->d_name;
     if (HostIsDosName(name)) names_[HostFoldedName(name)].push_back(name);
+    errno = 0;
   }
+  const int error = errno;
   closedir(dir);
+  if (error != 0) {
+    names_.clear();
+    errno = error;
+    return false;
+  }
   for (auto& [key, hosts] : names_) std::sort(hosts.begin(), hosts.end());
   info_ = now;
   struct timespec clock = {};
@@ -122,6 +179,7 @@ const HostFolder::Index* HostFolder::ListNow() {
 }
 
 void HostFolder::Changed(const std::string& removed, const std::string& added) noexcept {
+  unsynced_ = true;
   if (!indexed_) return;
   try {
     if (!removed.empty()) {
@@ -145,6 +203,18 @@ void HostFolder::Changed(const std::string& removed, const std::string& added) n
   // A change behind the layer in the same clock tick as this one would leave no trace in the
   // folder's times, so what the index lacks is no longer taken as absent.
   exact_ = false;
+}
+
+bool HostFolder::Sync() noexcept {
+  if (!unsynced_) return true;
+  // An O_PATH descriptor cannot be synced: a readable one for the while.
+  const int readable =
+      HostWithRoom([this] { return openat(fd_.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
+  if (readable < 0) return false;
+  const bool synced = fsync(readable) == 0 || errno == EINVAL;  // EINVAL: nothing to sync
+  close(readable);
+  if (synced) unsynced_ = false;
+  return synced;
 }
 
 void HostFolder::RemoveTwins(const std::string& name, bool keepName) noexcept {
@@ -198,20 +268,6 @@ std::vector<std::string> HostFolder::IndexedNames() const {
   return all;
 }
 
-HostFolderRef HostFolderOfFd(int fd) noexcept {
-  struct stat info = {};
-  if (fstat(fd, &info) != 0) return nullptr;
-  try {
-    if (HostFolderRef found = Find(info.st_dev, info.st_ino)) return found;
-    HostFd own(fcntl(fd, F_DUPFD_CLOEXEC, 0));
-    if (!own.valid()) return nullptr;
-    return Keep(std::move(own), info);
-  } catch (...) {
-    errno = ENOMEM;
-    return nullptr;
-  }
-}
-
 HostFolderRef HostFolderAdopt(int fd) noexcept {
   HostFd own(fd);
   struct stat info = {};
@@ -229,8 +285,9 @@ HostFolderRef HostFolderAt(const HostFolder& parent, const std::string& name,
                            const struct stat& info) noexcept {
   try {
     if (HostFolderRef found = Find(info.st_dev, info.st_ino)) return found;
-    HostFd opened(
-        openat(parent.get(), name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+    HostFd opened(HostWithRoom([&] {
+      return openat(parent.get(), name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    }));
     struct stat now = {};
     if (!opened.valid() || fstat(opened.get(), &now) != 0) return nullptr;
     if (now.st_dev != info.st_dev || now.st_ino != info.st_ino) {
@@ -274,6 +331,19 @@ void HostForgetSeen() noexcept {
 
 HostFolderRef HostHeldFolder(dev_t device, ino_t inode) noexcept {
   return Find(device, inode);
+}
+
+bool HostLetGoOfIdleFolders() noexcept {
+  // No descriptor is left to sync one with: those with changes to sync stay.
+  const size_t before = Held().size();
+  std::erase_if(Held(), [](const HostFolderRef& f) { return Idle(f) && !f->unsynced(); });
+  return Held().size() < before;
+}
+
+void HostSyncFolders() noexcept {
+  for (const std::weak_ptr<HostFolder>& weak : Live()) {
+    if (const HostFolderRef folder = weak.lock()) (void)folder->Sync();  // the next reset again
+  }
 }
 
 void HostForgetFolders() noexcept {

@@ -13,11 +13,15 @@
 //
 // The folders are kept by device and inode, each with one O_PATH descriptor, so that a path
 // walked again (DATA\ for every file removed from it) does not open its folders again: a folder
-// on the way is taken from here when a stat of its name shows the same identity.
+// on the way is taken from here when a stat of its name shows the same identity. A folder has
+// one object while anything uses it (the drive table holds its drives' folders and current
+// directories among them); the most recent ones stay held when unused, and give their
+// descriptors back where the process has none left (HostWithRoom).
 #pragma once
 
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -34,7 +38,8 @@ class HostFolder {
   ino_t inode() const noexcept { return info_.st_ino; }
 
   // The host names that fold to the upper-cased name key, in byte order; nullptr when none does
-  // (errno ENOENT) or the folder cannot be listed (errno from the listing). An index that may
+  // (errno ENOENT) or the folder cannot be listed whole (errno from the listing: a listing that
+  // breaks off leaves no index). An index that may
   // have missed a change is listed again before it says that none does, unless the caller only
   // asks what the index knows (confirmAbsence false).
   const std::vector<std::string>* NamesFor(const std::string& key, bool confirmAbsence = true);
@@ -45,8 +50,12 @@ class HostFolder {
   // After a lookup found an indexed name missing: the next lookup lists the folder again.
   void Forget() noexcept { indexed_ = false; }
   // What the layer changed in this folder, so that the index stays current: a name made or
-  // removed (either may be empty).
+  // removed (either may be empty). The folder then has changes to sync (disk_sync.h).
   void Changed(const std::string& removed, const std::string& added) noexcept;
+  // Syncs the folder when the layer changed it since its last sync; false when that failed (the
+  // changes stay to be synced).
+  bool Sync() noexcept;
+  bool unsynced() const noexcept { return unsynced_; }
   // Removes every host name that folds to the same DOS name as name, but name itself when
   // keepName, and folders (never removed here).
   void RemoveTwins(const std::string& name, bool keepName) noexcept;
@@ -69,7 +78,8 @@ class HostFolder {
   HostFd fd_;
   struct stat info_;  // identity, and the times of the folder when the index last matched it
   bool indexed_ = false;
-  bool exact_ = false;  // listed once the last change had settled: what it lacks is absent
+  bool exact_ = false;     // listed once the last change had settled: what it lacks is absent
+  bool unsynced_ = false;  // changed by the layer since its last sync
   Index names_;
   struct Noted {
     std::string name;
@@ -86,10 +96,8 @@ bool HostReadOnlyIn(const HostFolder& folder, const std::string& name,
 
 using HostFolderRef = std::shared_ptr<HostFolder>;
 
-// The held folder of a descriptor (borrowed, e.g. a drive's folder or current directory).
-// nullptr when it cannot be looked at.
-HostFolderRef HostFolderOfFd(int fd) noexcept;
-// The same, taking over a descriptor just opened (closed when the folder is already held).
+// The folder of a descriptor just opened, taken over (and closed when the folder is held
+// already: the held one is given). nullptr when it cannot be looked at or is no folder.
 HostFolderRef HostFolderAdopt(int fd) noexcept;
 // The folder name in parent, whose stat (not followed) is info, a directory: the held one of that
 // identity, or opened now without following a link and checked to be that one. nullptr (errno
@@ -105,7 +113,21 @@ bool HostTakeSeen(const HostFolder& folder, const std::string& name, struct stat
 void HostForgetSeen() noexcept;
 // For tests: the held folder of that identity, or nullptr.
 HostFolderRef HostHeldFolder(dev_t device, ino_t inode) noexcept;
+// Closes the held folders that nothing else uses (a call, a search, a handle, the drive table)
+// and that have no changes left to sync; false when there was none.
+bool HostLetGoOfIdleFolders() noexcept;
+// Runs open (a call that makes a descriptor: -1 and errno when it fails). Where the process has
+// no descriptor left (EMFILE, ENFILE), the idle held folders go and open runs once more, so that
+// what the layer keeps for speed never costs a call its descriptor.
+template <class Open>
+int HostWithRoom(Open open) noexcept {
+  const int fd = open();
+  if (fd >= 0 || (errno != EMFILE && errno != ENFILE) || !HostLetGoOfIdleFolders()) return fd;
+  return open();
+}
 // The upper-cased form of a name, the index's key.
 std::string HostFoldedName(const std::string& name);
+// Syncs every live folder that the layer changed since its last sync (the reset, disk_sync.h).
+void HostSyncFolders() noexcept;
 // Closes every held folder (HostResetDrives).
 void HostForgetFolders() noexcept;

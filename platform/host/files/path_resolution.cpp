@@ -23,28 +23,49 @@ struct Step {
   bool found = false;
 };
 
+// What a lookup of a name came to: found, not there, or the host's failure to look (an errno
+// that HostFault knows), which is the call's error.
+struct Lookup {
+  bool found = false;
+  int fault = 0;
+};
+
+Lookup Found() {
+  return {true, 0};
+}
+Lookup Absent() {
+  return {false, 0};
+}
+// A stat of the name that failed: not there (or not for DOS to reach), or a fault.
+Lookup StatFailed() {
+  return {false, HostFault(errno) ? errno : 0};
+}
+
 // The host name in a folder that a name stands for, through the folder's index: the same
 // spelling when it is there, else the first case-insensitive match in byte order, so that the
-// choice never depends on the order in which the host lists the folder. A folder that cannot be
-// listed still finds the name in its own spelling.
-bool FindHostName(HostFolder& folder, const std::string& name, std::string& found,
-                  struct stat& info) {
+// choice never depends on the order in which the host lists the folder. A folder one may pass
+// through but not read still finds the name in its own spelling; a listing that fails otherwise
+// fails the lookup.
+Lookup FindHostName(HostFolder& folder, const std::string& name, std::string& found,
+                    struct stat& info) {
   const std::string key = HostFoldedName(name);
   for (int attempt = 0; attempt < 2; ++attempt) {
     const std::vector<std::string>* hosts = folder.NamesFor(key);
     if (hosts == nullptr) {
-      if (errno == ENOENT) return false;
+      if (errno == ENOENT) return Absent();
+      if (errno != EACCES && errno != EPERM) return {false, errno != 0 ? errno : EIO};
       found = name;
-      return fstatat(folder.get(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0;
+      if (fstatat(folder.get(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0) return Found();
+      return StatFailed();
     }
     const bool same = std::find(hosts->begin(), hosts->end(), name) != hosts->end();
     found = same ? name : hosts->front();
-    if (HostTakeSeen(folder, found, info)) return true;
-    if (fstatat(folder.get(), found.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0) return true;
-    if (errno != ENOENT) return false;
+    if (HostTakeSeen(folder, found, info)) return Found();
+    if (fstatat(folder.get(), found.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0) return Found();
+    if (errno != ENOENT) return StatFailed();
     folder.Forget();  // removed behind the index
   }
-  return false;
+  return Absent();
 }
 
 bool IsFolderOrLinkToOne(int drive, const HostFolder& folder, const std::string& name,
@@ -59,31 +80,68 @@ bool IsFolderOrLinkToOne(int drive, const HostFolder& folder, const std::string&
 // before (the current directory's) must match exactly. An existing object may also be named in
 // its exact host spelling, as the program's own path is (host names kept as they are); what is
 // made anew always gets the 8.3 form.
-bool FindStep(int drive, HostFolder& folder, const Step& step, bool existing, std::string& found,
-              struct stat& info) {
+Lookup FindStep(int drive, HostFolder& folder, const Step& step, bool existing, std::string& found,
+                struct stat& info) {
   if (step.found) {
     found = step.name;
-    return fstatat(folder.get(), step.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0;
+    if (fstatat(folder.get(), step.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0) return Found();
+    return StatFailed();
   }
   const std::string cut = HostShortForm(step.name);
   if (cut != step.name) {
     if (existing && fstatat(folder.get(), step.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0) {
       found = step.name;
-      return true;
+      return Found();
     }
-    if (FindHostName(folder, step.name, found, info) &&
-        IsFolderOrLinkToOne(drive, folder, found, info)) {
-      return true;
-    }
+    const Lookup whole = FindHostName(folder, step.name, found, info);
+    if (whole.fault != 0) return whole;
+    if (whole.found && IsFolderOrLinkToOne(drive, folder, found, info)) return Found();
   }
   return FindHostName(folder, cut, found, info);
+}
+
+// A name that a folder lacks may be in a folder beside it whose name folds to the same DOS name
+// (Data beside DATA): to DOS they are one folder. The other spellings are tried in byte order,
+// and the one that holds the name becomes the folder walked, under its own host name.
+Lookup FindInTwins(int drive, HostPath& out, HostFolderRef& folder, const Step& step, bool existing,
+                   std::string& found, struct stat& info) {
+  const std::vector<std::string>* spellings =
+      out.parent->NamesFor(HostFoldedName(out.folderName), false);
+  if (spellings == nullptr || spellings->size() < 2) return Absent();
+  const std::vector<std::string> twins = *spellings;  // the lookups below may renew the index
+  for (const std::string& twin : twins) {
+    struct stat twinInfo = {};
+    if (twin == out.folderName ||
+        fstatat(out.parent->get(), twin.c_str(), &twinInfo, AT_SYMLINK_NOFOLLOW) != 0 ||
+        !S_ISDIR(twinInfo.st_mode)) {
+      continue;
+    }
+    HostFolderRef other = HostFolderAt(*out.parent, twin, twinInfo);
+    if (other == nullptr) {
+      if (HostFault(errno)) return {false, errno};
+      continue;
+    }
+    const Lookup lookup = FindStep(drive, *other, step, existing, found, info);
+    if (lookup.fault != 0) return lookup;
+    if (!lookup.found) continue;
+    folder = std::move(other);
+    out.folderName = twin;
+    out.names.back() = twin;
+    return lookup;
+  }
+  return Absent();
+}
+
+// The DOS error of a host failure met on the way (positive).
+int16_t FaultError(int error) {
+  return HostDosError(error, kDosPathNotFound);
 }
 
 int16_t Walk(int drive, HostFolderRef start, const std::vector<std::string>& startNames,
              const std::vector<Step>& steps, HostLookup lookup, HostPath& out) {
   out.drive = drive;
   out.names = startNames;
-  if (start == nullptr) return -kDosPathNotFound;
+  if (start == nullptr) return HostFault(errno) ? -FaultError(errno) : -kDosPathNotFound;
   // The folder being walked: the start folder until a name leads into another one.
   HostFolderRef folder = std::move(start);
   if (steps.empty()) {  // the start folder itself
@@ -105,7 +163,13 @@ int16_t Walk(int drive, HostFolderRef start, const std::vector<std::string>& sta
     }
     std::string host;
     struct stat info = {};
-    if (!FindStep(drive, *folder, step, !last || lookup == HostLookup::kExisting, host, info)) {
+    const bool existing = !last || lookup == HostLookup::kExisting;
+    Lookup found = FindStep(drive, *folder, step, existing, host, info);
+    if (found.fault == 0 && !found.found && out.parent != nullptr) {
+      found = FindInTwins(drive, out, folder, step, existing, host, info);
+    }
+    if (found.fault != 0) return -FaultError(found.fault);
+    if (!found.found) {
       if (!last) return -kDosPathNotFound;
       if (lookup == HostLookup::kExisting) return -kDosFileNotFound;
       out.kind = HostObject::kMissing;
@@ -121,6 +185,7 @@ int16_t Walk(int drive, HostFolderRef start, const std::vector<std::string>& sta
       out.target = info;
       if (S_ISLNK(info.st_mode)) {
         HostFd target(HostFollowLink(drive, *folder, host, O_PATH));
+        if (!target.valid() && HostFault(errno)) return -FaultError(errno);
         out.kind = target.valid() && fstat(target.get(), &out.target) == 0
                        ? HostObject::kLinkInside
                        : HostObject::kLinkOutside;
@@ -138,12 +203,13 @@ int16_t Walk(int drive, HostFolderRef start, const std::vector<std::string>& sta
     HostFolderRef next;
     if (S_ISLNK(info.st_mode)) {
       const int fd = HostFollowLink(drive, *folder, host, O_PATH | O_DIRECTORY);
+      if (fd < 0 && HostFault(errno)) return -FaultError(errno);
       if (fd < 0) return errno == ENOTDIR ? -kDosPathNotFound : -kDosAccessDenied;
       next = HostFolderAdopt(fd);
     } else if (S_ISDIR(info.st_mode)) {
       next = HostFolderAt(*folder, host, info);
     }
-    if (next == nullptr) return -kDosPathNotFound;
+    if (next == nullptr) return HostFault(errno) ? -FaultError(errno) : -kDosPathNotFound;
     out.parent = S_ISDIR(info.st_mode) ? folder : nullptr;
     out.folderName = S_ISDIR(info.st_mode) ? host : std::string();
     folder = std::move(next);
@@ -194,9 +260,8 @@ int16_t HostResolve(const char* dosPath, HostLookup lookup, HostPath& out) {
   }
   int16_t result = -kDosPathNotFound;
   try {
-    result = fromCurrent
-                 ? Walk(drive, HostFolderOfFd(HostCurrentFd(drive)), current, steps, lookup, out)
-                 : Walk(drive, HostFolderOfFd(HostDriveRootFd(drive)), {}, steps, lookup, out);
+    result = fromCurrent ? Walk(drive, HostCurrentFolder(drive), current, steps, lookup, out)
+                         : Walk(drive, HostDriveRoot(drive), {}, steps, lookup, out);
   } catch (...) {  // out of memory
     HostForgetSeen();
     out = HostPath{};
@@ -211,9 +276,11 @@ int16_t HostResolve(const char* dosPath, HostLookup lookup, HostPath& out) {
 int HostOpenFolder(const HostPath& path) noexcept {
   if (path.folder == nullptr) return -1;
   if (path.kind == HostObject::kFolder) {
-    if (path.name.empty()) return fcntl(path.folder->get(), F_DUPFD_CLOEXEC, 0);
-    return openat(path.folder->get(), path.name.c_str(),
-                  O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    const int folder = path.folder->get();
+    if (path.name.empty()) return HostWithRoom([&] { return fcntl(folder, F_DUPFD_CLOEXEC, 0); });
+    return HostWithRoom([&] {
+      return openat(folder, path.name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    });
   }
   if (path.kind == HostObject::kLinkInside && S_ISDIR(path.target.st_mode)) {
     return HostFollowLink(path.drive, *path.folder, path.name, O_PATH | O_DIRECTORY);
@@ -227,7 +294,8 @@ int HostOpenTarget(const HostPath& path, int flags, struct stat& opened) noexcep
   const int all = flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
   HostFd fd;
   if (path.folder != nullptr && path.kind == HostObject::kFile) {
-    fd.Reset(openat(path.folder->get(), path.name.c_str(), all | O_NOFOLLOW));
+    fd.Reset(HostWithRoom(
+        [&] { return openat(path.folder->get(), path.name.c_str(), all | O_NOFOLLOW); }));
     if (!fd.valid() && errno == ELOOP) errno = ESTALE;  // a link took the file's place
   } else if (path.folder != nullptr && path.kind == HostObject::kLinkInside &&
              S_ISREG(path.target.st_mode)) {
@@ -250,8 +318,10 @@ int HostOpenTarget(const HostPath& path, int flags, struct stat& opened) noexcep
 
 int HostFollowLink(int drive, const HostFolder& folder, const std::string& name,
                    int flags) noexcept {
-  return HostOpenLinkBeneath(HostDriveRootFd(drive), folder.get(), name.c_str(), flags,
-                             HostDriveIsHostRoot(drive));
+  return HostWithRoom([&] {
+    return HostOpenLinkBeneath(HostDriveRootFd(drive), folder.get(), name.c_str(), flags,
+                               HostDriveIsHostRoot(drive));
+  });
 }
 
 bool HostSameObject(const struct stat& a, const struct stat& b) noexcept {

@@ -54,8 +54,10 @@ struct HostPath {
 };
 
 // Resolves a DOS path. 0, or minus kDosPathNotFound (malformed, unmapped drive, missing or
-// device directory), kDosFileNotFound (missing last name under kExisting) or kDosAccessDenied (a
-// directory on the way that is a link leading out of the drive or nowhere).
+// device directory), kDosFileNotFound (missing last name under kExisting), kDosAccessDenied (a
+// directory on the way that is a link leading out of the drive or nowhere), or the DOS error of
+// a host failure on the way (HostFault: a folder whose listing breaks off, no descriptor left),
+// which never passes for a name that is not there.
 int16_t HostResolve(const char* dosPath, HostLookup lookup, HostPath& out);
 // Opens the object of a resolved path that is a folder or a link to one inside the drive, as an
 // O_PATH descriptor; -1 otherwise.

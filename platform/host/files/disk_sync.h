@@ -1,0 +1,24 @@
+// What reaches the disk when DOS asks (function 68h, commit a file; function 0Dh, reset the
+// disk): on this host the page cache holds what MS-DOS would hold in its buffers.
+//
+// A commit syncs the file (fsync of its descriptor) and then, where the layer changed it since
+// its last sync, the folder that holds the file's name: a name made and not synced would be lost
+// with the folder's page in a power cut, and the file with it. A reset syncs every folder that
+// the layer changed and has not synced (deletes, renames, new names), and every file that a
+// handle changed and that no commit has synced since; where the layer cannot name what changed
+// (a child program ran, more such files than it keeps), it syncs each file system of the drives
+// concerned whole (syncfs). A folder descriptor held O_PATH cannot be synced: a readable one is
+// opened for the while.
+#pragma once
+
+#include <sys/stat.h>
+
+// A file whose last change (data, size, times, attributes) no commit has synced.
+void HostNoteUnsyncedFile(const struct stat& info) noexcept;
+// A file synced by a commit, or whose last name went: nothing of it is left to sync.
+void HostNoteSyncedFile(const struct stat& info) noexcept;
+// Changes the layer did not make itself (a child program ran): the next reset syncs the file
+// systems of every mapped drive whole.
+void HostNoteChangesElsewhere() noexcept;
+// The reset: what the two above left, and every folder the layer changed.
+void HostSyncEverything() noexcept;

@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# Prints the power-cut figures of the MS-DOS installer under FreeDOS: at least 100 cuts spread
+# evenly over every DOS call of a fresh install and of an upgrade, each followed by a reboot of
+# the same disk and a second run with the same keys; one line for each cut, then how many cuts
+# lost a configuration file, left an empty or partial VELOMAR.INS, left old files behind, ran a
+# damaged program or left lost clusters, and how many second runs did not finish. It takes
+# minutes (some 10 s of QEMU for each cut, several at once); CI does not run it. Exit code 1 when
+# a figure could not be measured (a run that did not stop at its call, or a missing tool).
+#
+#   VELOMAR_BUILD_DIR       the build to use, built here first (build/test)
+#   VELOMAR_FREEDOS_FLOPPY  the FreeDOS boot diskette (../shared/freedos/boot-floppy.img if there)
+#   POWER_CUTS              cuts in all (100), half of them for each situation
+#   POWER_CUT_JOBS          runs at once (half the processors)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+./scripts/setup-debian.sh power-cut-figures
+build=${VELOMAR_BUILD_DIR:-build/test}
+floppy=../shared/freedos/boot-floppy.img
+if [ -z "${VELOMAR_FREEDOS_FLOPPY:-}" ] && [ -f "$floppy" ]; then
+  VELOMAR_FREEDOS_FLOPPY=$(cd "$(dirname "$floppy")" && pwd)/boot-floppy.img
+fi
+if [ -z "${VELOMAR_FREEDOS_FLOPPY:-}" ]; then
+  echo "power-cut-figures.sh: VELOMAR_FREEDOS_FLOPPY names no FreeDOS boot diskette" >&2
+  exit 1
+fi
+export VELOMAR_FREEDOS_FLOPPY
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake --build "$build" -j"$(nproc)" --target velomar_power_cut_figures velomar_install_dos \
+  velomar-release >/dev/null
+jobs=${POWER_CUT_JOBS:-$(($(nproc) / 2 > 0 ? $(nproc) / 2 : 1))}
+"$build/tests/velomar_power_cut_figures" --cuts "${POWER_CUTS:-100}" --jobs "$jobs"
