@@ -62,6 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   fuzz::WriteHostFile(fuzz::DrivePath("VL2208SL.ZIP"), data, size);
   const std::string before = fuzz::Cells();
   const bool verdict = ArchiveMatchesRecord("C:\\VL2208SL.ZIP", static_cast<int32_t>(size));
+  fuzz::CheckCellAccesses();
   FUZZ_CHECK(verdict == ModelVerdict(data, size), verdict ? "passed" : "failed");
 
   const std::string after = fuzz::Cells();

@@ -14,6 +14,7 @@
 #include "platform/host/terminal/host_testing.h"
 #include "platform/video.h"
 #include "screen/field_editor.h"
+#include "support/test_front_end.h"
 
 namespace {
 
@@ -130,7 +131,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < at + width) return 0;
 
   fuzz::Reset(fuzz::KeyScript(data + at + width, size - at - width));
-  HostSetMonochrome(mono);
+  TestFrontEnd().SetMonochrome(mono);
   Installer.MonoDisplay = mono;
   // A pattern on the field's row and the rows beside it, where a slip would land; the other rows
   // stay blank, and any change there shows too.
@@ -159,13 +160,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   KeyCode key = 0;
   EditField(text, static_cast<uint8_t>(width), static_cast<uint8_t>(row),
             static_cast<uint8_t>(column), attr, key);
+  fuzz::CheckCellAccesses();
 
   FUZZ_CHECK(key == expectedKey, std::to_string(key) + " for " + std::to_string(expectedKey));
   FUZZ_CHECK(text.length == width, std::to_string(text.length));
   FUZZ_CHECK(std::string(text.chars, text.chars + text.length) ==
                  std::string(model.cells.begin(), model.cells.end()),
              "the text given back");
-  FUZZ_CHECK(HostBellCount() == model.bells, std::to_string(HostBellCount()));
+  FUZZ_CHECK(TestFrontEnd().Bells() == model.bells, std::to_string(TestFrontEnd().Bells()));
   const std::string after = fuzz::Cells();
   for (int cell = 0; cell < 2000; ++cell) {
     const int i = cell - (row * 80 + column);

@@ -14,6 +14,7 @@
 #include "platform/host/terminal/terminal.h"
 #include "platform/video.h"
 #include "support/installer_reset.h"
+#include "support/test_front_end.h"
 
 namespace fs = std::filesystem;
 
@@ -43,12 +44,6 @@ std::string MakeDrive() {
   std::string name = base + "/velomar-fuzz-XXXXXX";
   if (mkdtemp(name.data()) == nullptr) Fail("cannot make the scratch drive", name);
   return fs::canonical(name).string();
-}
-
-// Every access to the video cells is checked: an offset outside the 80x25 screen is a fault,
-// which on MS-DOS would touch memory that is not the screen.
-void CheckCellAccess(uint16_t offset) {
-  if (offset >= kVideoBytes) Fail("a cell access outside the screen", std::to_string(offset));
 }
 
 const char* const kNamedKeys[32] = {
@@ -99,11 +94,19 @@ std::string ReadHostFile(const std::string& hostPath) {
 
 void Reset(const std::string& script) {
   ResetInstallerForTest();
-  HostSetVideoAccessCheck(CheckCellAccess);
   if (!HostMapDrive('C', Drive().c_str())) Fail("cannot map C:", Drive());
   std::string error;
-  if (!HostScriptKeys(script.c_str(), &error)) Fail("the key script does not parse", error);
+  if (!TestFrontEnd().ScriptKeys(script.c_str(), &error))
+    Fail("the key script does not parse", error);
   if (!HostSetCurrent("C:\\")) Fail("cannot enter C:\\");
+}
+
+void CheckCellAccesses() {
+  uint16_t first = 0;
+  const uint32_t outside = HostCellAccessesOutside(&first);
+  if (outside != 0)
+    Fail("a cell access outside the screen",
+         std::to_string(outside) + " of them, the first at offset " + std::to_string(first));
 }
 
 std::string KeyScript(const uint8_t* data, size_t size) {

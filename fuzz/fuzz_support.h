@@ -2,7 +2,7 @@
 // state put back before each input, DosExit caught (by the tests' RunToEnd,
 // tests/support/program_exit.h) so that a refusal or a cancellation ends only the input and not
 // the fuzzer, key streams made from bytes, and every access to the video cells checked against
-// the screen (through the host's HostSetVideoAccessCheck).
+// the screen (the host counts those past it, HostCellAccessesOutside).
 #pragma once
 
 #include <cstddef>
@@ -28,9 +28,12 @@ void WriteHostFile(const std::string& hostPath, const uint8_t* data, size_t size
 std::string ReadHostFile(const std::string& hostPath);
 
 // Before each input: everything as at start-up (the tests' one reset, ResetInstallerForTest in
-// tests/support/installer_reset.h), the scratch drive as C: with C:\ current, the keys of script
-// (key script format) queued, and every access to the video cells checked from now on.
+// tests/support/installer_reset.h), the scratch drive as C: with C:\ current, and the keys of
+// script (key script format) queued for the test program's front end (support/test_front_end.h).
 void Reset(const std::string& script = std::string());
+// After each input that used the screen: stops the fuzzer when a video cell was read or written
+// past the 80x25 screen since Reset, which on MS-DOS would touch memory that is not the screen.
+void CheckCellAccesses();
 
 // A key script from bytes: each byte below 32 names a key (Esc, Enter, the cursor and function
 // keys, Ctrl keys, a new burst of typed-ahead keys), any other is that code page 437 character.

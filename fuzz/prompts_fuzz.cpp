@@ -21,10 +21,10 @@
 #include "payload/release_layout.h"
 #include "platform/host/files/host_drives.h"
 #include "platform/host/host_process.h"
-#include "platform/host/terminal/host_testing.h"
 #include "screen/directory_prompts.h"
 #include "screen/terms_screen.h"
 #include "screen/title_screen.h"
+#include "support/test_front_end.h"
 
 namespace fs = std::filesystem;
 
@@ -132,7 +132,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   RestoreDrive();
   fuzz::Reset(fuzz::KeyScript(data + 1, size - 1));
-  HostSetMonochrome(mono);
+  TestFrontEnd().SetMonochrome(mono);
   if (!HostSetCurrent("C:\\INSTALL")) fuzz::Fail("cannot enter C:\\INSTALL");
   HostSetProgramPath("C:\\INSTALL\\VL2208SL.EXE");
   Installer.MonoDisplay = mono;
@@ -159,6 +159,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         RunInstallation();
     }
   });
+  fuzz::CheckCellAccesses();
   if (!end.returned) {
     const int code = end.code;
     FUZZ_CHECK(code == 0 || code == 200, std::to_string(code));

@@ -135,6 +135,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   const Expected expected = Model(file, freeBytes);
   const ProgramEnd end = RunToEnd([] { StartUp(); });
+  fuzz::CheckCellAccesses();
   if (!end.returned) {
     FUZZ_CHECK(end.code == kRefusalExitCode, std::to_string(end.code));
     std::string line = fuzz::CellText(0, 0, 80);
@@ -146,5 +147,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   FUZZ_CHECK(Installer.TotalLength == static_cast<int32_t>(file.size()), "");
   FUZZ_CHECK(Installer.BytesToExtract == expected.totalLength - expected.offsets[0], "");
   if (mode & 2) CheckExtraction(file, expected, (mode & 4) != 0);
+  fuzz::CheckCellAccesses();
   return 0;
 }

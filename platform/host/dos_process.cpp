@@ -25,7 +25,7 @@ constexpr size_t kTailLimit = 126;  // what fits the command tail of a program's
 struct ProcessState {
   char commandTail[128] = {};
   char programPath[128] = {};
-  void (*exitHook)(uint8_t code) = nullptr;  // a harness that keeps running after an exit
+  ProcessExit* ending = nullptr;  // a harness's, which keeps its process running after an exit
 };
 
 ProcessState process;
@@ -179,13 +179,15 @@ void HostResetProcess() noexcept {
   process.programPath[0] = '\0';
 }
 
-void HostSetExitHook(void (*hook)(uint8_t code)) noexcept {
-  process.exitHook = hook;
+ProcessExit* HostSetProcessExit(ProcessExit* ending) noexcept {
+  ProcessExit* const before = process.ending;
+  process.ending = ending;
+  return before;
 }
 
 void DosExit(uint8_t code) noexcept {
   HostRestoreTerminal();
   std::fflush(stdout);
-  if (process.exitHook != nullptr) process.exitHook(code);
+  if (process.ending != nullptr) process.ending->Exit(code);
   std::exit(code);
 }

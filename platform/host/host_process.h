@@ -1,5 +1,5 @@
 // What the host records about the installer's own process: the command tail and the program's
-// own path (set once by HostStart), and, for harnesses, a hook that takes over the exit.
+// own path (set once by HostStart), and how DosExit ends it.
 #pragma once
 
 #include <cstdint>
@@ -11,7 +11,17 @@ void HostSetProgramPath(const char* dosPath) noexcept;
 // Forgets both. Tests call it between cases.
 void HostResetProcess() noexcept;
 
-// Takes over DosExit: after the terminal is restored the hook gets the exit code instead of the
-// process ending. A hook that returns lets the process end as usual; one that jumps back into
-// its harness (longjmp) keeps the process going for the next run. nullptr restores the exit.
-void HostSetExitHook(void (*hook)(uint8_t code)) noexcept;
+// How DosExit ends the program, once the front end has been given back and standard output
+// flushed. Without one, exit(3) with the code, which runs the handlers of the start-up and the
+// front end. A harness that runs the core inside its own process puts its own in place: one that
+// goes back into the harness with the code keeps the process going for the next run
+// (tests/support/program_exit.h).
+class ProcessExit {
+ public:
+  [[noreturn]] virtual void Exit(uint8_t code) noexcept = 0;
+
+ protected:
+  ~ProcessExit() = default;
+};
+// DosExit ends through ending from now on (nullptr: exit(3)); returns the one in place before.
+ProcessExit* HostSetProcessExit(ProcessExit* ending) noexcept;

@@ -8,6 +8,7 @@
 
 #include "driver/installer_main.h"
 #include "platform/host/host_main.h"
+#include "platform/host/terminal/front_end_choice.h"
 
 namespace {
 
@@ -28,5 +29,6 @@ int main(int argc, char** argv) {
   const char* release = std::getenv("VELOMAR_RELEASE");
   if (release == nullptr || release[0] == '\0') on_exit(ExplainRunByItself, nullptr);
   HostStart(argc, argv, release);
+  HostChooseFrontEnd();  // a key script (VELOMAR_KEYS) or the terminal
   InstallerMain();
 }

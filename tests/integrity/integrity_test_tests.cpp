@@ -22,6 +22,7 @@
 #include "support/release_fixture.h"
 #include "support/screen_cells.h"
 #include "support/temp_drive.h"
+#include "support/test_front_end.h"
 
 namespace {
 
@@ -276,7 +277,7 @@ TEST_F(IntegrityTestOnDrive, TestScreenAndItsGauge) {
 
 TEST_F(IntegrityTestOnDrive, PassReturnsWithoutAWordOrAKey) {
   PutArchive(ref::ArchiveWithRecord(50000, 49000));
-  ASSERT_TRUE(HostScriptKeys("Esc"));
+  ASSERT_TRUE(TestFrontEnd().ScriptKeys("Esc"));
   HostCaptureScreens();
   EXPECT_EQ(RunToEnd([] { IntegrityTest(kArchive, 50000); }), Returned());
   EXPECT_TRUE(BlankFromRow(0));
@@ -296,7 +297,7 @@ TEST_F(IntegrityTestOnDrive, FailureScreenGoesOnWithF10Only) {
     PutArchive(archive);
     ASSERT_TRUE(KeyboardStuff(kKeyEscWord));
     ASSERT_TRUE(KeyboardStuff(kKeyEscWord));
-    ASSERT_TRUE(HostScriptKeys("\"y\" Enter F1 F9 Down Ctrl-C\nF10\nEsc"));
+    ASSERT_TRUE(TestFrontEnd().ScriptKeys("\"y\" Enter F1 F9 Down Ctrl-C\nF10\nEsc"));
     HostCaptureScreens();
     EXPECT_EQ(RunToEnd([] { IntegrityTest(kArchive, 50000); }), Returned());
 
@@ -307,7 +308,7 @@ TEST_F(IntegrityTestOnDrive, FailureScreenGoesOnWithF10Only) {
     EXPECT_TRUE(BlankFromRow(0));
     EXPECT_EQ(HostCursorShape(), mono ? 0x1414 : 0x0900);
     EXPECT_FALSE(HostEndOfInput()) << "nothing read after F10";
-    HostResetScreen();
+    ResetScreenForTest();
   }
 }
 
@@ -315,7 +316,7 @@ TEST_F(IntegrityTestOnDrive, EscOnTheFailureScreenCancels) {
   std::vector<uint8_t> archive = ref::ArchiveWithRecord(50000, 49000);
   archive[30000] ^= 0x80;
   PutArchive(archive);
-  ASSERT_TRUE(HostScriptKeys("\"n\" F2\nEsc\nF10"));
+  ASSERT_TRUE(TestFrontEnd().ScriptKeys("\"n\" F2\nEsc\nF10"));
   EXPECT_EQ(RunToEnd([] { IntegrityTest(kArchive, 50000); }), EndedWith(0));
   EXPECT_EQ(TrimmedRowText(0), "Velomar installation cancelled.");
   EXPECT_TRUE(BlankFromRow(1));
@@ -357,7 +358,7 @@ class StampedArchive : public IntegrityTestOnDrive {
 };
 
 TEST_F(StampedArchive, PassesWithNoScreenLeft) {
-  ASSERT_TRUE(HostScriptKeys("Esc"));
+  ASSERT_TRUE(TestFrontEnd().ScriptKeys("Esc"));
   HostCaptureScreens();
   EXPECT_EQ(RunToEnd([this] { IntegrityTest(kArchive, Size()); }), Returned());
   EXPECT_TRUE(BlankFromRow(0));
@@ -372,7 +373,7 @@ TEST_F(StampedArchive, OneChangedByteInTheCheckedRangeFails) {
     std::vector<uint8_t> archive = stamped_;
     archive[static_cast<size_t>(at)] ^= 0x04;
     PutArchive(archive);
-    ASSERT_TRUE(HostScriptKeys("F10"));
+    ASSERT_TRUE(TestFrontEnd().ScriptKeys("F10"));
     HostCaptureScreens();
     EXPECT_EQ(RunToEnd([this] { IntegrityTest(kArchive, Size()); }), Returned());
     const std::vector<std::string> waits = SplitRecords(HostTakeScreenRecords());

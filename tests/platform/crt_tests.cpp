@@ -10,6 +10,7 @@
 #include "platform/video.h"
 #include "support/installer_reset.h"
 #include "support/screen_cells.h"
+#include "support/test_front_end.h"
 
 namespace {
 
@@ -41,7 +42,7 @@ TEST_F(CrtTest, InitTakesTheAttributeUnderTheCursorAndTheAdapterFromTheBios) {
   EXPECT_EQ(Crt.windowBottom, 25);
 
   ResetInstallerForTest();
-  HostSetMonochrome(true);
+  TestFrontEnd().SetMonochrome(true);
   CrtInit();
   EXPECT_EQ(Crt.textAttr, 7) << "a fresh screen is blank in attribute 7";
   EXPECT_EQ(Crt.currentDisplay, kAdapterMonochrome);
@@ -217,7 +218,7 @@ TEST_F(CrtTest, FastWriteWritesControlCharactersWrapsRowsAndLeavesTheCursor) {
   EXPECT_EQ(AttrAt(1, 4), 0x4F);
   EXPECT_EQ(AttrAt(1, 5), 7);
   EXPECT_EQ(Crt.cursorX, 3);
-  EXPECT_EQ(HostBellCount(), 0) << "BEL in a fast write is a glyph, not the bell";
+  EXPECT_EQ(TestFrontEnd().Bells(), 0) << "BEL in a fast write is a glyph, not the bell";
   // Nothing is written past the end of the screen.
   CrtFastWrite(Text("XYZ"), 25, 79, 0x0F);
   EXPECT_EQ(RowText(24, 78, 2), "XY");
@@ -279,9 +280,9 @@ TEST_F(CrtTest, MapColorKeepsColourAttributesAndGivesMonochromeLookAlikes) {
       {0x8E, 0x8E, 0x8F}, {0xC7, 0xC7, 0xF0}, {0x09, 0x09, 0x0F},
   };
   for (const Case& c : cases) {
-    HostSetMonochrome(false);
+    TestFrontEnd().SetMonochrome(false);
     EXPECT_EQ(CrtMapColor(c.attr), c.colour) << int(c.attr);
-    HostSetMonochrome(true);
+    TestFrontEnd().SetMonochrome(true);
     EXPECT_EQ(CrtMapColor(c.attr), c.monochrome) << int(c.attr);
   }
 }
@@ -291,7 +292,7 @@ TEST_F(CrtTest, SetBorderTakesTheBackgroundOnColourAdaptersOnly) {
   EXPECT_EQ(HostBorderColour(), 5);
   CrtSetBorder(0x00);
   EXPECT_EQ(HostBorderColour(), 0);
-  HostSetMonochrome(true);
+  TestFrontEnd().SetMonochrome(true);
   CrtInit();
   CrtSetBorder(0x30);
   EXPECT_EQ(HostBorderColour(), 0) << "a monochrome adapter has no border colour";
@@ -309,7 +310,7 @@ TEST_F(CrtTest, StuffKeyboardPutsUpTo16CharactersWithScanCode0AndDropsWhatDoesNo
   CrtStuffKeyboard(Text("0123456789ABC"));
   CrtStuffKeyboard(Text("VL\r"));
   EXPECT_EQ(HostStuffedText(), "0123456789ABCVL") << "a nearly full buffer loses the rest";
-  EXPECT_EQ(HostBellCount(), 0) << "stuffing is silent";
+  EXPECT_EQ(TestFrontEnd().Bells(), 0) << "stuffing is silent";
 }
 
 TEST_F(CrtTest, ConsoleWritesAtTheCursorInTheTextAttributeAndMovesTheBiosCursor) {
@@ -327,7 +328,7 @@ TEST_F(CrtTest, ConsoleWritesAtTheCursorInTheTextAttributeAndMovesTheBiosCursor)
   CrtWrite(Text("\r\b"));
   EXPECT_EQ(Crt.cursorX, 1) << "not past the window's left edge";
   CrtWrite(Text("\a\a"));
-  EXPECT_EQ(HostBellCount(), 2);
+  EXPECT_EQ(TestFrontEnd().Bells(), 2);
   EXPECT_EQ(CharAt(1, 0), 'A') << "BEL takes no cell";
 }
 
@@ -387,7 +388,7 @@ TEST_F(CrtTest, WriteNumberIsDecimalWithoutLeadingBlanks) {
 }
 
 TEST_F(CrtTest, KeyPressedAndWaitForKeyFollowTheKeyboard) {
-  ASSERT_TRUE(HostScriptKeys("\"a\"\n"));
+  ASSERT_TRUE(TestFrontEnd().ScriptKeys("\"a\"\n"));
   EXPECT_FALSE(CrtKeyPressed()) << "script keys come only when the program waits";
   CrtWaitForKey();
   EXPECT_TRUE(CrtKeyPressed());

@@ -146,7 +146,7 @@ TEST(DosEnvironment, GetEnvCutsToTheBuffer) {
 // (support/program_exit.cpp), so the child puts the real one back first.
 TEST(DosExit, FlushesStandardOutputAndEndsWithTheCode) {
   const ChildRun run = InChild([] {
-    HostSetExitHook(nullptr);
+    HostSetProcessExit(nullptr);
     std::printf("unfinished line");  // a file is fully buffered: only the exit's flush writes it
     DosExit(7);
   });

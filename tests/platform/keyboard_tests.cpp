@@ -12,6 +12,7 @@
 #include "platform/video.h"
 #include "support/installer_reset.h"
 #include "support/screen_dump.h"
+#include "support/test_front_end.h"
 
 namespace {
 
@@ -195,7 +196,7 @@ TEST_F(KeyboardTest, AnExtendedKeyReadsAsZeroThenItsScanCode) {
 }
 
 TEST_F(KeyboardTest, ScriptBurstsArriveOnlyWhenTheProgramWaitsWithAnEmptyBuffer) {
-  ASSERT_TRUE(HostScriptKeys("\"ab\"\nF10\n"));
+  ASSERT_TRUE(TestFrontEnd().ScriptKeys("\"ab\"\nF10\n"));
   EXPECT_FALSE(KeyboardKeyWaiting()) << "a flush before the first wait finds nothing";
   EXPECT_EQ(ConsoleReadKey(), 'a');
   EXPECT_TRUE(KeyboardKeyWaiting());
@@ -209,7 +210,7 @@ TEST_F(KeyboardTest, ScriptBurstsArriveOnlyWhenTheProgramWaitsWithAnEmptyBuffer)
 }
 
 TEST_F(KeyboardTest, AfterTheScriptEveryReadIsEscAndWaitsEndWithoutSpinning) {
-  ASSERT_TRUE(HostScriptKeys("\"q\""));
+  ASSERT_TRUE(TestFrontEnd().ScriptKeys("\"q\""));
   EXPECT_EQ(ConsoleReadKey(), 'q');
   EXPECT_EQ(ConsoleReadKey(), 27);
   EXPECT_TRUE(HostEndOfInput());
@@ -230,17 +231,17 @@ TEST_F(KeyboardTest, AfterTheScriptEveryReadIsEscAndWaitsEndWithoutSpinning) {
 }
 
 TEST_F(KeyboardTest, ABurstLongerThanTheBufferArrivesWhole) {
-  ASSERT_TRUE(HostScriptKeys("\"C:\\\\VELOMAR\\\\INSTALL\\\\HERE\" Enter\n\"x\""));
+  ASSERT_TRUE(TestFrontEnd().ScriptKeys("\"C:\\\\VELOMAR\\\\INSTALL\\\\HERE\" Enter\n\"x\""));
   std::string typed;
   for (int i = 0; i < 24; ++i) typed += static_cast<char>(ConsoleReadKey());
   EXPECT_EQ(typed, "C:\\VELOMAR\\INSTALL\\HERE\r");
   EXPECT_EQ(ConsoleReadKey(), 'x');
-  EXPECT_EQ(HostBellCount(), 0);
+  EXPECT_EQ(TestFrontEnd().Bells(), 0);
 }
 
 TEST_F(KeyboardTest, EachWaitRecordsTheScreenBeforeTheBurst) {
   HostCaptureScreens();
-  ASSERT_TRUE(HostScriptKeys("\"a\"\n\"b\""));
+  ASSERT_TRUE(TestFrontEnd().ScriptKeys("\"a\"\n\"b\""));
   VideoWrite(0, 'X');
   VideoWrite(1, 0x1E);
   EXPECT_EQ(ConsoleReadKey(), 'a');

@@ -178,7 +178,6 @@ class PtyFrontEnd : public ::testing::Test {
     pty.emplace();
     ASSERT_TRUE(pty->ready());
   }
-  void TearDown() override { HostSetTerminalRead(nullptr); }
   // The bytes the front end sends for step and the show after it.
   template <typename Step>
   size_t BytesOf(Step step) {
@@ -211,7 +210,7 @@ TEST_F(PtyFrontEnd, APasteLongerThanTheKeyboardBufferKeepsEveryKeyInOrder) {
   EXPECT_EQ(key, 13);
   EXPECT_EQ(TrimRight(field).length, 31) << std::string(field.chars, field.chars + field.length);
   EXPECT_EQ(std::string(field.chars, field.chars + 31), paste);
-  EXPECT_EQ(HostBellCount(), 0);
+  EXPECT_EQ(pty->Bells(), 0);
 }
 
 TEST_F(PtyFrontEnd, AFlushStillDropsEveryKeyTypedAheadAlsoThoseBeyondTheBuffer) {
@@ -235,7 +234,9 @@ ssize_t FailingRead(int fd, void* buffer, size_t count) {
 }
 
 TEST_F(PtyFrontEnd, AnInterruptedReadGoesOnAndAFailingOneEndsTheInput) {
-  HostSetTerminalRead(FailingRead);
+  pty.reset();
+  pty.emplace(false, FailingRead);
+  ASSERT_TRUE(pty->ready());
   FailedReadErrno = EINTR;
   FailedReads = 3;
   pty->Type("x");

@@ -12,6 +12,7 @@
 #include "screen/text_helpers.h"
 #include "support/installer_reset.h"
 #include "support/screen_cells.h"
+#include "support/test_front_end.h"
 
 namespace {
 
@@ -39,19 +40,19 @@ struct Edit {
 
 Edit RunEdit(const std::string& start, uint8_t width, const std::string& keys,
              uint8_t column = kColumn) {
-  HostResetScreen();
+  ResetScreenForTest();
   CrtInit();
   Fill();
   PutText(PadOrCut(Text(start.data(), start.size()), width), kRow, column, AttrBright);
   std::string error;
-  EXPECT_TRUE(HostScriptKeys(keys.c_str(), &error)) << keys << ": " << error;
-  const int bellsBefore = HostBellCount();
+  EXPECT_TRUE(TestFrontEnd().ScriptKeys(keys.c_str(), &error)) << keys << ": " << error;
+  const int bellsBefore = TestFrontEnd().Bells();
   Text text("stale contents");
   Edit edit;
   EditField(text, width, kRow, column, AttrBright, edit.key);
   edit.text = Str(text);
   edit.pos = Crt.cursorX - 1 - column;
-  edit.bells = HostBellCount() - bellsBefore;
+  edit.bells = TestFrontEnd().Bells() - bellsBefore;
   EXPECT_EQ(Crt.cursorY, kRow + 1);
   return edit;
 }
@@ -163,7 +164,7 @@ TEST_F(FieldEditor, EndingKeysReturnTheTextEditedSoFar) {
 
 TEST_F(FieldEditor, ExtendedKeysWithoutACodeAreIgnored) {
   // F11 and F12 (scan codes 133 and 134) and Ctrl-Left (115 + 128 = 243) are not in the table.
-  HostResetScreen();
+  ResetScreenForTest();
   CrtInit();
   Fill();
   PutText("AB  ", kRow, kColumn, AttrBright);
@@ -209,10 +210,10 @@ TEST_F(FieldEditor, CallerAttributeIsAppliedOnExit) {
     uint8_t real;
   } cases[] = {{AttrBright, 14}, {AttrText, 3}, {AttrField, 112}, {0x4F, 0x4F}};
   for (const auto& c : cases) {
-    HostResetScreen();
+    ResetScreenForTest();
     CrtInit();
     Fill();
-    ASSERT_TRUE(HostScriptKeys("\"Q\" Esc"));
+    ASSERT_TRUE(TestFrontEnd().ScriptKeys("\"Q\" Esc"));
     Text text;
     KeyCode key = 0;
     EditField(text, 3, kRow, kColumn, c.attr, key);

@@ -6,6 +6,7 @@
 #include "platform/host/terminal/host_testing.h"
 #include "platform/keyboard.h"
 #include "support/installer_reset.h"
+#include "support/test_front_end.h"
 
 namespace {
 
@@ -62,9 +63,9 @@ TEST_F(KeyCodes, ReadKeyCodeFromRawBiosKeys) {
 }
 
 TEST_F(KeyCodes, ScriptedKeysReadAsTheirCodes) {
-  ASSERT_TRUE(
-      HostScriptKeys("F1 F10 Home End Ins Del Left Right Up Down PgUp PgDn Esc Enter Backspace "
-                     "Ctrl-N Ctrl-Y \"x\\xC7\""));
+  ASSERT_TRUE(TestFrontEnd().ScriptKeys(
+      "F1 F10 Home End Ins Del Left Right Up Down PgUp PgDn Esc Enter Backspace "
+      "Ctrl-N Ctrl-Y \"x\\xC7\""));
   const KeyCode expected[] = {kKeyF1,    kKeyF10,   kKeyHome,  kKeyEnd,   kKeyIns,
                               kKeyDel,   kKeyLeft,  kKeyRight, kKeyUp,    kKeyDown,
                               kKeyPgUp,  kKeyPgDn,  kKeyEsc,   kKeyEnter, kKeyBackspace,

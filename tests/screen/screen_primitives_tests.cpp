@@ -12,6 +12,7 @@
 #include "support/program_exit.h"
 #include "support/screen_cells.h"
 #include "support/test_cases.h"
+#include "support/test_front_end.h"
 
 namespace {
 
@@ -21,7 +22,7 @@ class ScreenPrimitives : public ::testing::TestWithParam<bool> {
     ResetInstallerForTest();
     CrtInit();
     Installer.MonoDisplay = mono();
-    HostSetMonochrome(mono());
+    TestFrontEnd().SetMonochrome(mono());
     FillScreen('.', 0x1E);
   }
   bool mono() const { return GetParam(); }

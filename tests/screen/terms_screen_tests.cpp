@@ -14,6 +14,7 @@
 #include "support/installer_reset.h"
 #include "support/program_exit.h"
 #include "support/screen_cells.h"
+#include "support/test_front_end.h"
 
 namespace {
 
@@ -27,7 +28,7 @@ class TermsScreen : public ::testing::Test {
   }
   // The keys, then a last burst that ShowTerms must leave for whatever comes next.
   static void Script(const std::string& keys) {
-    ASSERT_TRUE(HostScriptKeys((keys + "\n\"z\"\n").c_str()));
+    ASSERT_TRUE(TestFrontEnd().ScriptKeys((keys + "\n\"z\"\n").c_str()));
   }
 };
 

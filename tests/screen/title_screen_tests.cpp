@@ -19,6 +19,7 @@
 #include "support/installer_reset.h"
 #include "support/screen_cells.h"
 #include "support/test_cases.h"
+#include "support/test_front_end.h"
 
 namespace {
 
@@ -56,7 +57,7 @@ class TitleScreen : public ::testing::TestWithParam<bool> {
   bool mono() const { return GetParam(); }
   void SetUp() override {
     ResetInstallerForTest();
-    HostSetMonochrome(mono());
+    TestFrontEnd().SetMonochrome(mono());
     Installer.MonoDisplay = mono();
     CrtInit();
   }
@@ -95,7 +96,7 @@ TEST_P(TitleScreen, ShowsTheBannerOverThePatternAndWaitsForOneKey) {
   ASSERT_TRUE(KeyboardStuff('q'));
   ASSERT_TRUE(KeyboardStuff('w'));
   // The first burst ends the wait and goes with it; the second is for the next screen.
-  ASSERT_TRUE(HostScriptKeys("Enter \"abc\"\n\"x\"\n"));
+  ASSERT_TRUE(TestFrontEnd().ScriptKeys("Enter \"abc\"\n\"x\"\n"));
 
   ShowTitleScreen();
 

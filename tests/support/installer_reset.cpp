@@ -5,14 +5,14 @@
 #include "platform/crt.h"
 #include "platform/host/files/host_drives.h"
 #include "platform/host/host_process.h"
-#include "platform/host/terminal/host_testing.h"
+#include "support/test_front_end.h"
 
 void ResetInstallerForTest() {
   HostCloseAllFiles();
   HostResetDrives();
   HostResetProcess();
-  HostResetScreen();
-  HostSetMonochrome(false);
+  ResetScreenForTest();
+  TestFrontEnd().SetMonochrome(false);
   Installer = InstallerState{};
   Crt = CrtState{};
   SetInstallKind(0);

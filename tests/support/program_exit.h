@@ -1,10 +1,11 @@
 // The one way the tests and the fuzz targets catch the program's end. The installer ends through
-// DosExit (platform/dos_services.h), which the host lets a harness take over (HostSetExitHook):
-// RunToEnd runs a body with the exit taken over and tells whether the body returned or the
-// program ended, and with which code. What the program left behind (the screen, the keyboard
-// buffer, the files) stays as it was, for the test to look at afterwards.
+// DosExit (platform/dos_services.h), which ends the way the process layer has in place
+// (ProcessExit, platform/host/host_process.h): RunToEnd runs a body with its own way in place,
+// one that goes back into RunToEnd, and tells whether the body returned or the program ended, and
+// with which code. What the program left behind (the screen, the keyboard buffer, the files)
+// stays as it was, for the test to look at afterwards.
 //
-//   ASSERT_TRUE(HostScriptKeys("Esc"));
+//   ASSERT_TRUE(TestFrontEnd().ScriptKeys("Esc"));
 //   EXPECT_EQ(RunToEnd([] { ShowTerms(); }), EndedWith(0));
 //   EXPECT_EQ(RowText(0, 0, 31), "Velomar installation cancelled.");
 //
@@ -42,23 +43,21 @@ inline void PrintTo(const ProgramEnd& end, std::ostream* out) {
 
 namespace program_exit_detail {
 
-struct Catcher {
+// Back into RunToEnd with the code.
+struct Catcher final : ProcessExit {
   jmp_buf jump;
   int code = -1;
+  [[noreturn]] void Exit(uint8_t exitCode) noexcept override {
+    code = exitCode;
+    longjmp(jump, 1);
+  }
 };
 inline Catcher catcher;
-// The hook in place outside RunToEnd: nullptr (the real exit), or the test program's guard.
-inline void (*outsideHook)(uint8_t code) = nullptr;
-
-[[noreturn]] inline void CatchEnd(uint8_t code) {
-  catcher.code = code;
-  longjmp(catcher.jump, 1);
-}
 
 }  // namespace program_exit_detail
 
-// Runs body() with DosExit taken over, then puts back the hook that was there outside. The jump
-// back from DosExit passes over every frame between, without running destructors: the body
+// Runs body() with DosExit going back here, then puts back the way that was in place before. The
+// jump back from DosExit passes over every frame between, without running destructors: the body
 // must hold no object with one across the call that may end the program (the core has none), so
 // it should only call. Not for a body that itself calls RunToEnd. Kept out of line, so that the
 // jump back lands in a frame of its own and the caller's variables keep what the body wrote.
@@ -66,11 +65,11 @@ template <typename Body>
 [[gnu::noinline]] ProgramEnd RunToEnd(Body&& body) {
   using namespace program_exit_detail;
   ProgramEnd end;
-  HostSetExitHook(CatchEnd);
+  ProcessExit* const outside = HostSetProcessExit(&catcher);
   if (setjmp(catcher.jump) == 0)
     body();
   else
     end = EndedWith(catcher.code);
-  HostSetExitHook(outsideHook);
+  HostSetProcessExit(outside);
   return end;
 }

@@ -1,8 +1,9 @@
-// The terminal front end (colour, or monochrome as the display kind that start-up detects)
-// attached to the terminal side of an 80x25 pty whose other side is read
-// all the time, so that the front end never blocks; what arrives there is counted and kept.
-// TERM is xterm-256color while it lives. Header only, over platform/host/terminal/host_testing.h,
-// so that the terminal benchmark uses it as the front end's tests do.
+// The terminal front end (CursesFrontEnd, colour or monochrome as the display kind that start-up
+// detects) started on the terminal side of an 80x25 pty whose other side is read all the time, so
+// that the front end never blocks; what arrives there is counted and kept. It is the front end in
+// use while it lives, and the one in use before comes back afterwards. TERM is xterm-256color
+// meanwhile. Header only, over platform/host/terminal/host_testing.h, so that the terminal
+// benchmark uses it as the front end's tests do.
 #pragma once
 
 #include <poll.h>
@@ -14,15 +15,19 @@
 #include <cstddef>
 #include <cstdlib>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 
 #include "platform/host/terminal/host_testing.h"
+#include "platform/host/terminal/terminal_curses.h"
 #include "tests/support/scoped_env.h"
 
 class PtyTerminal {
  public:
-  explicit PtyTerminal(bool monochrome = false) {
+  // The front end reads the terminal through read (nullptr: read(2)), which may fail as read(2)
+  // does.
+  explicit PtyTerminal(bool monochrome = false, CursesFrontEnd::ReadFunction read = nullptr) {
     winsize size = {};
     size.ws_row = 25;
     size.ws_col = 80;
@@ -33,11 +38,17 @@ class PtyTerminal {
     // end that read, and the terminal side would never see the hang-up.
     reader_ = std::thread([this] { Read(); });
     HostResetScreen();
-    HostAttachTerminal(slave_, monochrome);
+    outside_ = &HostFrontEnd();
+    frontEnd_.emplace(slave_, monochrome, read);
+    HostUseFrontEnd(*frontEnd_);
+    frontEnd_->Start();
     attached_ = true;
   }
   ~PtyTerminal() {
-    if (attached_) HostDetachTerminal();
+    if (attached_) {
+      frontEnd_->Restore();
+      HostUseFrontEnd(*outside_);
+    }
     if (slave_ >= 0) close(slave_);
     HangUp();
     HostResetScreen();
@@ -46,6 +57,8 @@ class PtyTerminal {
   PtyTerminal& operator=(const PtyTerminal&) = delete;
 
   bool ready() const { return attached_; }
+  // The bells the front end has rung.
+  int Bells() const { return frontEnd_->Bells(); }
   // Types bytes on the terminal, as a user's keys.
   void Type(const std::string& bytes) {
     [[maybe_unused]] const ssize_t n = write(master_, bytes.data(), bytes.size());
@@ -64,13 +77,13 @@ class PtyTerminal {
     }
   }
   // The bytes the front end sends while step changes cells (as they change it shows them
-  // itself, at most every 20 ms) and for the show of the cells after it (HostShowTerminal). Both
+  // itself, at most every 20 ms) and for the show of the cells after it. Both
   // counts are taken once nothing has arrived for quietChecks checks quietMicros apart.
   template <typename Step>
   size_t BytesOf(Step step, int quietMicros, int quietChecks) {
     const size_t before = Settle(quietMicros, quietChecks);
     step();
-    HostShowTerminal();
+    frontEnd_->Show();
     return Settle(quietMicros, quietChecks) - before;
   }
   // The bytes of a show of the cells as they are: what the front end sent before, as they
@@ -118,7 +131,9 @@ class PtyTerminal {
   int master_ = -1, slave_ = -1;
   int stop_[2] = {-1, -1};
   bool attached_ = false;
-  ScopedEnv term_{"TERM"};  // put back once the front end has let go of the pty
+  std::optional<CursesFrontEnd> frontEnd_;
+  TerminalFrontEnd* outside_ = nullptr;  // in use before, and again afterwards
+  ScopedEnv term_{"TERM"};               // put back once the front end has let go of the pty
   std::thread reader_;
   std::mutex mutex_;
   std::string output_;

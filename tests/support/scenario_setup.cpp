@@ -24,6 +24,7 @@
 #include "platform/host/terminal/host_testing.h"
 #include "support/installer_reset.h"
 #include "support/program_exit.h"
+#include "support/test_front_end.h"
 
 namespace fs = std::filesystem;
 
@@ -292,7 +293,7 @@ InProcessRun RunInProcess(const std::string& release, const std::string& start,
     if (chdir(start.c_str()) != 0) _exit(127);
     ResetInstallerForTest();
     const std::vector<std::string> before = OpenDescriptors();
-    if (!HostScriptKeys(keys.c_str())) _exit(126);
+    if (!TestFrontEnd().ScriptKeys(keys.c_str())) _exit(126);
     HostCaptureScreens();
     const ProgramEnd end = RunToEnd([&release] {
       char name[] = "velomar-install";

@@ -19,6 +19,7 @@
 #include "support/scoped_env.h"
 #include "support/screen_cells.h"
 #include "support/temp_drive.h"
+#include "support/test_front_end.h"
 
 namespace {
 
@@ -81,7 +82,7 @@ TEST_F(ProgressScreen, TheInstallKindDecidesTheLineAndTheChildPrograms) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.kind);
-    HostResetScreen();
+    ResetScreenForTest();
     fs::remove(Log());
     UseRecordingShell();
     drive_.Write("VL/VL.EXE", "an installed program");
@@ -249,7 +250,7 @@ TEST_F(ProgressScreen, WithoutAWorkingArchiverTheEarlierArchiveStays) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    HostResetScreen();
+    ResetScreenForTest();
     for (const auto& entry : fs::directory_iterator(installDir_)) fs::remove(entry.path());
     if (c.archive != nullptr) drive_.Write("VL/OLD-CFG.ZIP", c.archive);
     if (c.setAside != nullptr) drive_.Write("VL/OLD-CFG.$$$", c.setAside);

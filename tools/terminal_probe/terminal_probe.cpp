@@ -14,6 +14,7 @@
 #include "platform/bios.h"
 #include "platform/crt.h"
 #include "platform/dos_services.h"
+#include "platform/host/terminal/front_end_choice.h"
 #include "platform/host/terminal/host_terminal.h"
 #include "platform/keyboard.h"
 #include "platform/video.h"
@@ -81,6 +82,8 @@ bool Flag(int argc, char** argv, const char* name) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The installer's own choice: VELOMAR_KEYS, or the terminal.
+  HostChooseFrontEnd();
   const int endKey = Option(argc, argv, "--end", 13);
   const int childKey = Option(argc, argv, "--child-key", -1);
   const int exitCode = Option(argc, argv, "--exit", 0);

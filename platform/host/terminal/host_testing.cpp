@@ -2,28 +2,12 @@
 
 #include "platform/host/terminal/screen_dump.h"
 #include "platform/host/terminal/terminal.h"
-#include "platform/host/terminal/terminal_curses.h"
-#include "platform/video.h"
 
 void HostResetScreen() noexcept {
-  TerminalUseInProcess();
-  TerminalResetInProcess();
   VideoClearCells();
   BiosReset();
   KeyboardReset();
   ScreenRecordsReset();
-}
-
-bool HostScriptKeys(const char* script, std::string* error) {
-  TerminalUseInProcess();
-  std::string reason;
-  const bool parsed = TerminalSetScript(script, reason);
-  if (error != nullptr) *error = reason;
-  return parsed;
-}
-
-int HostBellCount() noexcept {
-  return TerminalBellCount();
 }
 
 std::vector<uint16_t> HostStuffedKeys() {
@@ -54,8 +38,8 @@ bool HostEndOfInput() noexcept {
   return KeyboardEndOfInput();
 }
 
-void HostSetMonochrome(bool monochrome) noexcept {
-  TerminalSetMonochrome(monochrome);
+uint32_t HostCellAccessesOutside(uint16_t* firstOffset) noexcept {
+  return VideoAccessesOutside(firstOffset);
 }
 
 void HostCaptureScreens() {
@@ -66,17 +50,4 @@ std::string HostTakeScreenRecords() {
 }
 std::string HostScreenRecord() {
   return ScreenRecord(0, "now", -1);
-}
-
-void HostAttachTerminal(int fd, bool monochrome) {
-  TerminalAttach(fd, monochrome);
-}
-void HostShowTerminal() noexcept {
-  CursesShow();
-}
-void HostDetachTerminal() noexcept {
-  TerminalDetach();
-}
-void HostSetTerminalRead(ssize_t (*readInput)(int fd, void* buffer, size_t count)) noexcept {
-  CursesSetRead(readInput);
 }

@@ -1,6 +1,5 @@
 // The seam between the host's platform services (video cells, keyboard, BIOS) and the front end
-// that shows the cells and brings keys: nothing (before the first keyboard use), a real terminal
-// through ncurses, or a key script (VELOMAR_KEYS, or HostScriptKeys in tests).
+// in use, which shows the cells and brings keys (terminal_front_end.h).
 #pragma once
 
 #include <cstdint>
@@ -14,6 +13,9 @@ const uint8_t* VideoCells() noexcept;
 void VideoClearCells() noexcept;
 // Bumped on every change of a cell; the front end compares it with what it showed.
 uint32_t VideoChangeCount() noexcept;
+// Reads and writes at an offset past the cells since VideoClearCells (the caller's fault: on
+// MS-DOS they would reach memory that is not the screen), and the offset of the first of them.
+uint32_t VideoAccessesOutside(uint16_t* firstOffset) noexcept;
 
 struct BiosCursor {
   uint8_t row = 0, column = 0;
@@ -24,41 +26,25 @@ uint8_t BiosBorderColour() noexcept;
 // Cursor home, default shape, border 0.
 void BiosReset() noexcept;
 
-// ---- The front end, terminal.cpp ----
+// ---- The front end in use, terminal.cpp ----
 
-// Whether the display is monochrome: decided once (NO_COLOR, the terminal's colour count, or a
-// test's HostSetMonochrome) without touching the screen.
+class TerminalFrontEnd;
+
+// The program's own front end from now on (front_end_choice.h): as the process ends it is given
+// back and the exit screen recorded (screen_dump.h). A harness puts its own in place through
+// HostUseFrontEnd (host_testing.h) and gives it back itself. Before either, the front end in use
+// shows nothing and has no keys.
+void TerminalUseProgramFrontEnd(TerminalFrontEnd& frontEnd) noexcept;
+
+// What the keyboard, the BIOS and the video memory ask of the front end in use
+// (terminal_front_end.h). Activate starts it (the key script read, the terminal taken over) if it
+// has not started; WaitForKeys records the screen first (VELOMAR_SCREENS, a test's capture).
 bool TerminalMonochrome() noexcept;
-// Starts the front end if it has not started: the key script when one is named, the terminal
-// otherwise. Ends the program with a message when there is neither a script nor a terminal.
 void TerminalActivate() noexcept;
-// A cell changed: the terminal is brought up to date now and then (not per cell).
 void TerminalCellsChanged() noexcept;
-// Moves keys that have arrived into the keyboard buffer without waiting.
 void TerminalPollKeys() noexcept;
-// Shows the cells, then waits until at least one key has been placed in the keyboard buffer or
-// input has ended (KeyboardEndOfInput).
 void TerminalWaitForKeys() noexcept;
 void TerminalBell() noexcept;
-int TerminalBellCount() noexcept;
-
-// Shows the last screen and gives the terminal back (or, when it was never used, writes the
-// console text as plain lines); records the exit screen. Only the first call does anything.
-// exitCode < 0 when unknown.
-void TerminalExit(int exitCode) noexcept;
-// Whether the screens were shown on a terminal (not a key script, not in process).
-bool TerminalShown() noexcept;
-void TerminalSuspend() noexcept;
-void TerminalResume() noexcept;
-
-// For in-process tests (host_testing.h): keys from a script given as text, never a terminal.
-void TerminalUseInProcess() noexcept;
-void TerminalSetMonochrome(bool monochrome) noexcept;
-bool TerminalSetScript(const char* script, std::string& error);
-void TerminalResetInProcess() noexcept;
-// The terminal front end on a terminal of the caller's, and back to in-process keys.
-void TerminalAttach(int fd, bool monochrome) noexcept;
-void TerminalDetach() noexcept;
 
 // ---- The BIOS keyboard buffer, keyboard.cpp ----
 

@@ -18,6 +18,7 @@
 #include <ctime>
 #include <string>
 
+#include "platform/host/terminal/console_text.h"
 #include "platform/host/terminal/keyboard_decode.h"
 #include "platform/host/terminal/terminal.h"
 #include "platform/host/terminal/terminal_glyphs.h"
@@ -26,7 +27,13 @@
 
 namespace {
 
+void CursesShow() noexcept;
+void CursesStop() noexcept;
+void CursesResume() noexcept;
+
 constexpr int kExitCannotRun = 200;
+// How often the terminal catches up while cells change without a wait for a key.
+constexpr long kShowIntervalNs = 20'000'000;
 // How long an Esc may wait for the rest of a key's sequence before it counts as the Esc key.
 constexpr long kEscDelayMs = 40;
 constexpr int kSignals[] = {SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGABRT, SIGSEGV, SIGBUS, SIGFPE};
@@ -53,10 +60,12 @@ struct CursesState {
   size_t exitSequenceLength = 0;
   struct sigaction previous[sizeof kSignals / sizeof kSignals[0]] = {};
   struct sigaction previousWinch = {};
+  // How the terminal's input is read: read(2), or what the front end was given in its place.
+  CursesFrontEnd::ReadFunction read = ::read;
+  const CursesFrontEnd* owner = nullptr;  // the front end that started the session
 };
+// The ncurses session: one at a time, as ncurses has one current terminal.
 CursesState Curses;
-// How the terminal's input is read: read(2), or a test's stand-in that fails it.
-ssize_t (*ReadTerminal)(int fd, void* buffer, size_t count) = read;
 // Set by SIGWINCH, so that a resize is seen by the next show even while nobody reads keys.
 volatile sig_atomic_t ResizePending = 0;
 
@@ -68,6 +77,11 @@ void WriteAll(int fd, const char* data, size_t count) noexcept {
     data += n;
     count -= static_cast<size_t>(n);
   }
+}
+
+bool NoColorSet() noexcept {
+  const char* value = std::getenv("NO_COLOR");
+  return value != nullptr && *value != '\0';
 }
 
 const char* Capability(const char* name) noexcept {
@@ -289,7 +303,7 @@ int DecodePending(bool final) noexcept {
 // Reads once what the terminal has sent. False when input has ended.
 bool ReadInput() noexcept {
   uint8_t bytes[256];
-  const ssize_t n = ReadTerminal(Curses.inFd, bytes, sizeof bytes);
+  const ssize_t n = Curses.read(Curses.inFd, bytes, sizeof bytes);
   // Interrupted or nothing there after all: go on. Any other error (EIO once the terminal is
   // gone) ends the input.
   if (n < 0) return errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK;
@@ -327,7 +341,7 @@ void WaitUntilLargeEnough() noexcept {
     }
     const bool timedOut = ready == 0;
     if (ready > 0 && (fds[0].revents & (POLLIN | POLLHUP | POLLERR | POLLNVAL))) {
-      const ssize_t n = ReadTerminal(Curses.inFd, bytes + count, sizeof bytes - count);
+      const ssize_t n = Curses.read(Curses.inFd, bytes + count, sizeof bytes - count);
       if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN)) {
         Curses.endOfInput = true;
         KeyboardSetEndOfInput();
@@ -356,12 +370,14 @@ void WaitUntilLargeEnough() noexcept {
   }
 }
 
-}  // namespace
-
-int CursesCheckTerminal() noexcept {
+// The colour count of the terminal that TERM names, looked up without any output. When outFd is a
+// terminal that cannot show the screen (TERM not set, a type unknown here, one that cannot move
+// the cursor), ends the program with a one-line message on standard error and exit code 200. -1
+// for an unknown type on an output that is not a terminal.
+int CursesCheckTerminal(int outFd) noexcept {
   int error = 0;
-  const bool terminal = isatty(STDOUT_FILENO) != 0;
-  if (setupterm(nullptr, STDOUT_FILENO, &error) != OK) {
+  const bool terminal = isatty(outFd) != 0;
+  if (setupterm(nullptr, outFd, &error) != OK) {
     if (!terminal) return -1;
     RefuseUnknownType();
   }
@@ -382,7 +398,11 @@ int CursesCheckTerminal() noexcept {
   return colours;
 }
 
-void CursesStart(int inFd, int outFd, bool monochrome) noexcept {
+// Takes over the terminal on inFd/outFd, its input read through read. Ends the program with a
+// message and exit code 200 when the terminal type cannot be used. A terminal smaller than 80x25
+// gets a notice until it grows (then the cells are shown); Esc meanwhile ends the program with a
+// message and exit code 200.
+void CursesStart(int inFd, int outFd, bool monochrome, CursesFrontEnd::ReadFunction read) noexcept {
   if (Curses.active) return;
   // The user's locale says whether the terminal takes UTF-8.
   std::setlocale(LC_CTYPE, "");
@@ -391,6 +411,7 @@ void CursesStart(int inFd, int outFd, bool monochrome) noexcept {
   Curses.inFd = inFd;
   Curses.outFd = outFd;
   Curses.monochrome = monochrome;
+  Curses.read = read != nullptr ? read : ::read;
   Curses.savedValid = tcgetattr(inFd, &Curses.saved) == 0;
   Curses.out = fdopen(dup(outFd), "w");
   Curses.in = fdopen(dup(inFd), "r");
@@ -430,14 +451,7 @@ void CursesStart(int inFd, int outFd, bool monochrome) noexcept {
   CursesShow();
 }
 
-void CursesSetRead(ssize_t (*readInput)(int fd, void* buffer, size_t count)) noexcept {
-  ReadTerminal = readInput != nullptr ? readInput : read;
-}
-
-bool CursesActive() noexcept {
-  return Curses.active;
-}
-
+// Brings the terminal up to date with the cells and the cursor.
 void CursesShow() noexcept {
   if (!Curses.active || Curses.suspended) return;
   if (ResizePending) {
@@ -454,6 +468,8 @@ void CursesShow() noexcept {
   PrepareExitSequence(cursor.row, cursor.column);
 }
 
+// Reads what the terminal has sent and delivers the decoded keys. With wait, blocks (showing the
+// cells first) until a key was delivered or input ended.
 void CursesReadKeys(bool wait) noexcept {
   if (!Curses.active) return;
   for (;;) {
@@ -501,6 +517,7 @@ void CursesBell() noexcept {
   if (Curses.active && !Curses.suspended) beep();
 }
 
+// Gives the terminal back: modes restored, cursor visible at the crt cursor, last screen kept.
 void CursesStop() noexcept {
   if (!Curses.active) return;
   if (Curses.suspended) CursesResume();
@@ -514,6 +531,8 @@ void CursesStop() noexcept {
   if (Curses.savedValid) tcsetattr(Curses.inFd, TCSADRAIN, &Curses.saved);
   RemoveSignals();
   Curses.active = false;
+  Curses.owner = nullptr;
+  Curses.read = ::read;
   delscreen(Curses.screen);
   Curses.screen = nullptr;
   std::fclose(Curses.out);
@@ -549,4 +568,92 @@ void CursesResume() noexcept {
     return;
   }
   CursesShow();
+}
+
+}  // namespace
+
+CursesFrontEnd::CursesFrontEnd(int inFd, int outFd) noexcept : inFd_(inFd), outFd_(outFd) {}
+
+CursesFrontEnd::CursesFrontEnd(int fd, bool monochrome, ReadFunction read) noexcept
+    : inFd_(fd),
+      outFd_(fd),
+      read_(read != nullptr ? read : ::read),
+      monochromeDecided_(true),
+      monochrome_(monochrome) {}
+
+CursesFrontEnd::~CursesFrontEnd() {
+  if (Holding()) CursesStop();
+}
+
+bool CursesFrontEnd::Holding() const noexcept {
+  return Curses.active && Curses.owner == this;
+}
+
+// The display is first asked about as the program starts, before anything is read from the
+// release or written to disk: a terminal that cannot show the screen ends the program there.
+bool CursesFrontEnd::Monochrome() {
+  if (!monochromeDecided_) {
+    monochromeDecided_ = true;
+    monochrome_ = NoColorSet() || CursesCheckTerminal(outFd_) < 8;
+  }
+  return monochrome_;
+}
+
+void CursesFrontEnd::Start() {
+  if (started_) return;
+  if (!isatty(inFd_)) RefuseTerminal(": standard input is not a terminal");
+  if (!isatty(outFd_)) RefuseTerminal(": standard output is not a terminal");
+  CursesStart(inFd_, outFd_, Monochrome(), read_);
+  Curses.owner = this;
+  started_ = true;
+  clock_gettime(CLOCK_MONOTONIC, &lastShow_);
+}
+
+void CursesFrontEnd::CellsChanged() {
+  if (!Holding()) return;
+  timespec now;
+  clock_gettime(CLOCK_MONOTONIC, &now);
+  const long elapsed =
+      (now.tv_sec - lastShow_.tv_sec) * 1'000'000'000L + (now.tv_nsec - lastShow_.tv_nsec);
+  if (elapsed < kShowIntervalNs) return;
+  lastShow_ = now;
+  CursesShow();
+}
+
+void CursesFrontEnd::Show() {
+  if (Holding()) CursesShow();
+}
+
+void CursesFrontEnd::PollKeys() {
+  if (Holding()) CursesReadKeys(false);
+}
+
+void CursesFrontEnd::WaitForKeys() {
+  if (!Holding()) return;
+  clock_gettime(CLOCK_MONOTONIC, &lastShow_);
+  CursesReadKeys(true);
+}
+
+void CursesFrontEnd::Ring() {
+  if (Holding()) CursesBell();
+}
+
+void CursesFrontEnd::Restore() {
+  if (!started_) {
+    WriteConsoleText();
+    return;
+  }
+  if (Holding()) CursesStop();
+}
+
+bool CursesFrontEnd::ShownOnTerminal() const {
+  return started_;
+}
+
+void CursesFrontEnd::Suspend() {
+  if (Holding()) CursesSuspend();
+}
+
+void CursesFrontEnd::Resume() {
+  if (Holding()) CursesResume();
 }

@@ -3,7 +3,6 @@
 
 #include <cstring>
 
-#include "platform/host/terminal/host_testing.h"
 #include "platform/host/terminal/terminal.h"
 
 namespace {
@@ -13,7 +12,9 @@ struct VideoState {
   bool monochromeSegment = false;  // B000h; the cells are the same memory either way
   uint32_t changes = 0;
   bool cleared = false;
-  void (*accessCheck)(uint16_t offset) = nullptr;  // a test's, HostSetVideoAccessCheck
+  // Accesses past the cells: ignored here, but counted, as each is a fault of the caller.
+  uint32_t outside = 0;
+  uint16_t firstOutside = 0;
 };
 VideoState Video;
 
@@ -26,6 +27,10 @@ void EnsureCleared() noexcept {
   Video.cleared = true;
 }
 
+void NoteOutside(uint16_t offset) noexcept {
+  if (Video.outside++ == 0) Video.firstOutside = offset;
+}
+
 }  // namespace
 
 void VideoSelectSegment(bool monochrome) noexcept {
@@ -33,15 +38,21 @@ void VideoSelectSegment(bool monochrome) noexcept {
 }
 
 uint8_t VideoRead(uint16_t offset) noexcept {
-  if (Video.accessCheck != nullptr) [[unlikely]] Video.accessCheck(offset);
   EnsureCleared();
-  return offset < kVideoBytes ? Video.cells[offset] : 0;
+  if (offset >= kVideoBytes) [[unlikely]] {
+    NoteOutside(offset);
+    return 0;
+  }
+  return Video.cells[offset];
 }
 
 void VideoWrite(uint16_t offset, uint8_t value) noexcept {
-  if (Video.accessCheck != nullptr) [[unlikely]] Video.accessCheck(offset);
   EnsureCleared();
-  if (offset >= kVideoBytes || Video.cells[offset] == value) return;
+  if (offset >= kVideoBytes) [[unlikely]] {
+    NoteOutside(offset);
+    return;
+  }
+  if (Video.cells[offset] == value) return;
   Video.cells[offset] = value;
   ++Video.changes;
   TerminalCellsChanged();
@@ -56,12 +67,15 @@ void VideoClearCells() noexcept {
   Video.cleared = false;
   EnsureCleared();
   ++Video.changes;
+  Video.outside = 0;
+  Video.firstOutside = 0;
 }
 
 uint32_t VideoChangeCount() noexcept {
   return Video.changes;
 }
 
-void HostSetVideoAccessCheck(void (*check)(uint16_t offset)) noexcept {
-  Video.accessCheck = check;
+uint32_t VideoAccessesOutside(uint16_t* firstOffset) noexcept {
+  if (firstOffset != nullptr) *firstOffset = Video.firstOutside;
+  return Video.outside;
 }
