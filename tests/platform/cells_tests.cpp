@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include <set>
+#include <vector>
 
 #include "platform/host/terminal/host_testing.h"
 #include "support/installer_reset.h"
@@ -12,9 +12,12 @@
 
 namespace {
 
-std::set<uint16_t> touched;
-void Note(uint16_t offset) {
-  touched.insert(offset);
+// Every cell of the screen, row by row.
+std::vector<Cell> Screen() {
+  std::vector<Cell> cells;
+  for (int row = 0; row < 25; ++row)
+    for (int column = 0; column < 80; ++column) cells.push_back(CellAt(row, column));
+  return cells;
 }
 
 class Cells : public ::testing::Test {
@@ -22,23 +25,24 @@ class Cells : public ::testing::Test {
   void SetUp() override {
     ResetInstallerForTest();
     FillScreen('.', 7);
-    touched.clear();
-    HostSetVideoAccessCheck(Note);
   }
-  void TearDown() override { HostSetVideoAccessCheck(nullptr); }
 };
 
 constexpr FrameGlyphs kGlyphs = {'1', '2', '3', '4', '5', '6', '7'};
 
 TEST_F(Cells, OnlyCellsOnTheScreenAreTouched) {
+  const std::vector<Cell> before = Screen();
   PutCell(-1, 'x', 0x1E);
   PutCell(kScreenCells, 'x', 0x1E);
-  EXPECT_TRUE(touched.empty());
+  EXPECT_EQ(HostCellAccessesOutside(), 0u) << "nothing past the cells is reached";
+  EXPECT_TRUE(Screen() == before) << "nor any cell on the screen";
   PutCell(kScreenCells - 1, 'x', 0x1E);
   PutCell(0, 'y', 0x70);
-  EXPECT_EQ(touched, (std::set<uint16_t>{0, 1, 3998, 3999}));
-  EXPECT_EQ(CellAt(24, 79), (Cell{'x', 0x1E}));
-  EXPECT_EQ(CellAt(0, 0), (Cell{'y', 0x70}));
+  EXPECT_EQ(HostCellAccessesOutside(), 0u);
+  std::vector<Cell> expected = before;
+  expected.front() = Cell{'y', 0x70};
+  expected.back() = Cell{'x', 0x1E};
+  EXPECT_TRUE(Screen() == expected) << "the first and the last cell, and no other";
 }
 
 TEST_F(Cells, RowsRunOnIntoTheNext) {
@@ -77,7 +81,7 @@ TEST_F(Cells, FramePastTheEndOfTheScreen) {
   DrawFrame(23, 76, 3, 2, kGlyphs, 7, true);
   EXPECT_EQ(RowText(23, 76, 4), "1223");
   EXPECT_EQ(RowText(24, 76, 4), "4  4");
-  for (const uint16_t offset : touched) EXPECT_LT(offset, kVideoBytes);
+  EXPECT_EQ(HostCellAccessesOutside(), 0u);
 }
 
 }  // namespace
