@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <new>
 #include <vector>
 
 #include "platform/host/files/host_drives.h"
@@ -51,7 +52,7 @@ void HostNoteUnsyncedFile(const struct stat& info) noexcept {
   }
   try {
     pending.files.push_back(id);
-  } catch (...) {  // out of memory: the whole file system instead
+  } catch (const std::bad_alloc&) {  // the whole file system instead
     pending.overflow = true;
   }
 }

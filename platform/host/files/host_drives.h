@@ -101,10 +101,10 @@ HostFolderRef HostCurrentFolder(int drive) noexcept;
 bool HostDriveIsHostRoot(int drive) noexcept;
 // The current directory of a drive as host names below its folder.
 const std::vector<std::string>& HostCurrentNames(int drive) noexcept;
-// Makes folderFd (taken over; the held folder of its identity where there is one) with those
-// names a drive's current directory; false (and the descriptor closed) when its DOS form would
-// not fit the 64 bytes of function 47h.
-bool HostSetCurrentFolder(int drive, int folderFd, const std::vector<std::string>& names) noexcept;
+// Makes a held folder with those names a drive's current directory. -1 with errno when the drive
+// is not mapped (ENOTDIR) or the directory's DOS form would not fit the 64 bytes of function 47h
+// (ENAMETOOLONG).
+int HostSetCurrentFolder(int drive, HostFolderRef folder, const std::vector<std::string>& names);
 // Names joined with a separator, upper-cased as DOS shows them when asked.
 std::string HostJoinNames(const std::vector<std::string>& names, char separator, bool upper);
 // A host errno as a DOS error code (positive); notFound is the code ENOENT stands for.
@@ -113,7 +113,8 @@ int16_t HostDosError(int hostErrno, int16_t notFound) noexcept;
 // left, a network drive gone) rather than what it found: a call that meets one fails with its
 // DOS error, and never answers "not found" in its place.
 bool HostFault(int hostErrno) noexcept;
-// Minus the DOS error of the host failure that errno holds, else minus otherwise.
-int16_t HostFaultOr(int16_t otherwise) noexcept;
+// Minus the DOS error of errno, notFound standing for ENOENT: how a DOS service answers a
+// failure of the layer inside it (dos_boundary.h).
+int16_t HostDosFailure(int16_t notFound) noexcept;
 // Closes every file handle above the standard ones (HostResetDrives).
 void HostCloseAllFiles() noexcept;
