@@ -213,15 +213,15 @@ uint8_t DosCurrentDrive() noexcept {
 
 int16_t DosCurrentDir(uint8_t drive, char* buffer64) noexcept {
   const int index = DriveIndex(drive);
-  if (!HostDriveMapped(index)) {
-    buffer64[0] = '\0';
-    return -kDosInvalidDrive;
-  }
-  const std::string shown = HostJoinNames(HostCurrentNames(index), '\\', true);
-  const size_t length = shown.size() < 63 ? shown.size() : 63;  // kept within 63 by chdir
-  std::memcpy(buffer64, shown.data(), length);
-  buffer64[length] = '\0';
-  return 0;
+  buffer64[0] = '\0';
+  if (!HostDriveMapped(index)) return -kDosInvalidDrive;
+  return HostAtBoundary(kHostNoMemory, [&] {
+    const std::string shown = HostJoinNames(HostCurrentNames(index), '\\', true);
+    const size_t length = shown.size() < 63 ? shown.size() : 63;  // kept within 63 by chdir
+    std::memcpy(buffer64, shown.data(), length);
+    buffer64[length] = '\0';
+    return int16_t{0};
+  });
 }
 
 // Everything changed reaches the disk: the folders that the layer's creates, renames and deletes
