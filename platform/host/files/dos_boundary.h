@@ -1,5 +1,5 @@
 // Where the file layer's errors become DOS errors. Inside the layer a call that fails answers -1
-// (nullptr for a folder, false for a yes-or-no) with errno set, as the host's own calls do; the
+// (nullptr where it gives a pointer) with errno set, as the host's own calls do; the
 // DOS services, and the few calls the start-up and the tests make, turn errno into the DOS error
 // there (HostDosError) and nowhere else.
 //

@@ -92,13 +92,13 @@ bool Matches(const char pattern[11], const char* shown) {
 // The matching names of the folders, one per shown name: of host names that show alike, the one
 // that resolving the shown name picks (in the first folder that has the name: the same spelling,
 // else the first in byte order). The listing also renews each folder's index, so the deletes
-// that follow need none.
-bool TakeListing(const std::vector<HostFolderRef>& folders, const char pattern[11],
+// that follow need none. 0, or -1 with errno.
+int TakeListing(const std::vector<HostFolderRef>& folders, const char pattern[11],
                  std::vector<SnapshotEntry>& entries) {
   std::set<std::string> taken;  // shown names of the folders before, when there are several
   for (size_t which = 0; which < folders.size(); ++which) {
     const HostFolder::Index* index = folders[which]->ListNow();
-    if (index == nullptr) return false;
+    if (index == nullptr) return -1;
     for (const auto& [shown, hosts] : *index) {
       if (!HostIsShortName(shown) || HostIsDeviceName(shown)) continue;
       SnapshotEntry candidate = {};
@@ -114,7 +114,7 @@ bool TakeListing(const std::vector<HostFolderRef>& folders, const char pattern[1
   std::sort(entries.begin(), entries.end(), [](const SnapshotEntry& a, const SnapshotEntry& b) {
     return std::strcmp(a.shown, b.shown) < 0;
   });
-  return true;
+  return 0;
 }
 
 // The folder a search lists (the chase's), then each folder beside it whose name folds to the
@@ -214,7 +214,7 @@ int16_t FindFirst(const char* pattern, uint8_t searchAttributes, DosFindRecord* 
   FindSnapshot& snapshot = HostTakeSnapshot();
   snapshot.drive = directory.drive;
   snapshot.attributes = searchAttributes;
-  if (!TakeListing(folders, padded, snapshot.entries)) {
+  if (TakeListing(folders, padded, snapshot.entries) != 0) {
     // A folder one may enter but not read shows nothing; a listing that fails otherwise is the
     // search's error, never an empty folder.
     const int error = errno;

@@ -104,35 +104,34 @@ bool HostFolder::Current(const struct stat& now) const noexcept {
   return SameTime(now.st_ctim, info_.st_ctim) && SameTime(now.st_mtim, info_.st_mtim);
 }
 
-bool HostFolder::Rebuild() {
+int HostFolder::Rebuild() {
   indexed_ = false;
   names_.clear();
   // The times first: a change during the listing shows at the next lookup.
   struct stat now = {};
-  if (fstat(fd_.get(), &now) != 0) return false;
+  if (fstat(fd_.get(), &now) != 0) return -1;
   const int listing =
       HostWithRoom([this] { return openat(fd_.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
-  DIR* dir = listing >= 0 ? fdopendir(listing) : nullptr;
+  // Closed however the listing ends, running out of memory too.
+  const std::unique_ptr<DIR, int (*)(DIR*)> dir(listing >= 0 ? fdopendir(listing) : nullptr,
+                                                closedir);
   if (dir == nullptr) {
     const int error = errno;
     if (listing >= 0) close(listing);
     errno = error;
-    return false;
+    return -1;
   }
   // A listing that breaks off (a read error, a network drive's) is no index: what it lacks would
   // pass for absent.
   errno = 0;
-  while (const dirent* entry = readdir(dir)) {
+  while (const dirent* entry = readdir(dir.get())) {
     const std::string name = entry->d_name;
     if (HostIsDosName(name)) names_[HostFoldedName(name)].push_back(name);
     errno = 0;
   }
-  const int error = errno;
-  closedir(dir);
-  if (error != 0) {
+  if (errno != 0) {
     names_.clear();
-    errno = error;
-    return false;
+    return -1;
   }
   for (auto& [key, hosts] : names_) std::sort(hosts.begin(), hosts.end());
   info_ = now;
@@ -141,7 +140,7 @@ bool HostFolder::Rebuild() {
   const time_t last = std::max(now.st_ctim.tv_sec, now.st_mtim.tv_sec);
   exact_ = clock.tv_sec >= last + kSettled;
   indexed_ = true;
-  return true;
+  return 0;
 }
 
 const std::vector<std::string>* HostFolder::NamesFor(const std::string& key, bool confirmAbsence) {
@@ -157,7 +156,7 @@ const std::vector<std::string>* HostFolder::NamesFor(const std::string& key, boo
   // An absence is believed only from an index that matches the folder and missed no change.
   struct stat now = {};
   if (!indexed_ || !exact_ || fstat(fd_.get(), &now) != 0 || !Current(now)) {
-    if (!Rebuild()) return nullptr;
+    if (Rebuild() != 0) return nullptr;
     const auto found = names_.find(key);
     if (found != names_.end()) return &found->second;
   }
@@ -166,7 +165,7 @@ const std::vector<std::string>* HostFolder::NamesFor(const std::string& key, boo
 }
 
 const HostFolder::Index* HostFolder::ListNow() {
-  return Rebuild() ? &names_ : nullptr;
+  return Rebuild() == 0 ? &names_ : nullptr;
 }
 
 void HostFolder::Changed(const std::string& removed, const std::string& added) noexcept {

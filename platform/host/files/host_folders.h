@@ -72,7 +72,7 @@ class HostFolder {
   std::vector<std::string> IndexedNames() const;
 
  private:
-  bool Rebuild();
+  int Rebuild();
   bool Current(const struct stat& now) const noexcept;
 
   HostFd fd_;
