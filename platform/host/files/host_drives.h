@@ -45,6 +45,15 @@
 // is on a DOS machine: ".." climbs out of it to the folder it is mounted in, and nothing keeps a
 // path from crossing it.
 //
+// Names are made as DOS makes them (dos_names.h): longer names are cut to 8.3 ("VERYLONGNAME" is
+// "VERYLONG"), a name with two dots is refused, and device names (NUL, CON, AUX, PRN, COM1-COM4,
+// LPT1-LPT3, CLOCK$, with any extension) are devices that take every write and are never made on
+// the host. A name is looked up in its 8.3 form, the only form a search shows, so what a search
+// shows opens under that name and what a create makes a search finds; an existing object named
+// in its exact host spelling opens too (the program's own path), and a host folder of a longer
+// name is entered by it. Attributes (file_attributes.h): read-only is the owner's write bit
+// missing, hidden, system and archive live in user.DOSATTRIB ("0x22").
+//
 // A host failure (a listing that breaks off, a read error, no descriptor left) fails the call
 // that met it with its DOS error (HostFault); it never reads as a name that is not there. Inside
 // the layer a failure is -1 with errno; the DOS services turn it into the DOS error at their
