@@ -1,5 +1,5 @@
 #!/usr/bin/env node
-// Runs a DOS harness session (tests/support/dosbox.h) under an emulator in WebAssembly, as
+// Runs a DOS harness session (tests/support/dos_session.h) under an emulator in WebAssembly, as
 // DOSBox would run it: drive C: holds the files of SESSION/c, RUN.BAT is called, and afterwards
 // SESSION/c holds the files of the emulator's C: again.
 //
