@@ -1,7 +1,7 @@
 # The DOS machines that the tests, the benchmarks and the scripts run (tools/dos_machine): an
 # emulator as a child process, and the FreeDOS machine in QEMU, its disk images, its QMP client and
-# its run loop. Not installed: it serves the demos, the benchmarks and the tests, and builds without
-# them.
+# its run loop; velomar-freedos is that machine as a command for the scripts. Not installed: it
+# serves the demos, the benchmarks and the tests, and builds without them.
 add_library(velomar_dos_machine STATIC
   dos_machine/emulator_process.cpp
   dos_machine/fat_check.cpp
@@ -14,3 +14,5 @@ add_library(velomar_dos_machine STATIC
 target_include_directories(velomar_dos_machine PUBLIC ${CMAKE_CURRENT_SOURCE_DIR})
 target_link_libraries(velomar_dos_machine PUBLIC velomar_sample)
 
+add_executable(velomar-freedos dos_machine/freedos_command.cpp)
+target_link_libraries(velomar-freedos PRIVATE velomar_dos_machine)
