@@ -88,6 +88,35 @@ TEST(DosToolsKeys, DescriptionsGiveQemuKeyNames) {
     EXPECT_THROW(QemuKeys(bad), std::invalid_argument) << bad;
 }
 
+// Key steps under DOSBox-X go in as GLFW's key codes, one chord a key, Shift or Ctrl held
+// first where the key needs it; the same notation as sendkey's.
+TEST(DosToolsKeys, DescriptionsGiveGlfwChords) {
+  EXPECT_EQ(GlfwChords("aZ :\\{{}~"),
+            (std::vector<std::vector<int>>{
+                {65}, {340, 90}, {32}, {340, 59}, {92}, {340, 91}, {340, 93}, {340, 96}}));
+  EXPECT_EQ(GlfwChords("{Enter}{esc}{F1}{F10}{Del}{PgDn}{Ctrl-C}{Ctrl-Break}{Pause}{Space}{Tab}"
+                       "{Backspace}{Up}{Ins}"),
+            (std::vector<std::vector<int>>{{257},
+                                           {256},
+                                           {290},
+                                           {299},
+                                           {261},
+                                           {267},
+                                           {341, 67},
+                                           {341, 284},
+                                           {284},
+                                           {32},
+                                           {258},
+                                           {259},
+                                           {265},
+                                           {260}}));
+  for (const char* bad : {"{0x4400}", "{BreakAtCreate:3}", "{F11}", "{Nope}", "{Enter", "\t"})
+    EXPECT_THROW(GlfwChords(bad), std::invalid_argument) << bad;
+  // Nor are {Pause} and {Ctrl-Break} words for KEYFEED.
+  for (const char* bad : {"{Pause}", "{Ctrl-Break}"})
+    EXPECT_THROW(ParseKeys(bad), std::invalid_argument) << bad;
+}
+
 // One run: SCRDUMP of a batch echo, KEYFEED with KEYPROBE (keys, file calls, a command
 // interpreter starting the VL stand-in, exit code 200), the ERRORLEVEL record, two dumps with a
 // flood of calls between them that overfills the trace.

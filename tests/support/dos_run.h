@@ -24,13 +24,12 @@
 #include "support/screen_dump.h"
 
 // A key step of a DOSBox-X or FreeDOS run: once a row of the text screen holds the text, the keys
-// are typed as the emulator's own key events, in ParseKeys's notation and also {Pause} and
-// {Ctrl-Break} (Ctrl with Pause: the BIOS puts key 0000h in its buffer and calls int 1Bh);
-// {Ctrl-C} is Ctrl with C. Under DOSBox-X the screen is read from screenshots with glyphs learnt
-// from a SCRDUMP of a chart, so only characters from 32 to 126 are sure to be read, and an empty
-// text matches at once; under FreeDOS it is read from video memory, an empty text never matches,
-// and the keys go through QEMU's keyboard controller (QMP sendkey), so they reach the BIOS's
-// int 9h as a person's would.
+// are typed as the emulator's own key events, in the notation of support/dos_keys.h ({Ctrl-Break}
+// and {Pause} among them, not {0xHHHH} or {BreakAtCreate:n}); {Ctrl-C} is Ctrl with C. Under
+// DOSBox-X the screen is read from screenshots with glyphs learnt from a SCRDUMP of a chart, so
+// only characters from 32 to 126 are sure to be read, and an empty text matches at once; under
+// FreeDOS it is read from video memory, an empty text never matches, and the keys go through QEMU's
+// keyboard controller (QMP sendkey), so they reach the BIOS's int 9h as a person's would.
 struct DosKeyStep {
   std::string waitForText;
   std::string keys;

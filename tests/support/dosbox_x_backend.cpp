@@ -8,11 +8,23 @@
 #include "dos_machine/emulator_process.h"
 #include "dos_machine/host_programs.h"
 #include "support/dos_backend.h"
+#include "support/dos_keys.h"
 #include "support/dos_session.h"
 #include "support/dosbox_config.h"
 #include "support/host_files.h"
 
 namespace {
+
+// The keys as the runner types them: GLFW's key codes, those held together joined by "+", the
+// chords separated by blanks.
+std::string Chords(const std::string& keys) {
+  std::string text;
+  for (const std::vector<int>& chord : GlfwChords(keys)) {
+    if (!text.empty()) text += ' ';
+    for (size_t i = 0; i < chord.size(); ++i) text += (i > 0 ? "+" : "") + std::to_string(chord[i]);
+  }
+  return text;
+}
 
 class DosBoxX : public DosBackend {
  public:
@@ -32,10 +44,12 @@ class DosBoxX : public DosBackend {
                   DosBoxConfiguration(options.display, own.settings));
     WriteHostText(session.WorkPath("session.txt"),
                   "emulator dosbox-x\ntimeout " + std::to_string(options.timeoutSeconds) +
-                      "\nshell " + (options.exitAfterBatch ? "0" : "1") + "\nscrdump " +
-                      VELOMAR_BINARY_DIR "/tests/dos/SCRDUMP.COM\n");
+                      "\nshell " + (options.exitAfterBatch ? "0" : "1") + "\nexit " +
+                      Chords("EXIT{Enter}") +
+                      "\nscrdump " VELOMAR_BINARY_DIR "/tests/dos/SCRDUMP.COM\n");
     std::string steps;
-    for (const DosKeyStep& step : own.keySteps) steps += step.waitForText + "\t" + step.keys + "\n";
+    for (const DosKeyStep& step : own.keySteps)
+      steps += step.waitForText + "\t" + Chords(step.keys) + "\n";
     WriteHostText(session.WorkPath("keys.txt"), steps);
     std::error_code ignored;
     std::filesystem::remove(session.WorkPath("screen.txt"), ignored);
