@@ -9,6 +9,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "platform/dos_services.h"
 #include "platform/host/files/disk_sync.h"
@@ -48,6 +50,107 @@ int16_t SpawnError(int error) {
     default:  // ENOENT, ENOEXEC, ENOTDIR: the program cannot be started
       return kDosFileNotFound;
   }
+}
+
+// The program as a host path, as it stands; a relative one is taken from where the installer
+// was started, not from the DOS directory the child runs in.
+std::string HostProgramPath(const char* program) {
+  std::string path = program;
+  if (path[0] != '/') {
+    char* here = getcwd(nullptr, 0);
+    if (here != nullptr) path = std::string(here) + "/" + path;
+    free(here);
+  }
+  return path;
+}
+
+// The words of a command tail, which become the child's arguments: split at blanks, up to the
+// tail's end or its carriage return. No shell sees them, so ">NUL" is a word like any other.
+std::vector<std::string> TailWords(const char* tail) {
+  std::vector<std::string> words;
+  for (const char* p = tail; *p != '\0' && *p != '\r';) {
+    while (*p == ' ' || *p == '\t') ++p;
+    const char* start = p;
+    while (*p != '\0' && *p != '\r' && *p != ' ' && *p != '\t') ++p;
+    if (p > start) words.emplace_back(start, p);
+  }
+  return words;
+}
+
+// How a child is spawned: in the directory held open as directory, with default signal handling
+// and nothing blocked, whatever the terminal front end set up for the installer.
+class SpawnSetup {
+ public:
+  explicit SpawnSetup(int directory) noexcept {
+    posix_spawn_file_actions_init(&actions_);
+    posix_spawnattr_init(&attributes_);
+    posix_spawn_file_actions_addfchdir_np(&actions_, directory);
+    sigset_t defaults;
+    sigset_t none;
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGINT);
+    sigaddset(&defaults, SIGQUIT);
+    sigaddset(&defaults, SIGPIPE);
+    sigemptyset(&none);
+    posix_spawnattr_setsigdefault(&attributes_, &defaults);
+    posix_spawnattr_setsigmask(&attributes_, &none);
+    posix_spawnattr_setflags(&attributes_, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+  }
+  ~SpawnSetup() {
+    posix_spawnattr_destroy(&attributes_);
+    posix_spawn_file_actions_destroy(&actions_);
+  }
+  SpawnSetup(const SpawnSetup&) = delete;
+  SpawnSetup& operator=(const SpawnSetup&) = delete;
+
+  const posix_spawn_file_actions_t* Actions() const { return &actions_; }
+  const posix_spawnattr_t* Attributes() const { return &attributes_; }
+
+ private:
+  posix_spawn_file_actions_t actions_;
+  posix_spawnattr_t attributes_;
+};
+
+// While the child has the terminal, Ctrl-C and Ctrl-\ are its business, as with system(): the
+// installer ignores them for as long as this lives, and then handles them as before.
+class InterruptsLeftToChild {
+ public:
+  InterruptsLeftToChild() noexcept {
+    struct sigaction ignore = {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    sigaction(SIGINT, &ignore, &oldInt_);
+    sigaction(SIGQUIT, &ignore, &oldQuit_);
+  }
+  ~InterruptsLeftToChild() {
+    sigaction(SIGINT, &oldInt_, nullptr);
+    sigaction(SIGQUIT, &oldQuit_, nullptr);
+  }
+  InterruptsLeftToChild(const InterruptsLeftToChild&) = delete;
+  InterruptsLeftToChild& operator=(const InterruptsLeftToChild&) = delete;
+
+ private:
+  struct sigaction oldInt_ = {};
+  struct sigaction oldQuit_ = {};
+};
+
+// Spawns the program at path with argv and waits for it to end, the terminal handed to it
+// meanwhile; posix_spawn's error, 0 when the program ran.
+int SpawnAndWait(const std::string& path, char* const argv[], const SpawnSetup& setup) {
+  HostSuspendTerminal();
+  std::fflush(stdout);
+  pid_t child = 0;
+  const int error =
+      posix_spawn(&child, path.c_str(), setup.Actions(), setup.Attributes(), argv, environ);
+  if (error == 0) {
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    // What the child wrote, only a reset of whole file systems reaches.
+    HostNoteChangesElsewhere();
+  }
+  HostResumeTerminal();
+  return error;
 }
 
 }  // namespace
@@ -93,77 +196,20 @@ int16_t DosExec(const char* program, const char* commandTail) noexcept {
   const char* tail = commandTail != nullptr ? commandTail : "";
   // A longer tail cannot be passed on MS-DOS; running the command cut short could do harm.
   if (std::strlen(tail) > kTailLimit) return -kDosInvalidFunction;
-
-  // The program is a host path as it stands; a relative one is taken from where the installer
-  // was started, not from the DOS directory the child runs in.
-  std::string path = program;
-  if (path[0] != '/') {
-    char* here = getcwd(nullptr, 0);
-    if (here != nullptr) path = std::string(here) + "/" + path;
-    free(here);
-  }
+  std::string path = HostProgramPath(program);
   // The child starts in the current directory itself, held open, wherever its name now leads.
   const int directory = HostCurrentFd(HostCurrentDrive());
   if (directory < 0) return -kDosPathNotFound;
 
-  // The words of the tail are the arguments, split at blanks; no shell sees them, so ">NUL" is a
-  // word like any other.
-  std::vector<std::string> words;
-  for (const char* p = tail; *p != '\0' && *p != '\r';) {
-    while (*p == ' ' || *p == '\t') ++p;
-    const char* start = p;
-    while (*p != '\0' && *p != '\r' && *p != ' ' && *p != '\t') ++p;
-    if (p > start) words.emplace_back(start, p);
-  }
+  std::vector<std::string> words = TailWords(tail);
   std::vector<char*> argv;
   argv.push_back(path.data());
   for (std::string& word : words) argv.push_back(word.data());
   argv.push_back(nullptr);
 
-  posix_spawn_file_actions_t actions;
-  posix_spawnattr_t attributes;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawnattr_init(&attributes);
-  posix_spawn_file_actions_addfchdir_np(&actions, directory);
-  // The child starts with default signal handling and nothing blocked, whatever the terminal
-  // front end set up for the installer.
-  sigset_t defaults;
-  sigset_t none;
-  sigemptyset(&defaults);
-  sigaddset(&defaults, SIGINT);
-  sigaddset(&defaults, SIGQUIT);
-  sigaddset(&defaults, SIGPIPE);
-  sigemptyset(&none);
-  posix_spawnattr_setsigdefault(&attributes, &defaults);
-  posix_spawnattr_setsigmask(&attributes, &none);
-  posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
-
-  // While the child has the terminal, Ctrl-C and Ctrl-\ are its business, as with system().
-  struct sigaction ignore = {};
-  struct sigaction oldInt = {};
-  struct sigaction oldQuit = {};
-  ignore.sa_handler = SIG_IGN;
-  sigemptyset(&ignore.sa_mask);
-  sigaction(SIGINT, &ignore, &oldInt);
-  sigaction(SIGQUIT, &ignore, &oldQuit);
-
-  HostSuspendTerminal();
-  std::fflush(stdout);
-  pid_t child = 0;
-  const int error = posix_spawn(&child, path.c_str(), &actions, &attributes, argv.data(), environ);
-  if (error == 0) {
-    int status = 0;
-    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
-    }
-    // What the child wrote, only a reset of whole file systems reaches.
-    HostNoteChangesElsewhere();
-  }
-  HostResumeTerminal();
-
-  sigaction(SIGINT, &oldInt, nullptr);
-  sigaction(SIGQUIT, &oldQuit, nullptr);
-  posix_spawnattr_destroy(&attributes);
-  posix_spawn_file_actions_destroy(&actions);
+  const SpawnSetup setup(directory);
+  const InterruptsLeftToChild interrupts;
+  const int error = SpawnAndWait(path, argv.data(), setup);
   return error == 0 ? 0 : static_cast<int16_t>(-SpawnError(error));
 }
 

@@ -223,8 +223,10 @@ TEST(FaultDrive, NoMountOutlivesItsTest) {
       struct stat info = {};
       const time_t limit = std::time(nullptr) + 10;
       while (kill(server, 0) == 0 && std::time(nullptr) <= limit) usleep(10000);
-      EXPECT_NE(stat(point.c_str(), &info), 0);
-      EXPECT_EQ(errno, ENOTCONN) << "a dead mount";
+      // A dead mount, until a fault drive sweeps it: the next one here, or one of a test that
+      // runs beside this one and got there first.
+      const bool dead = stat(point.c_str(), &info) != 0 && errno == ENOTCONN;
+      EXPECT_TRUE(dead || MountSource(point).empty()) << "neither a dead mount nor swept";
       FaultDrive next;
       SKIP_UNLESS_FAULT_DRIVE(next);
     }

@@ -213,24 +213,12 @@ int ReadExecutable(const std::string& path, std::vector<uint8_t>& executable) {
   return kExitDone;
 }
 
-}  // namespace
-
-std::string InstalledDosInstaller() {
-  std::error_code ec;
-  const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
-  return (self.parent_path() / VELOMAR_DOS_INSTALLER_FROM_BIN).lexically_normal().string();
-}
-
-int BuildCommand(const Arguments& args) {
-  const std::string out = args.options.at("output");
-  const std::string dir = args.operand;
-  if (args.Has("exe") && args.Has("dos"))
-    return Report(kBuild, "--dos", "cannot be given with --exe; see velomar-release build --help",
-                  kExitUsageOrFile);
-
-  std::vector<std::string> names;
+// What dir holds, in names, and the 20 product files among it, each found by its name;
+// kExitDone, or the status once each file that is missing or unreadable has been reported.
+int FindProductFiles(const std::string& dir, std::vector<std::string>& names,
+                     std::vector<ProductFile>& products) {
   if (!ListDirectory(dir, names)) return Report(kBuild, dir, SystemReason(), kExitUsageOrFile);
-  std::vector<ProductFile> products(kEntryCount);
+  products.assign(kEntryCount, ProductFile());
   bool allFound = true;
   for (int entry = 1; entry <= kEntryCount; ++entry) {
     std::string problem;
@@ -239,29 +227,24 @@ int BuildCommand(const Arguments& args) {
       allFound = false;
     }
   }
-  if (!allFound) return kExitUsageOrFile;
+  return allFound ? kExitDone : kExitUsageOrFile;
+}
 
-  std::vector<uint8_t> executable;
-  if (args.Has("exe") || args.Has("dos")) {
-    const int status = ReadExecutable(
-        args.Has("exe") ? args.options.at("exe") : InstalledDosInstaller(), executable);
-    if (status != kExitDone) return status;
-  } else {
-    executable.assign(kLauncherImage, kLauncherImage + kLauncherImageLength);
-  }
+// The executable part: the file of --exe, the MS-DOS installer for --dos, otherwise the host
+// launcher. kExitDone, or the status once reported.
+int ChooseExecutable(const Arguments& args, std::vector<uint8_t>& executable) {
+  if (args.Has("exe") || args.Has("dos"))
+    return ReadExecutable(args.Has("exe") ? args.options.at("exe") : InstalledDosInstaller(),
+                          executable);
+  executable.assign(kLauncherImage, kLauncherImage + kLauncherImageLength);
+  return kExitDone;
+}
 
-  int64_t totalLength = kHeaderAreaLength;
-  for (const ProductFile& product : products) totalLength += product.size;
-  if (totalLength > kMaxReleaseLength)
-    return Report(
-        kBuild, out,
-        "the release would be " + std::to_string(totalLength) + " bytes, more than 2147483647",
-        kExitNegative);
-
-  const std::vector<uint8_t> header = HeaderArea(executable, products, totalLength);
-
-  // Written beside OUT under a temporary name and renamed at the end, so that OUT is either the
-  // whole release or untouched.
+// Writes the release to out: the header area, then each product file scrambled with its key
+// from the executable part. Written beside out under a temporary name and renamed at the end, so
+// that out is either the whole release or untouched. kExitDone, or the status once reported.
+int WriteRelease(const std::string& out, const std::vector<uint8_t>& header,
+                 const std::vector<uint8_t>& executable, const std::vector<ProductFile>& products) {
   std::string temporary = out + ".XXXXXX";
   const int fd = mkstemp(temporary.data());
   if (fd < 0) return Report(kBuild, out, SystemReason(), kExitUsageOrFile);
@@ -291,7 +274,13 @@ int BuildCommand(const Arguments& args) {
     unlink(temporary.c_str());
     return Report(kBuild, subject, error, kExitUsageOrFile);
   }
+  return kExitDone;
+}
 
+// A warning for each product file whose size is not release 2208's, and for each other name in
+// dir.
+void WarnOfDifferences(const std::string& dir, const std::vector<std::string>& names,
+                       const std::vector<ProductFile>& products) {
   for (int entry = 1; entry <= kEntryCount; ++entry) {
     const ProductFile& product = products[entry - 1];
     const ReleaseFile& expected = kRelease2208Files[entry - 1];
@@ -302,6 +291,40 @@ int BuildCommand(const Arguments& args) {
   }
   for (const std::string& name : ExtraFiles(names, products))
     Warn(kBuild, dir + "/" + name, "not a product file, left out of the release");
+}
+
+}  // namespace
+
+std::string InstalledDosInstaller() {
+  std::error_code ec;
+  const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
+  return (self.parent_path() / VELOMAR_DOS_INSTALLER_FROM_BIN).lexically_normal().string();
+}
+
+int BuildCommand(const Arguments& args) {
+  const std::string out = args.options.at("output");
+  const std::string dir = args.operand;
+  if (args.Has("exe") && args.Has("dos"))
+    return Report(kBuild, "--dos", "cannot be given with --exe; see velomar-release build --help",
+                  kExitUsageOrFile);
+  std::vector<std::string> names;
+  std::vector<ProductFile> products;
+  if (const int status = FindProductFiles(dir, names, products); status != kExitDone) return status;
+  std::vector<uint8_t> executable;
+  if (const int status = ChooseExecutable(args, executable); status != kExitDone) return status;
+
+  int64_t totalLength = kHeaderAreaLength;
+  for (const ProductFile& product : products) totalLength += product.size;
+  if (totalLength > kMaxReleaseLength)
+    return Report(
+        kBuild, out,
+        "the release would be " + std::to_string(totalLength) + " bytes, more than 2147483647",
+        kExitNegative);
+  const std::vector<uint8_t> header = HeaderArea(executable, products, totalLength);
+  if (const int status = WriteRelease(out, header, executable, products); status != kExitDone)
+    return status;
+
+  WarnOfDifferences(dir, names, products);
   std::printf("%s: %lld bytes, 20 entries\n", out.c_str(), static_cast<long long>(totalLength));
   return kExitDone;
 }

@@ -61,6 +61,92 @@ const OptionInfo* FindShort(const CommandInfo& command, char name) {
 
 enum class Parsed { kArguments, kHelp, kVersion, kError };
 
+// Takes arg as the sub-command's operand; false, with the error, when it is empty or the
+// operand was given before.
+bool TakeOperand(const CommandInfo& command, const std::string& arg, bool& operandGiven,
+                 Arguments& args, UsageError& error) {
+  if (arg.empty()) {
+    error = {"''", "an empty " + std::string(command.operand) + " name"};
+    return false;
+  }
+  if (operandGiven) {
+    error = {arg, std::string("one ") + command.operand + " only"};
+    return false;
+  }
+  args.operand = arg;
+  operandGiven = true;
+  return true;
+}
+
+// The option that arg names ("--exe", "-o"), and in value what is joined to it ("--exe=FILE",
+// "-oOUT"), joined telling whether anything is; nullptr when the command has no such option.
+const OptionInfo* NamedOption(const CommandInfo& command, const std::string& arg,
+                              std::string& value, bool& joined) {
+  if (arg[1] == '-') {
+    const size_t equals = arg.find('=');
+    joined = equals != std::string::npos;
+    if (joined) value = arg.substr(equals + 1);
+    return FindLong(command, arg.substr(2, joined ? equals - 2 : equals));
+  }
+  joined = arg.size() > 2;
+  if (joined) value = arg.substr(2);
+  return FindShort(command, arg[1]);
+}
+
+// Takes the option argv[i] into args with its value, which may be the next argument (i then
+// moves on to it); false, with the error, when the option will not do.
+bool TakeOption(const CommandInfo& command, int argc, char** argv, int& i, Arguments& args,
+                UsageError& error) {
+  const std::string arg = argv[i];
+  std::string value;
+  bool joined = false;
+  const OptionInfo* option = NamedOption(command, arg, value, joined);
+  if (option == nullptr) {
+    error = {arg, "unknown option"};
+    return false;
+  }
+  if (option->valueName == nullptr && joined) {
+    error = {arg, "takes no value"};
+    return false;
+  }
+  if (option->valueName != nullptr && !joined) {
+    if (i + 1 == argc) {
+      error = {arg, std::string("needs ") + option->valueName};
+      return false;
+    }
+    value = argv[++i];
+  }
+  if (option->valueName != nullptr && value.empty()) {
+    error = {arg, std::string("an empty ") + option->valueName + " name"};
+    return false;
+  }
+  if (args.Has(option->longName)) {
+    error = {arg, "given twice"};
+    return false;
+  }
+  args.options[option->longName] = value;
+  return true;
+}
+
+// Whether the command's required options and its operand were all given; false, with the first
+// that is missing as the error, when not.
+bool NothingMissing(const CommandInfo& command, bool operandGiven, const Arguments& args,
+                    UsageError& error) {
+  for (const OptionInfo& option : command.options)
+    if (option.required && !args.Has(option.longName)) {
+      error = {option.shortName != '\0'
+                   ? std::string("-") + option.shortName + " " + option.valueName
+                   : std::string("--") + option.longName,
+               "missing"};
+      return false;
+    }
+  if (!operandGiven) {
+    error = {command.operand, "missing"};
+    return false;
+  }
+  return true;
+}
+
 // The arguments after the sub-command's name. Options and the operand come in any order; "--"
 // ends the options; an option's value follows it ("-o OUT", "--exe FILE") or is joined to it
 // ("-oOUT", "--exe=FILE").
@@ -72,79 +158,17 @@ Parsed Parse(const CommandInfo& command, int argc, char** argv, Arguments& args,
     const std::string arg = argv[i];
     if (arg == "--" && !optionsEnded) {
       optionsEnded = true;
-      continue;
-    }
-    if (optionsEnded || arg.size() < 2 || arg[0] != '-') {
-      if (arg.empty()) {
-        error = {"''", "an empty " + std::string(command.operand) + " name"};
-        return Parsed::kError;
-      }
-      if (operandGiven) {
-        error = {arg, std::string("one ") + command.operand + " only"};
-        return Parsed::kError;
-      }
-      args.operand = arg;
-      operandGiven = true;
-      continue;
-    }
-    if (arg == "--help" || arg == "-h") return Parsed::kHelp;
-    if (arg == "--version") return Parsed::kVersion;
-
-    const OptionInfo* option = nullptr;
-    std::string value;
-    bool joined = false;
-    if (arg[1] == '-') {
-      const size_t equals = arg.find('=');
-      option = FindLong(command, arg.substr(2, equals == std::string::npos ? equals : equals - 2));
-      if (equals != std::string::npos) {
-        value = arg.substr(equals + 1);
-        joined = true;
-      }
-    } else {
-      option = FindShort(command, arg[1]);
-      if (arg.size() > 2) {
-        value = arg.substr(2);
-        joined = true;
-      }
-    }
-    if (option == nullptr) {
-      error = {arg, "unknown option"};
+    } else if (optionsEnded || arg.size() < 2 || arg[0] != '-') {
+      if (!TakeOperand(command, arg, operandGiven, args, error)) return Parsed::kError;
+    } else if (arg == "--help" || arg == "-h") {
+      return Parsed::kHelp;
+    } else if (arg == "--version") {
+      return Parsed::kVersion;
+    } else if (!TakeOption(command, argc, argv, i, args, error)) {
       return Parsed::kError;
     }
-    if (option->valueName == nullptr && joined) {
-      error = {arg, "takes no value"};
-      return Parsed::kError;
-    }
-    if (option->valueName != nullptr && !joined) {
-      if (i + 1 == argc) {
-        error = {arg, std::string("needs ") + option->valueName};
-        return Parsed::kError;
-      }
-      value = argv[++i];
-    }
-    if (option->valueName != nullptr && value.empty()) {
-      error = {arg, std::string("an empty ") + option->valueName + " name"};
-      return Parsed::kError;
-    }
-    if (args.Has(option->longName)) {
-      error = {arg, "given twice"};
-      return Parsed::kError;
-    }
-    args.options[option->longName] = value;
   }
-  for (const OptionInfo& option : command.options)
-    if (option.required && !args.Has(option.longName)) {
-      error = {option.shortName != '\0'
-                   ? std::string("-") + option.shortName + " " + option.valueName
-                   : std::string("--") + option.longName,
-               "missing"};
-      return Parsed::kError;
-    }
-  if (!operandGiven) {
-    error = {command.operand, "missing"};
-    return Parsed::kError;
-  }
-  return Parsed::kArguments;
+  return NothingMissing(command, operandGiven, args, error) ? Parsed::kArguments : Parsed::kError;
 }
 
 }  // namespace

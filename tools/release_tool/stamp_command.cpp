@@ -259,84 +259,127 @@ int Fail(const std::string& path, const std::string& reason, int status = kExitN
   return Report("stamp", path, reason, status);
 }
 
-}  // namespace
-
-int StampCommand(const Arguments& args) {
-  const std::string& given = args.operand;
-  // A link is followed, so that the archive it names is stamped and the link stays.
+// The archive that given names, read whole into zip, and its own path: a link is followed, so
+// that the archive it names is stamped and the link stays. kExitDone, or the status reported.
+int ReadArchive(const std::string& given, std::string& path, std::vector<uint8_t>& zip) {
   std::error_code ec;
   const std::filesystem::path resolved = std::filesystem::canonical(given, ec);
   if (ec) return Fail(given, ec.message(), kExitUsageOrFile);
-  const std::string path = resolved.string();
-
-  std::vector<uint8_t> zip;
+  path = resolved.string();
   if (ReadWholeFile(path, zip) != WholeFile::kRead)
     return Fail(given, SystemReason(), kExitUsageOrFile);
   // The archive is replaced by a new file, which the folder alone would allow: a file that the
   // user may not write is refused as writing it would be.
   if (faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0)
     return Fail(given, SystemReason(), kExitUsageOrFile);
+  return kExitDone;
+}
 
+// Where the stamp goes and what stays in front of it.
+struct StampPlan {
   size_t endRecord = 0;
-  if (!FindEndRecord(zip, endRecord))
-    return Fail(given, "not a ZIP archive (no end-of-central-directory record at its end)");
-  const size_t commentStart = endRecord + kEndRecordLength;
-  std::vector<uint8_t> comment(zip.begin() + static_cast<std::ptrdiff_t>(commentStart), zip.end());
-  comment.resize(comment.size() - EarlierStampLength(comment));
-  const bool whole = commentStart > static_cast<size_t>(kMaxRecordedLength);
-  const size_t stampLength = whole ? kSealLength + kStampLength : kStampLength;
-  const size_t commentLength = comment.size() + stampLength;
-  const size_t commentLimit = whole ? kMaxCommentLength : static_cast<size_t>(kCheckedLengthSlack);
-  if (commentLength > commentLimit)
-    return Fail(given, "its ZIP comment of " + std::to_string(comment.size()) +
-                           " bytes leaves no room for the check record" +
-                           (whole ? " and its seal" : "") + " (the comment may hold at most " +
-                           std::to_string(commentLimit - stampLength) + " bytes besides " +
-                           (whole ? "them)" : "it)"));
-  const size_t stampedSize = commentStart + commentLength;
-  if (stampedSize > static_cast<size_t>(std::numeric_limits<int32_t>::max()))
-    return Fail(given, "too large to stamp: the installer checks at most 2147483647 bytes");
+  size_t commentStart = 0;
+  std::vector<uint8_t> keptComment;  // the comment less the stamp of an earlier run
+  bool whole = false;                // the whole archive checked, a seal before the record
+  size_t stampLength = 0;
+  size_t commentLength = 0;  // the kept comment and the stamp
+};
 
-  // The stamped archive: everything up to the comment as it was but for the comment's length,
-  // then the comment kept, the seal when the whole archive is checked, and the record.
+std::string NoRoomReason(const StampPlan& plan, size_t commentLimit) {
+  return "its ZIP comment of " + std::to_string(plan.keptComment.size()) +
+         " bytes leaves no room for the check record" + (plan.whole ? " and its seal" : "") +
+         " (the comment may hold at most " + std::to_string(commentLimit - plan.stampLength) +
+         " bytes besides " + (plan.whole ? "them)" : "it)");
+}
+
+// Where the stamp goes in zip, and whether it fits there. kExitDone, or the status reported.
+int PlanStamp(const std::string& given, const std::vector<uint8_t>& zip, StampPlan& plan) {
+  if (!FindEndRecord(zip, plan.endRecord))
+    return Fail(given, "not a ZIP archive (no end-of-central-directory record at its end)");
+  plan.commentStart = plan.endRecord + kEndRecordLength;
+  plan.keptComment.assign(zip.begin() + static_cast<std::ptrdiff_t>(plan.commentStart), zip.end());
+  plan.keptComment.resize(plan.keptComment.size() - EarlierStampLength(plan.keptComment));
+  plan.whole = plan.commentStart > static_cast<size_t>(kMaxRecordedLength);
+  plan.stampLength = plan.whole ? kSealLength + kStampLength : kStampLength;
+  plan.commentLength = plan.keptComment.size() + plan.stampLength;
+  const size_t commentLimit =
+      plan.whole ? kMaxCommentLength : static_cast<size_t>(kCheckedLengthSlack);
+  if (plan.commentLength > commentLimit) return Fail(given, NoRoomReason(plan, commentLimit));
+  if (plan.commentStart + plan.commentLength >
+      static_cast<size_t>(std::numeric_limits<int32_t>::max()))
+    return Fail(given, "too large to stamp: the installer checks at most 2147483647 bytes");
+  return kExitDone;
+}
+
+// The stamped archive up to its record: everything up to the comment as it was but for the
+// comment's length, then the comment kept, and the seal (all blanks) when the whole archive is
+// checked.
+std::vector<uint8_t> StampedUpToRecord(const std::vector<uint8_t>& zip, const StampPlan& plan) {
   std::vector<uint8_t> stamped(zip.begin(),
-                               zip.begin() + static_cast<std::ptrdiff_t>(commentStart));
-  stamped[endRecord + kCommentLengthField] = static_cast<uint8_t>(commentLength);
-  stamped[endRecord + kCommentLengthField + 1] = static_cast<uint8_t>(commentLength >> 8);
-  stamped.insert(stamped.end(), comment.begin(), comment.end());
-  const size_t fillStart = stamped.size() + sizeof kSealStart - 1;
-  if (whole) {
+                               zip.begin() + static_cast<std::ptrdiff_t>(plan.commentStart));
+  stamped[plan.endRecord + kCommentLengthField] = static_cast<uint8_t>(plan.commentLength);
+  stamped[plan.endRecord + kCommentLengthField + 1] = static_cast<uint8_t>(plan.commentLength >> 8);
+  stamped.insert(stamped.end(), plan.keptComment.begin(), plan.keptComment.end());
+  if (plan.whole) {
     stamped.insert(stamped.end(), kSealStart, kSealStart + sizeof kSealStart - 1);
     stamped.insert(stamped.end(), kSealFill, kSealBlank);
   }
+  return stamped;
+}
 
-  const auto size = static_cast<int32_t>(stampedSize);
-  const auto checkedLength = whole ? size : static_cast<int32_t>(commentStart);
-  uint16_t values[kStreamCount];
-  ChecksumArchive(stamped.data(), static_cast<int32_t>(commentStart), values);
+// The record's field of the checked length (0 for the whole archive) and the four values.
+void AppendRecord(std::vector<uint8_t>& stamped, unsigned lengthField,
+                  const uint16_t values[kStreamCount]) {
   char digits[kStampDigits + 1];
-  std::snprintf(digits, sizeof digits, "%05X%04X%04X%04X%04X",
-                whole ? 0u : static_cast<unsigned>(checkedLength + 2), values[0], values[1],
+  std::snprintf(digits, sizeof digits, "%05X%04X%04X%04X%04X", lengthField, values[0], values[1],
                 values[2], values[3]);
   stamped.insert(stamped.end(), kStampStart, kStampStart + sizeof kStampStart - 1);
   stamped.insert(stamped.end(), digits, digits + kStampDigits);
   stamped.insert(stamped.end(), kStampText, kStampText + sizeof kStampText - 1);
+}
 
-  if (whole) {
-    uint16_t unsealed[kStreamCount];
-    ChecksumArchive(stamped.data(), size, unsealed);
-    if (!Seal(stamped, fillStart, Packed(unsealed) ^ Packed(values)))
-      return Fail(given,
-                  "no change of the seal brings the streams to the recorded values; the "
-                  "archive is left unchanged");
-  }
+// Seals a stamp of the whole archive: the seal's fill changed so that the streams end at the
+// values recorded, as they did before the comment.
+bool SealAtRecordedValues(std::vector<uint8_t>& stamped, const StampPlan& plan,
+                          const uint16_t values[kStreamCount]) {
+  const size_t fillStart = plan.commentStart + plan.keptComment.size() + sizeof kSealStart - 1;
+  uint16_t unsealed[kStreamCount];
+  ChecksumArchive(stamped.data(), static_cast<int32_t>(stamped.size()), unsealed);
+  return Seal(stamped, fillStart, Packed(unsealed) ^ Packed(values));
+}
 
-  // Checked as the installer checks it before anything is written.
+// Whether the installer, checking the stamped archive as it does before anything is written,
+// reads the record as written and finds the values it holds.
+bool ReadsBack(const std::vector<uint8_t>& stamped, int32_t checkedLength) {
+  const auto size = static_cast<int32_t>(stamped.size());
   CheckRecord record;
   std::memcpy(record.bytes, stamped.data() + (size - kCheckRecordBack), kCheckRecordLength);
   uint16_t computed[kStreamCount];
   ChecksumArchive(stamped.data(), CheckedLengthOf(record, size), computed);
-  if (CheckedLengthOf(record, size) != checkedLength || FirstMismatch(record, computed) != 0)
+  return CheckedLengthOf(record, size) == checkedLength && FirstMismatch(record, computed) == 0;
+}
+
+}  // namespace
+
+int StampCommand(const Arguments& args) {
+  const std::string& given = args.operand;
+  std::string path;
+  std::vector<uint8_t> zip;
+  if (const int status = ReadArchive(given, path, zip); status != kExitDone) return status;
+  StampPlan plan;
+  if (const int status = PlanStamp(given, zip, plan); status != kExitDone) return status;
+
+  std::vector<uint8_t> stamped = StampedUpToRecord(zip, plan);
+  const auto size = static_cast<int32_t>(plan.commentStart + plan.commentLength);
+  const auto checkedLength = plan.whole ? size : static_cast<int32_t>(plan.commentStart);
+  uint16_t values[kStreamCount];
+  ChecksumArchive(stamped.data(), static_cast<int32_t>(plan.commentStart), values);
+  AppendRecord(stamped, plan.whole ? 0u : static_cast<unsigned>(checkedLength + 2), values);
+  if (plan.whole && !SealAtRecordedValues(stamped, plan, values))
+    return Fail(given,
+                "no change of the seal brings the streams to the recorded values; the archive is "
+                "left unchanged");
+  if (!ReadsBack(stamped, checkedLength))
     return Fail(given, "the record does not read back as written; the archive is left unchanged");
 
   if (stamped != zip) {
