@@ -112,8 +112,7 @@ void CheckInside(const HostPath& path, const std::string& text) {
     const bool toFolder = S_ISDIR(path.target.st_mode);
     HostPath opened;
     if (HostChase(text.c_str(), toFolder ? kHostChaseFolder : kHostChaseRegular, opened) == 0) {
-      const std::string real =
-          WhereFd(toFolder ? opened.directory->get() : opened.file.get());
+      const std::string real = WhereFd(toFolder ? opened.directory->get() : opened.file.get());
       FUZZ_CHECK(Within(real, folder), text + " leads to " + real);
     }
   }

@@ -50,12 +50,10 @@ TEST_F(DosChase, EachFlagAsksWhatTheTableSays) {
       {"C:\\DATA\\A.VLA", 0, HostObject::kFile, "A.VLA", true, false, false},
       {"DATA\\NEW.VLA", kHostChaseMayBeNew, HostObject::kMissing, "NEW.VLA", true, false, false},
       {"C:\\DATA\\", 0, HostObject::kFolder, "DATA", false, false, false},
-      {"DATA\\LINK.VLA", kHostChaseParent, HostObject::kLinkInside, "LINK.VLA", true, false,
-       false},
+      {"DATA\\LINK.VLA", kHostChaseParent, HostObject::kLinkInside, "LINK.VLA", true, false, false},
       {"DATA\\A.VLA", kHostChaseParent | kHostChaseRegular, HostObject::kFile, "A.VLA", true, true,
        false},
-      {"DATA\\LINK.VLA", kHostChaseRegular, HostObject::kLinkInside, "LINK.VLA", true, true,
-       false},
+      {"DATA\\LINK.VLA", kHostChaseRegular, HostObject::kLinkInside, "LINK.VLA", true, true, false},
       {"NUL", kHostChaseRegular, HostObject::kDevice, "NUL", true, false, false},
       {"C:\\", kHostChaseFolder, HostObject::kFolder, "", false, false, true},
       {"DATA\\SUB", kHostChaseFolder, HostObject::kFolder, "SUB", true, false, true},
@@ -83,12 +81,12 @@ TEST_F(DosChase, EachWayToFailHasItsErrno) {
     HostChaseFlags flags;
     int error;
   } rows[] = {
-      {"C:\\DATA\\NONE.VLA", 0, ENOENT},         // no such last name
-      {"C:\\NODIR\\A.VLA", 0, ENOTDIR},          // no such folder on the way
-      {"C:\\PLAIN.TXT\\A.VLA", 0, ENOTDIR},      // a file on the way
-      {"C:\\NUL\\A.VLA", 0, ENOTDIR},            // a device on the way
-      {"C:\\DA*A\\A.VLA", 0, ENOTDIR},           // no DOS name
-      {"Q:\\A.VLA", 0, ENOTDIR},                 // a drive not mapped
+      {"C:\\DATA\\NONE.VLA", 0, ENOENT},          // no such last name
+      {"C:\\NODIR\\A.VLA", 0, ENOTDIR},           // no such folder on the way
+      {"C:\\PLAIN.TXT\\A.VLA", 0, ENOTDIR},       // a file on the way
+      {"C:\\NUL\\A.VLA", 0, ENOTDIR},             // a device on the way
+      {"C:\\DA*A\\A.VLA", 0, ENOTDIR},            // no DOS name
+      {"Q:\\A.VLA", 0, ENOTDIR},                  // a drive not mapped
       {"C:\\DATA\\", kHostChaseParent, ENOTDIR},  // no name to act on
       {"C:\\DATA\\..", kHostChaseParent | kHostChaseMayBeNew, ENOTDIR},
       {"C:\\DATA\\OUT\\X", kHostChaseMayBeNew, EACCES},  // a folder on the way leads out

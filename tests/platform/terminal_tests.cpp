@@ -556,9 +556,10 @@ TEST_F(TerminalInTmux, ShrinkingShowsTheMessageUntilTheTerminalIsLargeEnoughAgai
   Tmux tmux(80, 25);
   ASSERT_NO_FATAL_FAILURE(StartProbe(tmux));
   tmux.Resize(60, 20);
-  EXPECT_TRUE(tmux.WaitFor("velomar-install needs a terminal of at least 80x25\n"
-                           "characters (this one is 60x20): enlarge the window to at\n"
-                           "least 80x25."))
+  EXPECT_TRUE(
+      tmux.WaitFor("velomar-install needs a terminal of at least 80x25\n"
+                   "characters (this one is 60x20): enlarge the window to at\n"
+                   "least 80x25."))
       << tmux.Capture();
   tmux.Resize(100, 30);
   EXPECT_TRUE(tmux.WaitFor("LAST KEY:")) << "every cell drawn again " << tmux.Capture();

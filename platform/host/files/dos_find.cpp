@@ -94,7 +94,7 @@ bool Matches(const char pattern[11], const char* shown) {
 // else the first in byte order). The listing also renews each folder's index, so the deletes
 // that follow need none. 0, or -1 with errno.
 int TakeListing(const std::vector<HostFolderRef>& folders, const char pattern[11],
-                 std::vector<SnapshotEntry>& entries) {
+                std::vector<SnapshotEntry>& entries) {
   std::set<std::string> taken;  // shown names of the folders before, when there are several
   for (size_t which = 0; which < folders.size(); ++which) {
     const HostFolder::Index* index = folders[which]->ListNow();
@@ -142,8 +142,7 @@ int FoldersOf(const HostPath& directory, std::vector<HostFolderRef>& folders) {
 }
 
 // A link a search lists is shown only when it stays inside the drive: what it leads to.
-int FollowEntry(int drive, const HostFolder& folder, const std::string& name,
-                struct stat& target) {
+int FollowEntry(int drive, const HostFolder& folder, const std::string& name, struct stat& target) {
   HostFd followed(HostWithRoom([&] {
     return HostOpenLinkBeneath(HostDriveRootFd(drive), folder.get(), name.c_str(), O_PATH,
                                HostDriveIsHostRoot(drive));
@@ -234,7 +233,8 @@ int16_t DosFindFirst(const char* pattern, uint8_t searchAttributes,
                      DosFindRecord* record) noexcept {
   if (pattern == nullptr || record == nullptr) return -kDosPathNotFound;
   std::memset(record->state, 0, sizeof record->state);
-  return HostAtBoundary(kHostNoMemory, [&] { return FindFirst(pattern, searchAttributes, record); });
+  return HostAtBoundary(kHostNoMemory,
+                        [&] { return FindFirst(pattern, searchAttributes, record); });
 }
 
 int16_t DosFindNext(DosFindRecord* record) noexcept {

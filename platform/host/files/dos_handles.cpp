@@ -185,8 +185,8 @@ int16_t Open(const char* name, uint8_t access) {
     // Directories, links that lead out of the drive, and devices or pipes a read could hang on
     // are not files to DOS (the chase refuses them); a device name is the device.
     HostPath path;
-    if (HostChase(name, kHostChaseParent | kHostChaseRegular, path, attempt == 0 ? seen : nullptr) !=
-        0) {
+    if (HostChase(name, kHostChaseParent | kHostChaseRegular, path,
+                  attempt == 0 ? seen : nullptr) != 0) {
       if (errno == ESTALE) continue;  // another file took the name: chase it again
       return HostDosFailure(kDosFileNotFound);
     }

@@ -352,11 +352,10 @@ int HostChase(const char* dosPath, HostChaseFlags flags, HostPath& out, const Ho
   if (Parse(dosPath, parsed) != 0) return -1;
   const int drive = parsed.drive;
   const bool mayBeNew = (flags & kHostChaseMayBeNew) != 0;
-  const int walked =
-      parsed.fromCurrent
-          ? Walk(drive, HostCurrentFolder(drive), HostCurrentNames(drive), parsed, mayBeNew, seen,
-                 out)
-          : Walk(drive, HostDriveRoot(drive), {}, parsed, mayBeNew, seen, out);
+  const int walked = parsed.fromCurrent
+                         ? Walk(drive, HostCurrentFolder(drive), HostCurrentNames(drive), parsed,
+                                mayBeNew, seen, out)
+                         : Walk(drive, HostDriveRoot(drive), {}, parsed, mayBeNew, seen, out);
   out.named = parsed.named;
   if (walked != 0) return -1;
   if ((flags & kHostChaseParent) != 0 && !out.named) return Fail(ENOTDIR);
@@ -377,16 +376,15 @@ int HostReopen(const HostPath& path, int flags) {
   const int reopened = HostWithRoom([&] { return open(proc, all); });
   if (reopened >= 0 || errno != ENOENT || HostProcWorks()) return reopened;
   // O_NONBLOCK: should a pipe take the file's place meanwhile, the open must not wait for it.
-  HostFd fd(path.kind == HostObject::kFile
-                ? HostWithRoom([&] {
-                    return openat(path.folder->get(), path.name.c_str(),
-                                  all | O_NOFOLLOW | O_NONBLOCK);
-                  })
-                : HostWithRoom([&] {
-                    return HostOpenLinkBeneath(HostDriveRootFd(path.drive), path.folder->get(),
-                                               path.name.c_str(), all | O_NONBLOCK,
-                                               HostDriveIsHostRoot(path.drive));
-                  }));
+  HostFd fd(path.kind == HostObject::kFile ? HostWithRoom([&] {
+    return openat(path.folder->get(), path.name.c_str(), all | O_NOFOLLOW | O_NONBLOCK);
+  })
+                                           : HostWithRoom([&] {
+                                               return HostOpenLinkBeneath(
+                                                   HostDriveRootFd(path.drive), path.folder->get(),
+                                                   path.name.c_str(), all | O_NONBLOCK,
+                                                   HostDriveIsHostRoot(path.drive));
+                                             }));
   struct stat now = {};
   if (!fd.valid() && errno == ELOOP) errno = ESTALE;  // a link took the file's place
   if (!fd.valid() || fstat(fd.get(), &now) != 0) return -1;
