@@ -32,23 +32,16 @@
 // 256-byte cycle where the end can fall; the free bytes of the record alone never do.
 //
 // In either form an existing comment is kept in front of the stamp, and a stamp from an earlier
-// run is replaced, not repeated. The archive is replaced whole (a temporary file of the same
-// mode renamed over it), so it is either stamped or left as it was; other hard links to it keep
-// the old bytes.
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
+// run is replaced, not repeated. The archive is replaced whole by the rules of every output of the
+// tool (output_file.h: a new file of the same mode renamed over it), so it is either stamped or
+// left as it was; other hard links to it keep the old bytes.
 #include <algorithm>
 #include <bit>
-#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <limits>
 #include <string>
-#include <system_error>
 #include <vector>
 
 #include "integrity/check_record.h"
@@ -56,6 +49,7 @@
 #include "integrity/crc.h"
 #include "integrity/crc_advance.h"
 #include "release_tool/command_line.h"
+#include "release_tool/output_file.h"
 #include "release_tool/release_commands.h"
 #include "release_tool/whole_file.h"
 
@@ -210,68 +204,32 @@ bool Seal(std::vector<uint8_t>& archive, size_t fillStart, uint64_t shift) {
   return true;
 }
 
-// Writes bytes to a new file beside path and renames it over path, keeping path's mode (and its
-// owner and group where the user may set them).
-bool ReplaceFile(const std::string& path, const std::vector<uint8_t>& bytes, std::string& error) {
-  struct stat info = {};
-  if (stat(path.c_str(), &info) != 0) {
-    error = std::string("cannot stat it: ") + std::strerror(errno);
-    return false;
-  }
-  std::string temp = path + ".stamp-XXXXXX";
-  const int fd = mkstemp(temp.data());
-  if (fd < 0) {
-    error = std::string("cannot create a temporary file beside it: ") + std::strerror(errno);
-    return false;
-  }
-  size_t done = 0;
-  bool ok = true;
-  while (ok && done < bytes.size()) {
-    const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n == 0) errno = ENOSPC;
-    if (n <= 0)
-      ok = false;
-    else
-      done += static_cast<size_t>(n);
-  }
-  if (!ok) error = std::string("cannot write the temporary file: ") + std::strerror(errno);
-  // A change of owner clears the set-user and set-group bits, so the mode comes after it.
-  if (ok && fchown(fd, info.st_uid, info.st_gid) != 0 && fchown(fd, -1, info.st_gid) != 0) {
-  }
-  if (ok && (fchmod(fd, info.st_mode & 07777) != 0 || fsync(fd) != 0)) {
-    error = std::string("cannot finish the temporary file: ") + std::strerror(errno);
-    ok = false;
-  }
-  if (close(fd) != 0 && ok) {
-    error = std::string("cannot close the temporary file: ") + std::strerror(errno);
-    ok = false;
-  }
-  if (ok && rename(temp.c_str(), path.c_str()) != 0) {
-    error = std::string("cannot replace it: ") + std::strerror(errno);
-    ok = false;
-  }
-  if (!ok) unlink(temp.c_str());
-  return ok;
-}
-
 int Fail(const std::string& path, const std::string& reason, int status = kExitNegative) {
   return Report("stamp", path, reason, status);
 }
 
-// The archive that given names, read whole into zip, and its own path: a link is followed, so
-// that the archive it names is stamped and the link stays. kExitDone, or the status reported.
-int ReadArchive(const std::string& given, std::string& path, std::vector<uint8_t>& zip) {
-  std::error_code ec;
-  const std::filesystem::path resolved = std::filesystem::canonical(given, ec);
-  if (ec) return Fail(given, ec.message(), kExitUsageOrFile);
-  path = resolved.string();
-  if (ReadWholeFile(path, zip) != WholeFile::kRead)
+// The archive that given names, read whole into zip, and where it is to be written: a link is
+// followed, so that the archive it names is stamped and the link stays (output_file.h); anything
+// but a regular file is refused, as a stamp is written in place. kExitDone, or the status
+// reported.
+int ReadArchive(const std::string& given, OutputTarget& target, std::vector<uint8_t>& zip) {
+  std::string error;
+  if (!ResolveOutput(given, kOutputKeepMode, target, error))
+    return Fail(given, error, kExitUsageOrFile);
+  if (ReadWholeFile(target.path, zip) != WholeFile::kRead)
     return Fail(given, SystemReason(), kExitUsageOrFile);
-  // The archive is replaced by a new file, which the folder alone would allow: a file that the
-  // user may not write is refused as writing it would be.
-  if (faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0)
-    return Fail(given, SystemReason(), kExitUsageOrFile);
+  return kExitDone;
+}
+
+// Replaces the archive by the stamped one, a new file of the same mode; kExitDone, or the status
+// reported.
+int WriteArchive(const std::string& given, const OutputTarget& target,
+                 const std::vector<uint8_t>& stamped) {
+  std::string error;
+  OutputFile file;
+  if (!file.Open(target, 0, error) || !file.Write(stamped.data(), stamped.size(), error) ||
+      !file.Commit(error))
+    return Fail(given, error, kExitUsageOrFile);
   return kExitDone;
 }
 
@@ -363,9 +321,9 @@ bool ReadsBack(const std::vector<uint8_t>& stamped, int32_t checkedLength) {
 
 int StampCommand(const Arguments& args) {
   const std::string& given = args.operand;
-  std::string path;
+  OutputTarget target;
   std::vector<uint8_t> zip;
-  if (const int status = ReadArchive(given, path, zip); status != kExitDone) return status;
+  if (const int status = ReadArchive(given, target, zip); status != kExitDone) return status;
   StampPlan plan;
   if (const int status = PlanStamp(given, zip, plan); status != kExitDone) return status;
 
@@ -383,8 +341,7 @@ int StampCommand(const Arguments& args) {
     return Fail(given, "the record does not read back as written; the archive is left unchanged");
 
   if (stamped != zip) {
-    std::string error;
-    if (!ReplaceFile(path, stamped, error)) return Fail(given, error, kExitUsageOrFile);
+    if (const int status = WriteArchive(given, target, stamped); status != kExitDone) return status;
   }
   std::printf("%s: stamped, checked length %d, values %04X %04X %04X %04X\n", given.c_str(),
               checkedLength, values[0], values[1], values[2], values[3]);
