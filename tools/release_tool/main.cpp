@@ -65,7 +65,7 @@ const std::vector<CommandInfo>& Commands() {
        "Runs the installer's integrity test on the archive without its screens: prints the\n"
        "checked length, the four computed and stored values, then \"pass\" or \"fail\".\n\n"
        "Exit status: 0 pass; 1 fail (also for an archive without a check record); 2 a usage\n"
-       "error or ZIP cannot be read.\n",
+       "error, or ZIP cannot be read or is not a ZIP archive.\n",
        CheckCommand},
   };
   return commands;

@@ -52,13 +52,9 @@
 #include "release_tool/output_file.h"
 #include "release_tool/release_commands.h"
 #include "release_tool/whole_file.h"
+#include "release_tool/zip_end_record.h"
 
 namespace {
-
-constexpr size_t kEndRecordLength = 22;
-constexpr size_t kMaxCommentLength = 65535;
-constexpr uint32_t kEndRecordSignature = 0x06054B50;  // "PK\5\6"
-constexpr size_t kCommentLengthField = 20;            // offset within the end record
 
 constexpr size_t kStampLength = kCheckRecordBack;
 const char kStampStart[] = "\r\nVL:";
@@ -74,35 +70,6 @@ constexpr uint8_t kSealBlank = ' ';
 // What a seal byte may be XORed with, alone or together: any result lies in " " to "_".
 constexpr uint8_t kSealChanges[] = {0x01, 0x02, 0x04, 0x08, 0x10, 0x60};
 constexpr size_t kValueBits = 16 * kStreamCount;
-
-uint32_t Get32(const std::vector<uint8_t>& b, size_t at) {
-  return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | static_cast<uint32_t>(b[at + 3]) << 24;
-}
-uint16_t Get16(const std::vector<uint8_t>& b, size_t at) {
-  return static_cast<uint16_t>(b[at] | b[at + 1] << 8);
-}
-
-// The offset of the end-of-central-directory record that ends the file exactly (its comment
-// length reaching the last byte), searching back from the end; false when there is none, or when
-// the central directory it names does not lie before it.
-bool FindEndRecord(const std::vector<uint8_t>& zip, size_t& at) {
-  if (zip.size() < kEndRecordLength) return false;
-  const size_t last = zip.size() - kEndRecordLength;
-  const size_t first = last > kMaxCommentLength ? last - kMaxCommentLength : 0;
-  for (size_t pos = last + 1; pos-- > first;) {
-    if (Get32(zip, pos) != kEndRecordSignature) continue;
-    if (Get16(zip, pos + kCommentLengthField) != last - pos) continue;
-    const uint32_t directorySize = Get32(zip, pos + 12);
-    const uint32_t directoryOffset = Get32(zip, pos + 16);
-    // ZIP64 archives keep the real values elsewhere and mark these fields as all ones.
-    if (directoryOffset != 0xFFFFFFFF && directorySize != 0xFFFFFFFF &&
-        uint64_t{directoryOffset} + directorySize > pos)
-      continue;
-    at = pos;
-    return true;
-  }
-  return false;
-}
 
 bool IsHexDigit(uint8_t c) {
   return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
@@ -252,7 +219,7 @@ std::string NoRoomReason(const StampPlan& plan, size_t commentLimit) {
 
 // Where the stamp goes in zip, and whether it fits there. kExitDone, or the status reported.
 int PlanStamp(const std::string& given, const std::vector<uint8_t>& zip, StampPlan& plan) {
-  if (!FindEndRecord(zip, plan.endRecord))
+  if (!FindEndRecord(zip, true, plan.endRecord))
     return Fail(given, "not a ZIP archive (no end-of-central-directory record at its end)");
   plan.commentStart = plan.endRecord + kEndRecordLength;
   plan.keptComment.assign(zip.begin() + static_cast<std::ptrdiff_t>(plan.commentStart), zip.end());
