@@ -1,7 +1,7 @@
 // The memory that the MS-DOS installer holds while the programs of an upgrade run (goal: at
 // most 65,536 bytes: its program segment prefix, environment, program and data), measured under
 // DOSBox and, where VELOMAR_FREEDOS_FLOPPY names the diskette, under FreeDOS, through the DOS
-// test harness (tests/support/dosbox.h). MEMPROBE (bench/dos/memprobe.s) stands in for the old
+// test harness (tests/support/dos_session.h). MEMPROBE (bench/dos/memprobe.s) stands in for the old
 // VL and for PKZIP and notes the largest free block of memory, which DOS gives it: once from
 // COMMAND /C at the prompt, then from the installer's COMMAND /C of the export and the backup.
 // The installer's share is the difference, as both have the same shell below them.
@@ -15,7 +15,7 @@
 
 #include "screen/banner_texts.h"
 #include "screen/title_screen.h"
-#include "support/dosbox.h"
+#include "support/dos_session.h"
 #include "support/release_fixture.h"
 
 namespace {
@@ -24,14 +24,13 @@ const std::string kBin = VELOMAR_BINARY_DIR;
 
 // The largest free block (bytes) by the probe's first word, or an empty map when it never ran.
 std::map<std::string, long> Measure(DosEmulator emulator, const std::string& release) {
-  DosBoxSession dos;
+  DosSession dos;
   dos.Write("INSTALL/VL2208SL.EXE", ReadHostText(release));
   dos.Write("INSTALL/VELOMAR.INS", "C:\\INSTALL\r\nC:\\VELOMAR\r\n");
   const std::string probe = ReadHostText(kBin + "/bench/dos/MEMPROBE.COM");
   dos.Write("TOOLS/PKZIP.EXE", probe);
   dos.Write("VELOMAR/VL.EXE", probe);  // the old installation
-  DosBoxOptions options;
-  options.emulator = emulator;
+  DosRunOptions options{DosEmulatorOptions(emulator)};
   const std::string shell = DosShell(emulator);
   std::vector<std::string> batch = {"set PATH=" + shell.substr(0, shell.rfind('\\') + 1) +
                                     ";C:\\TOOLS"};
@@ -44,13 +43,15 @@ std::map<std::string, long> Measure(DosEmulator emulator, const std::string& rel
   } else {
     // The title waits once the banner's last line, held scrambled, is there.
     const Text banner = UnscrambleText(StoredSecondExtraLine(), BannerKey2);
-    options.keySteps = {{std::string(banner.Asciiz(), banner.length), "{Enter}"},
+    FreeDosOptions freeDos;
+    freeDos.keySteps = {{std::string(banner.Asciiz(), banner.length), "{Enter}"},
                         {"Type \"AGREE\" if you understand", "agree{Enter}"},
                         {"C:\\INSTALL", "{Esc}"},
                         {"Velomar will be installed in the specified directory.", "{F10}"}};
+    options.emulator = freeDos;
   }
   batch.insert(batch.end(), {shell + " /C PKZIP PROMPT", "cd \\INSTALL", "VL2208SL", "cd \\"});
-  const DosBoxRun run = dos.Run(batch, options);
+  const DosRun run = dos.Run(batch, options);
   std::map<std::string, long> free;
   if (!run.endedInTime || !dos.Exists("VELOMAR/VLHELP.IDX")) {
     std::fprintf(stderr, "%s: the upgrade did not complete\n%s\n", DosEmulatorName(emulator),

@@ -3,7 +3,9 @@
 // that holds 16,000 other files beside DATA, and `find -delete` of the same files in the same run.
 // Two host layouts: names in upper case (DATA/F00001.VLA, O00001.DAT), as DOS makes them, and in
 // lower case (data/f00001.vla, o00001.dat), as Linux users have them, where no DOS name is the
-// host name itself. bench/run_removal_bench.sh prints the ratios.
+// host name itself. bench/run_removal_bench.sh prints the ratios, and under strace the system
+// calls of one removal of 1,000 files (--count-calls), which lie between two marks that strace
+// shows: a write of "removal starts" and of "removal ends" to descriptor -1.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <sys/wait.h>
@@ -125,9 +127,31 @@ void Sizes(benchmark::internal::Benchmark* benchmark) {
 BENCHMARK(BM_RemoveMatching)->Apply(Sizes);
 BENCHMARK(BM_FindDelete)->Apply(Sizes);
 
+// One removal of count matching files, between the marks, in the layout given; false when it
+// left a file.
+bool RemoveOnceBetweenMarks(int64_t count, bool lower) {
+  FillData(count, lower);
+  HostResetDrives();
+  if (!HostMapDrive('C', Drive().c_str()) || !HostSetCurrent("C:\\")) return false;
+  constexpr char kStarts[] = "removal starts";
+  constexpr char kEnds[] = "removal ends";
+  (void)!write(-1, kStarts, sizeof kStarts - 1);
+  RemoveMatching("DATA\\*.VL?");
+  (void)!write(-1, kEnds, sizeof kEnds - 1);
+  HostResetDrives();
+  return fs::is_empty(DataFolder(lower));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  // --count-calls FILES LOWER: one removal between the marks, for strace to count.
+  if (argc == 4 && std::string(argv[1]) == "--count-calls") {
+    const bool removed = RemoveOnceBetweenMarks(std::atoll(argv[2]), std::atoi(argv[3]) != 0);
+    std::error_code ignored;
+    fs::remove_all(Drive(), ignored);
+    return removed ? 0 : 1;
+  }
   benchmark::Initialize(&argc, argv);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

@@ -3,7 +3,9 @@
 # matching files in DATA, with 16,000 other files beside DATA in the install folder, in the
 # upper-case and the lower-case host layout: the
 # removal of DATA\*.VL? over `find -delete` of the same files (goal: at most 1.3 at every size),
-# and how each grows against 1,000 files (linear growth is 16 and 64).
+# and how each grows against 1,000 files (linear growth is 16 and 64); then, where strace is
+# installed, the system calls of removing 1,000 files, per file (DATA\*.VL? as the upgrade removes
+# it: find first, find next and delete; four a file).
 # Usage: bench/run_removal_bench.sh [BUILD_DIR]   (default build/bench; built when missing)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -29,3 +31,17 @@ jq -r '
         + "\(fixed(median("BM_FindDelete/\($args)") / median("BM_FindDelete/files:1000/lower:\($lower)")))"
       end)
 ' "$json"
+
+if command -v strace >/dev/null; then
+  trace=$(mktemp)
+  for lower in 0 1; do
+    strace -o "$trace" "$build/bench/removal_bench" --count-calls 1000 "$lower"
+    calls=$(awk '/write\(-1, "removal starts"/ { on = 1; next } /write\(-1, "removal ends"/ { on = 0 }
+                 on { n++ } END { print n + 0 }' "$trace")
+    layout=$([ "$lower" = 1 ] && echo lower-case || echo upper-case)
+    echo "$layout 1000 files: $calls system calls, $(awk -v n="$calls" 'BEGIN { printf "%.2f", n / 1000 }') a removed file"
+  done
+  rm -f "$trace"
+else
+  echo "system calls a removed file: strace is not installed"
+fi

@@ -83,8 +83,7 @@ void BM_GaugeStep(benchmark::State& state) {
     // The cell is changed inside the count: writing it may already make the front end show it.
     const size_t bytes = pty.BytesOf(
         [&] {
-          SetCell(15, 12 + cell, VideoRead(static_cast<uint16_t>((15 * 80 + 12 + cell) * 2)),
-                  0x70);
+          SetCell(15, 12 + cell, VideoRead(static_cast<uint16_t>((15 * 80 + 12 + cell) * 2)), 0x70);
         },
         2000, 3);
     cell = (cell + 1) % 57;

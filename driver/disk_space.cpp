@@ -23,7 +23,9 @@ int64_t Available() noexcept {
   return static_cast<int64_t>(DosFreeSpace(0)) + Installer.SpaceCredit;
 }
 
-int64_t Needed() noexcept { return static_cast<int64_t>(Installer.TotalLength) + kHeadroom; }
+int64_t Needed() noexcept {
+  return static_cast<int64_t>(Installer.TotalLength) + kHeadroom;
+}
 
 }  // namespace
 
@@ -37,7 +39,9 @@ void RecountSpaceCredit() noexcept {
   for (const char* name : kCreditList) ComputeSpaceCredit(name);
 }
 
-bool HasRoomFor() noexcept { return Available() >= Needed(); }
+bool HasRoomFor() noexcept {
+  return Available() >= Needed();
+}
 
 void RefuseForSpace() noexcept {
   // Each term is divided on its own, truncating toward zero, so a shortfall of less than one unit

@@ -62,8 +62,8 @@ struct TextReader {
 
 // Reads the file by the line rules over the two directories (a line that is there replaces its
 // directory): -1 when it cannot be opened, 1 when it holds just the two lines the installer
-// writes (each whole and ended with its line end, nothing after them) and 0 for anything else, such as what a power cut left
-// part-written.
+// writes (each whole and ended with its line end, nothing after them) and 0 for anything else, such
+// as what a power cut left part-written.
 int ReadDirs(const char* name, Text& releaseDir, Text& installDir) noexcept {
   TextReader reader;
   reader.handle = HandleOpenForReading(name);

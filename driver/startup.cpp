@@ -46,7 +46,9 @@ void DetectDisplay() noexcept {
   VideoSelectSegment(Installer.MonoDisplay);
 }
 
-void RefuseForMemory() noexcept { Refuse("Insufficient memory"); }
+void RefuseForMemory() noexcept {
+  Refuse("Insufficient memory");
+}
 
 void StartUp() noexcept {
   CrtInit();

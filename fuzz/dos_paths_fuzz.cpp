@@ -1,4 +1,4 @@
-// DOS path resolution on arbitrary path texts, through the resolver and through the DOS calls
+// DOS path resolution on arbitrary path texts, through the chase and through the DOS calls
 // that take paths (search, open, create, make and change directory, rename, delete): whatever
 // the text, nothing resolves, is found, made, entered or changed outside the drive's folder, and
 // whatever is made has a DOS name (8.3, no device name). The drive holds folders, files of mixed
@@ -101,20 +101,18 @@ std::string WhereFd(int fd) {
   return Canonical("/proc/self/fd/" + std::to_string(fd));
 }
 
-// A resolved path lies inside its drive's folder: the folder that holds its last name, and what
-// it leads to when that is a link the DOS calls follow.
+// A chased path lies inside its drive's folder: the folder that holds its last name, and what
+// it leads to when that is a link the DOS calls follow (chased again for the folder or the file).
 void CheckInside(const HostPath& path, const std::string& text) {
   const std::string folder = HostDriveFolder(path.drive);
   FUZZ_CHECK(!folder.empty(), text);
   const std::string where = WhereFd(path.folder->get());
   FUZZ_CHECK(Within(where, folder), text + " -> " + where);
   if (path.kind == HostObject::kLinkInside) {
-    struct stat opened = {};
-    const int target = S_ISDIR(path.target.st_mode) ? HostOpenFolder(path)
-                                                    : HostOpenTarget(path, O_RDONLY, opened);
-    if (target >= 0) {
-      const std::string real = WhereFd(target);
-      close(target);
+    const bool toFolder = S_ISDIR(path.target.st_mode);
+    HostPath opened;
+    if (HostChase(text.c_str(), toFolder ? kHostChaseFolder : kHostChaseRegular, opened) == 0) {
+      const std::string real = WhereFd(toFolder ? opened.directory->get() : opened.file.get());
       FUZZ_CHECK(Within(real, folder), text + " leads to " + real);
     }
   }
@@ -188,7 +186,7 @@ void CheckIndexes(const Layout& l, const std::string& after) {
   }
 }
 
-// How many host names in the folder of a resolved path fold to its last name.
+// How many host names in the folder of a chased path fold to its last name.
 int HostNamesFolding(const HostPath& path) {
   const std::string where = WhereFd(path.folder->get());
   int count = 0;
@@ -235,14 +233,14 @@ void RunOfCalls(const Layout& l, const uint8_t* data, size_t size) {
         if (handle < 0) break;
         FUZZ_CHECK(DosClose(handle) == 0, what);
         HostPath made;
-        FUZZ_CHECK(HostResolve(name, HostLookup::kExisting, made) == 0, what);
+        FUZZ_CHECK(HostChase(name, 0, made) == 0, what);
         FUZZ_CHECK(HostNamesFolding(made) == 1, "one host file after " + what);
         break;
       }
       case 1:
         if (DosDelete(name) == 0) {
           HostPath gone;
-          if (HostResolve(name, HostLookup::kMayBeNew, gone) == 0) {
+          if (HostChase(name, kHostChaseMayBeNew, gone) == 0) {
             FUZZ_CHECK(HostNamesFolding(gone) == 0, "no host file after " + what);
           }
         }
@@ -303,10 +301,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   }
 
   HostPath resolved;
-  const bool existed = HostResolve(path, HostLookup::kExisting, resolved) == 0;
+  const bool existed = HostChase(path, 0, resolved) == 0;
   if (existed) CheckInside(resolved, first);
   HostPath maybe;
-  const bool named = HostResolve(path, HostLookup::kMayBeNew, maybe) == 0;
+  const bool named = HostChase(path, kHostChaseMayBeNew, maybe) == 0;
   if (named) CheckInside(maybe, first);
 
   bool changed = false;
@@ -358,7 +356,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     case 5:
       if (DosRename(path, target.c_str()) == 0) {
         HostPath moved;
-        FUZZ_CHECK(HostResolve(target.c_str(), HostLookup::kExisting, moved) == 0, target);
+        FUZZ_CHECK(HostChase(target.c_str(), 0, moved) == 0, target);
         CheckInside(moved, target);
         changed = true;
       }

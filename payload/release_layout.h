@@ -57,7 +57,7 @@ struct EntryPlaces {
   int32_t offset[kEntryCount];
 };
 const EntryPlaces& TrailerEntries() noexcept;
-uint8_t EntryKey(int entry) noexcept;     // Pre: 1 <= entry <= 20
+uint8_t EntryKey(int entry) noexcept;  // Pre: 1 <= entry <= 20
 
 // The installer's own table of output names and timestamp.
 struct DateTimeRecord {

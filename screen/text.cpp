@@ -39,7 +39,9 @@ void Text::Truncate(int count) noexcept {
   chars[length] = 0;
 }
 
-Text operator+(Text head, const Text& tail) noexcept { return head += tail; }
+Text operator+(Text head, const Text& tail) noexcept {
+  return head += tail;
+}
 
 bool operator==(const Text& a, const Text& b) noexcept {
   if (a.length != b.length) return false;

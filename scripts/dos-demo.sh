@@ -6,8 +6,9 @@
 #
 # With --freedos [FLOPPY] it runs under the FreeDOS kernel instead, booted in QEMU from a copy of
 # the FreeDOS boot diskette FLOPPY (by default the one VELOMAR_FREEDOS_FLOPPY names), in this
-# terminal (QEMU's curses display): the scratch folder becomes the hard disk C:, and what DOS left
-# there comes back into the folder when QEMU ends.
+# terminal (QEMU's curses display, through velomar-freedos, the tests' FreeDOS machine): the
+# scratch folder becomes the hard disk C:, and what DOS left there comes back into the folder when
+# QEMU ends.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 freedos=
@@ -29,17 +30,10 @@ demo_unpack "$release_dir"
 
 if [ -n "$freedos" ]; then
   [ -t 0 ] && [ -t 1 ] || { echo "QEMU's curses display needs a terminal" >&2; exit 1; }
-  source scripts/lib/freedos.sh
-  machine=$(mktemp -d)
-  trap 'rm -rf "$machine"' EXIT
-  freedos_boot_floppy "$freedos" "$machine/a.img" $'@echo off\nC:\ncd \\INSTALL\nVL2208SL'
-  freedos_make_disk "$machine/c.img" "$scratch"
   echo "FreeDOS in QEMU: Esc then 2 (or Alt-2) opens QEMU's monitor, where \"quit\" ends it." >&2
   sleep 2
-  qemu-system-i386 -accel tcg -display curses -m 16 -boot a \
-    -drive "file=$machine/a.img,if=floppy,index=0,format=raw" \
-    -drive "file=$machine/c.img,if=ide,index=0,format=raw" || true
-  freedos_read_disk "$machine/c.img" "$scratch"
+  "$bin/tools/velomar-freedos" --terminal "$freedos" "$scratch" '@echo off' C: 'cd \INSTALL' \
+    VL2208SL || true
   echo "(the installed files are in $scratch)"
   exit 0
 fi

@@ -22,8 +22,8 @@ declare -A packages=(
   [gtest]="libgtest-dev libgmock-dev"
   # The tests besides: Google Benchmark, tmux for the terminal tests, locales, jq for the
   # reliability figures, libFuzzer's runtime, mandoc for the manual pages' lint, Chromium for
-  # the browser page's test.
-  [test-tools]="libbenchmark-dev tmux locales jq libclang-rt-14-dev mandoc chromium"
+  # the browser page's test, clang-format for the check of the sources' format.
+  [test-tools]="libbenchmark-dev tmux locales jq libclang-rt-14-dev mandoc chromium clang-format"
   # The fault drives of the tests: a FUSE file system that fails a close or a listing on purpose,
   # built with libfuse3 and unmounted with fusermount3.
   [fuse]="fuse3 libfuse3-dev"

@@ -6,11 +6,13 @@
 # from web/node_modules. OUT/product keeps the 20 product files that the release holds. The
 # release is velomar-sample's (tools/sample), the sample release of the demos.
 #
-#   make_page.sh OUT VELOMAR_SAMPLE VLINSTAL.EXE
+#   make_page.sh OUT VELOMAR_SAMPLE VLINSTAL.EXE DOS_KEYS.JS
+# (DOS_KEYS.JS the page's key table, which the build makes: web/page_keys.cpp.)
 set -euo pipefail
-out=${1:?usage: make_page.sh OUT SAMPLE_TOOL DOS_EXE}
+out=${1:?usage: make_page.sh OUT SAMPLE_TOOL DOS_EXE DOS_KEYS_JS}
 sample=$(realpath "$2")
 exe=$(realpath "$3")
+keys=$(realpath "${4:?usage: make_page.sh OUT SAMPLE_TOOL DOS_EXE DOS_KEYS_JS}")
 web=$(cd "$(dirname "$0")" && pwd)
 modules="$web/node_modules"
 [ -f "$modules/js-dos/package.json" ] && [ -f "$modules/emulators/package.json" ] ||
@@ -25,7 +27,7 @@ printf 'Drive of the page: ENDED.TXT appears here once the installer has ended.\
 cp "$out/bundle/INSTALL/VL2208SL.EXE" "$out/bundle/INSTALL/VL2208SL.ZIP" "$out/"
 rm -rf "$out/bundle"
 
-cp "$web/index.html" "$web/page.js" "$web/page.css" "$web/dos_keys.js" "$out/"
+cp "$web/index.html" "$web/page.js" "$web/page.css" "$keys" "$out/"
 cp "$modules/js-dos/dist/js-dos.js" "$modules/js-dos/dist/js-dos.css" "$out/js-dos/"
 # The emulators the tests run under Node too, so that the page shows the same build.
 cp -r "$modules/emulators/dist" "$out/emulators"

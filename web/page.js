@@ -96,7 +96,7 @@
       event.preventDefault();
     });
     button.addEventListener("click", function () {
-      pressKeys([[Number(button.dataset.key)]]);
+      pressKeys([[kNamedKeys[button.dataset.key]]]);
     });
   }
 

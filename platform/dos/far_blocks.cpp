@@ -30,7 +30,9 @@ bool AllocateHeaderBlock() noexcept {
   return true;
 }
 
-void FreeHeaderBlock() noexcept { FreeParagraphs(HeaderBlockSegment()); }
+void FreeHeaderBlock() noexcept {
+  FreeParagraphs(HeaderBlockSegment());
+}
 
 bool AllocateTransferBuffer() noexcept {
   const uint16_t segment = AllocateParagraphs(TransferBufferParagraphs);
@@ -39,4 +41,6 @@ bool AllocateTransferBuffer() noexcept {
   return true;
 }
 
-void FreeTransferBuffer() noexcept { FreeParagraphs(TransferBufferSegment()); }
+void FreeTransferBuffer() noexcept {
+  FreeParagraphs(TransferBufferSegment());
+}

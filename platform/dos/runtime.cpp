@@ -56,7 +56,9 @@ static uint64_t DivideUnsigned(uint64_t dividend, uint64_t divisor, uint64_t* re
   return quotient;
 }
 
-uint64_t __udivdi3(uint64_t a, uint64_t b) { return DivideUnsigned(a, b, nullptr); }
+uint64_t __udivdi3(uint64_t a, uint64_t b) {
+  return DivideUnsigned(a, b, nullptr);
+}
 
 uint64_t __umoddi3(uint64_t a, uint64_t b) {
   uint64_t rest;

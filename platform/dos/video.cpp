@@ -8,9 +8,13 @@ namespace {
 uint16_t videoSegment = 0xB800;
 }
 
-void VideoSelectSegment(bool monochrome) noexcept { videoSegment = monochrome ? 0xB000 : 0xB800; }
+void VideoSelectSegment(bool monochrome) noexcept {
+  videoSegment = monochrome ? 0xB000 : 0xB800;
+}
 
-uint8_t VideoRead(uint16_t offset) noexcept { return FarPeekByte(videoSegment, offset); }
+uint8_t VideoRead(uint16_t offset) noexcept {
+  return FarPeekByte(videoSegment, offset);
+}
 
 void VideoWrite(uint16_t offset, uint8_t value) noexcept {
   FarPokeByte(videoSegment, offset, value);

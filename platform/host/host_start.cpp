@@ -3,6 +3,7 @@
 // tail.
 #include <limits.h>
 #include <stdlib.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <time.h>
@@ -133,10 +134,42 @@ std::string ShellWord(const std::string& path) {
   return quoted + "'";
 }
 
-// After an installation shown on the terminal, one line below its last screen (which stays as
-// it is) tells the user where the files are on the host and how to run Velomar there. The mark
-// of a completed installation is the product's program written during this run in the directory
-// the installer ends in (the install directory); a cancellation or a refusal never writes it.
+// A path under the home folder as the user knows it ("~/.local/..."), for shorter lines.
+std::string Abbreviated(const std::string& path) {
+  const char* home = std::getenv("HOME");
+  if (home == nullptr || home[0] != '/' || home[1] == '\0') return path;
+  const std::string prefix = std::string(home) + "/";
+  return path.rfind(prefix, 0) == 0 ? "~/" + path.substr(prefix.size()) : path;
+}
+
+// The same as a shell word: the tilde outside the quotes, where the shell expands it.
+std::string AbbreviatedShellWord(const std::string& path) {
+  const std::string shown = Abbreviated(path);
+  return shown.rfind("~/", 0) == 0 ? "~/" + ShellWord(shown.substr(2)) : ShellWord(path);
+}
+
+// The terminal's rows and columns (80x25 where it cannot be asked).
+void TerminalRowsColumns(int& rows, int& columns) {
+  winsize size = {};
+  rows = 25;
+  columns = 80;
+  if (ioctl(STDOUT_FILENO, TIOCGWINSZ, &size) == 0 && size.ws_row > 0 && size.ws_col > 0) {
+    rows = size.ws_row;
+    columns = size.ws_col;
+  }
+}
+
+int RowsOf(const std::string& line, int columns) {
+  return line.empty() ? 1 : static_cast<int>((line.size() + columns - 1) / columns);
+}
+
+// After an installation shown on the terminal, below its last screen (which stays as it is)
+// the user is told where the files are on the host and how to run Velomar there, in the rows
+// that the terminal has below the installer's last line, one kept for the shell's prompt: the
+// final screen never scrolls, whatever the paths' lengths (an 80x25 terminal has two such rows).
+// What does not fit is left out, the folder first. The mark of a completed installation is the
+// product's program written during this run in the directory the installer ends in (the install
+// directory); a cancellation or a refusal never writes it.
 void SayWhereInstalled(int status, void*) {
   if (status != 0 || !HostShownOnTerminal()) return;
   std::string program;
@@ -147,17 +180,38 @@ void SayWhereInstalled(int status, void*) {
       (changed.tv_sec == StartTime.tv_sec && changed.tv_nsec < StartTime.tv_nsec))
     return;
   // DOSBox gets the same drive at the same letter, so that the product sees the DOS paths it was
-  // installed with (its install directory, the remembered directories).
+  // installed with (its install directory, the remembered directories); a folder given to it
+  // becomes its C:.
   const std::string folder = program.substr(0, program.rfind('/'));
   const int drive = HostCurrentDrive();
   const std::string letter(1, static_cast<char>('a' + drive));
   const std::string root = HostDriveFolder(drive);
-  const std::string mount =
-      "mount " + letter + " " + (root.find(' ') == std::string::npos ? root : '"' + root + '"');
   const std::string directory = "cd \\" + HostJoinNames(HostCurrentNames(drive), '\\', true);
-  std::printf("Velomar 2208 is installed in %s; to run it: dosbox -c %s -c %s: -c %s -c vl\n",
-              folder.empty() ? "/" : folder.c_str(), ShellWord(mount).c_str(), letter.c_str(),
-              ShellWord(directory).c_str());
+  const std::string mount =
+      drive == 2 ? AbbreviatedShellWord(root)
+                 : "-c " +
+                       ShellWord("mount " + letter + " " +
+                                 (root.find(' ') == std::string::npos ? root : '"' + root + '"')) +
+                       " -c " + letter + ":";
+  const std::string where =
+      "Velomar 2208 is installed in " + Abbreviated(folder.empty() ? "/" : folder) + ".";
+  const std::string run = "To run it: dosbox " + mount + " -c " + ShellWord(directory) + " -c vl";
+  int rows = 0, columns = 0;
+  TerminalRowsColumns(rows, columns);
+  // The installer's last line is line 23 of its screen (a fresh install leaves the cursor there,
+  // an upgrade's message ends on line 22).
+  const int room = rows - 22 - 1;
+  std::string said;
+  if (RowsOf(where, columns) + RowsOf(run, columns) <= room) {
+    said = where + "\n" + run;
+  } else if (RowsOf(run, columns) <= room) {
+    said = run;
+  } else if (RowsOf(where, columns) <= room) {
+    said = where;
+  } else {
+    said = "Velomar 2208 is installed; its folder's name is too long to show here.";
+  }
+  std::printf("%s\n", said.c_str());
   std::fflush(stdout);
 }
 

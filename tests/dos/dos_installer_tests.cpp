@@ -16,7 +16,7 @@
 #include "payload/release_names.h"
 #include "screen/banner_texts.h"
 #include "screen/title_screen.h"
-#include "support/dosbox.h"
+#include "support/dos_session.h"
 #include "support/release_fixture.h"
 
 namespace fs = std::filesystem;
@@ -34,9 +34,8 @@ class DosInstaller : public testing::TestWithParam<DosEmulator> {
  protected:
   DosEmulator emulator() const { return GetParam(); }
   // The options of a run under this test's emulator: WebAssembly is some times slower.
-  DosBoxOptions Options() const {
-    DosBoxOptions options;
-    options.emulator = emulator();
+  DosRunOptions Options() const {
+    DosRunOptions options{DosEmulatorOptions(emulator())};
     if (emulator() == DosEmulator::kDosBoxXWasm) options.timeoutSeconds = 200;
     return options;
   }
@@ -89,20 +88,20 @@ const DosRelease& Release() {
   return *made;
 }
 
-void CopyInto(const DosBoxSession& dos, const std::string& host, const std::string& relative) {
+void CopyInto(const DosSession& dos, const std::string& host, const std::string& relative) {
   dos.Write(relative, Text(ReadHostFile(host)));
 }
 
 // The release and its stamped archive in a folder of C:, by default C:\INSTALL, where a user
 // unpacked the distribution.
-void PutRelease(const DosBoxSession& dos, const DosRelease& r,
-                const std::string& folder = "INSTALL", bool withArchive = true) {
+void PutRelease(const DosSession& dos, const DosRelease& r, const std::string& folder = "INSTALL",
+                bool withArchive = true) {
   CopyInto(dos, r.release, folder + "/VL2208SL.EXE");
   if (withArchive) CopyInto(dos, r.archive, folder + "/VL2208SL.ZIP");
 }
 
 // KEYFEED in C:\ and its key script (ParseKeys's notation) in C:\KEYS.BIN.
-void PutKeys(const DosBoxSession& dos, const std::string& keys) {
+void PutKeys(const DosSession& dos, const std::string& keys) {
   dos.CopyProgram("KEYFEED.COM");
   dos.WriteKeyScript("KEYS.BIN", keys);
 }
@@ -123,7 +122,7 @@ std::vector<std::string> KeyedBatch(const std::string& folder = "INSTALL",
 }
 
 // Every product file in the folder of C:, each holding what the release's product does.
-void ExpectProductIn(const DosBoxSession& dos, const DosRelease& r, const std::string& folder) {
+void ExpectProductIn(const DosSession& dos, const DosRelease& r, const std::string& folder) {
   for (int entry = 1; entry <= kEntryCount; ++entry) {
     const std::string name = folder + "/" + BuiltInFileName(entry);
     ASSERT_TRUE(dos.Exists(name)) << name;
@@ -210,7 +209,7 @@ TEST(DosInstallerFile, FitsTheReleaseLayout) {
 TEST_P(DosInstaller, RefusalsShowTheirLineAndEndWith200) {
   SKIP_UNLESS_EMULATOR(emulator(), kDosInstaller);
   const DosRelease& r = Release();
-  DosBoxSession dos;
+  DosSession dos;
   PutRelease(dos, r, "A", false);
   // The installer alone is shorter than the header area.
   CopyInto(dos, kDosInstaller, "B/VL2208SL.EXE");
@@ -228,7 +227,7 @@ TEST_P(DosInstaller, RefusalsShowTheirLineAndEndWith200) {
       {"invalid", "C:\\C", "VL2208SL.EXE", "Release file invalid"},
       {"space", "D:\\", "VL2208SL.EXE", "Insufficient disk space, an additional "},
   };
-  DosBoxOptions options = Options();
+  DosRunOptions options = Options();
   options.driveD = "SPACE";
   options.driveDFreeMegabytes = 1;
   std::vector<std::string> batch;
@@ -242,7 +241,7 @@ TEST_P(DosInstaller, RefusalsShowTheirLineAndEndWith200) {
     batch.push_back("C:\\SCRDUMP C:\\SCR" + n + ".BIN");
     batch.push_back("c:");
   }
-  const DosBoxRun run = dos.Run(batch, options);
+  const DosRun run = dos.Run(batch, options);
   ASSERT_TRUE(run.endedInTime) << run.log;
 
   for (size_t i = 0; i < std::size(cases); ++i) {
@@ -273,14 +272,14 @@ TEST_P(DosInstaller, RefusalsShowTheirLineAndEndWith200) {
 TEST_P(DosInstaller, WritesToTheVideoMemoryOfEachDisplay) {
   SKIP_UNLESS_EMULATOR(emulator(), kDosInstaller);
   for (const char* machine : {"hercules", "cga", "ega", "svga_s3"}) {
-    if (!DosMachineAvailable(emulator(), machine)) continue;
+    if (!DosDisplayAvailable(emulator(), machine)) continue;
     SCOPED_TRACE(machine);
-    DosBoxSession dos;
+    DosSession dos;
     CopyInto(dos, Release().release, "VL2208SL.EXE");
     dos.CopyProgram("SCRDUMP.COM");
-    DosBoxOptions options = Options();
-    options.machine = machine;
-    const DosBoxRun run =
+    DosRunOptions options = Options();
+    options.display = machine;
+    const DosRun run =
         dos.Run({Cls(), "VL2208SL.EXE X", RecordErrorlevel("C:\\EL.TXT"), "SCRDUMP C:\\SCREEN.BIN"},
                 options);
     ASSERT_TRUE(run.endedInTime) << run.log;
@@ -298,14 +297,14 @@ TEST_P(DosInstaller, WritesToTheVideoMemoryOfEachDisplay) {
 TEST_P(DosInstaller, FreshInstallFromTheKeyboard) {
   SKIP_UNLESS_EMULATOR(emulator(), kDosInstaller);
   const DosRelease& r = Release();
-  DosBoxSession dos;
+  DosSession dos;
   PutRelease(dos, r);
   dos.CopyProgram("SCRDUMP.COM");
   PutKeys(dos, "{Enter}agree{Enter}{F10}C:\\VELOMAR{F10}");
 
-  DosBoxOptions options = Options();
+  DosRunOptions options = Options();
   options.exitAfterBatch = false;  // COMMAND.COM reads "VL" and Enter; the stand-in types EXIT
-  const DosBoxRun run = dos.Run(KeyedBatch("INSTALL", {}, kDumpScreen), options);
+  const DosRun run = dos.Run(KeyedBatch("INSTALL", {}, kDumpScreen), options);
   ASSERT_TRUE(run.endedInTime) << run.log;
   EXPECT_EQ(ReadErrorlevel(dos.Path("EL.TXT")), 0);
 
@@ -342,8 +341,8 @@ TEST_P(DosInstaller, FreshInstallFromTheKeyboard) {
     const std::string& handle = trace.calls[reopened].result;
     const int stamped = FindCall(trace, "57", handle + " 1CDA A000", static_cast<size_t>(reopened));
     EXPECT_GT(stamped, reopened) << name << "\n" << trace.Text();
-    EXPECT_GT(FindCall(trace, "68", handle, static_cast<size_t>(stamped)), stamped)
-        << name << "\n" << trace.Text();
+    EXPECT_GT(FindCall(trace, "68", handle, static_cast<size_t>(stamped)), stamped) << name << "\n"
+                                                                                    << trace.Text();
     lastStamp = stamped;
   }
   const int inPlace = FindCall(trace, "56", std::string(kPendingProgramName) + " VL.EXE");
@@ -355,7 +354,8 @@ TEST_P(DosInstaller, FreshInstallFromTheKeyboard) {
   const int unmarked = FindCall(trace, "41", "VLINSTAL.$$$", static_cast<size_t>(inPlace));
   EXPECT_GT(unmarked, inPlace) << trace.Text();
   EXPECT_GT(FindCall(trace, "0D", "", static_cast<size_t>(unmarked)), unmarked)
-      << "the installation is on the disk before the final screen\n" << trace.Text();
+      << "the installation is on the disk before the final screen\n"
+      << trace.Text();
   EXPECT_FALSE(dos.Exists("VELOMAR/VLINSTAL.$$$"));
   // Where the files come back with DOS's dates, the stamp shows on them too.
   if (DosKeepsFileDates(emulator())) {
@@ -376,11 +376,11 @@ TEST_P(DosInstaller, FreshInstallFromTheKeyboard) {
 TEST_P(DosInstaller, CtrlBreakLeavesNoKeyAndIsHandled) {
   SKIP_UNLESS_EMULATOR(emulator(), kDosInstaller);
   const DosRelease& r = Release();
-  DosBoxSession dos;
+  DosSession dos;
   PutRelease(dos, r);
   PutKeys(dos, "{Enter}{0x0000}agree{Enter}{Esc}C:\\VELOMAR{0x0000}{0x0000}{F10}");
 
-  const DosBoxRun run = dos.Run(KeyedBatch(), Options());
+  const DosRun run = dos.Run(KeyedBatch(), Options());
   ASSERT_TRUE(run.endedInTime) << run.log;
   EXPECT_EQ(ReadErrorlevel(dos.Path("EL.TXT")), 0);
   EXPECT_EQ(dos.Read("INSTALL/VELOMAR.INS"), "C:\\INSTALL\r\nC:\\VELOMAR\r\n");
@@ -413,12 +413,12 @@ TEST_P(DosInstaller, ChangedArchiveFailsTheIntegrityTest) {
   const size_t changed = 2 * 16384 + 255;  // the last of 256 bytes, left out by one stream
   ASSERT_GT(archive.size(), changed + 70);
   archive[changed] = static_cast<char>(archive[changed] ^ 0x20);
-  DosBoxSession dos;
+  DosSession dos;
   PutRelease(dos, r, "INSTALL", false);
   dos.Write("INSTALL/VL2208SL.ZIP", archive);
   PutKeys(dos, "{Enter}agree{Enter}{F10}C:\\X{F10}{Esc}");
 
-  const DosBoxRun run = dos.Run(KeyedBatch(), Options());
+  const DosRun run = dos.Run(KeyedBatch(), Options());
   ASSERT_TRUE(run.endedInTime) << run.log;
   EXPECT_EQ(ReadErrorlevel(dos.Path("EL.TXT")), 0);
   const DosTrace trace = ReadTrace(dos.Path("TRACE.TXT"));
@@ -435,7 +435,7 @@ TEST_P(DosInstaller, ChangedArchiveFailsTheIntegrityTest) {
 TEST_P(DosInstaller, UpgradeExportsBacksUpAndRemovesTheRelease) {
   SKIP_UNLESS_EMULATOR(emulator(), kDosInstaller);
   const DosRelease& r = Release();
-  DosBoxSession dos;
+  DosSession dos;
   PutRelease(dos, r, "VELOMAR");
   dos.CopyProgram("STANDIN.COM", "VELOMAR/VL.EXE");  // the old product
   dos.Write("VELOMAR/VELOMAR.INS", "C:\\VELOMAR\r\nC:\\VELOMAR\r\n");
@@ -449,7 +449,7 @@ TEST_P(DosInstaller, UpgradeExportsBacksUpAndRemovesTheRelease) {
   // Both prompts show the remembered directory: F10 takes it.
   PutKeys(dos, "{Enter}agree{Enter}{F10}{F10}");
 
-  const DosBoxRun run = dos.Run(
+  const DosRun run = dos.Run(
       KeyedBatch("VELOMAR", {"set PATH=" + ShellFolder() + ";C:\\TOOLS"}, kDumpScreen), Options());
   ASSERT_TRUE(run.endedInTime) << run.log;
   EXPECT_EQ(ReadErrorlevel(dos.Path("EL.TXT")), 0);
@@ -541,7 +541,7 @@ TEST_P(DosInstaller, AnUpgradeRunsNoDamagedProgram) {
        {std::pair<const char*, std::string>{"zeros", std::string(4096, '\0')},
         {"an MZ program cut short", cutShort}}) {
     SCOPED_TRACE(name);
-    DosBoxSession dos;
+    DosSession dos;
     PutRelease(dos, r, "VELOMAR");
     dos.Write("VELOMAR/VL.EXE", program);
     dos.Write("VELOMAR/VELOMAR.INS", "C:\\VELOMAR\r\nC:\\VELOMAR\r\n");
@@ -549,7 +549,7 @@ TEST_P(DosInstaller, AnUpgradeRunsNoDamagedProgram) {
     dos.CopyProgram("STANDIN.COM", "TOOLS/PKZIP.EXE");
     PutKeys(dos, "{Enter}agree{Enter}{F10}{F10}");
 
-    const DosBoxRun run =
+    const DosRun run =
         dos.Run(KeyedBatch("VELOMAR", {"set PATH=" + ShellFolder() + ";C:\\TOOLS"}), Options());
     ASSERT_TRUE(run.endedInTime) << run.log;
     EXPECT_EQ(ReadErrorlevel(dos.Path("EL.TXT")), 0);
@@ -570,15 +570,15 @@ TEST_P(DosInstaller, AFailingMemoryRequestEndsWith200) {
   const DosRelease& r = Release();
   {
     SCOPED_TRACE("at start-up");
-    DosBoxSession dos;
+    DosSession dos;
     PutRelease(dos, r);
     dos.CopyProgram("MEMHOLD.COM");
     dos.CopyProgram("SCRDUMP.COM");
     // 80 KB left: room for the program (52 KB) and the transfer buffer (16 KB), none for the
     // HeaderBlock (45 KB).
-    const DosBoxRun run = dos.Run({"C:\\MEMHOLD 80", "cd \\INSTALL", "VL2208SL",
-                                   RecordErrorlevel("C:\\EL.TXT"), "C:\\SCRDUMP C:\\SCREEN.BIN"},
-                                  Options());
+    const DosRun run = dos.Run({"C:\\MEMHOLD 80", "cd \\INSTALL", "VL2208SL",
+                                RecordErrorlevel("C:\\EL.TXT"), "C:\\SCRDUMP C:\\SCREEN.BIN"},
+                               Options());
     ASSERT_TRUE(run.endedInTime) << run.log;
     EXPECT_EQ(ReadErrorlevel(dos.Path("EL.TXT")), 200);
     ScreenDump screen;
@@ -589,7 +589,7 @@ TEST_P(DosInstaller, AFailingMemoryRequestEndsWith200) {
   // FreeCom's own memory, given back when its COMMAND /C ends, would hold the buffer.
   if (emulator() == DosEmulator::kFreeDos) return;
   SCOPED_TRACE("after the backup");
-  DosBoxSession dos;
+  DosSession dos;
   PutRelease(dos, r, "VELOMAR");
   dos.CopyProgram("STANDIN.COM", "VELOMAR/VL.EXE");  // the old product
   dos.Write("VELOMAR/VELOMAR.INS", "C:\\VELOMAR\r\nC:\\VELOMAR\r\n");
@@ -597,7 +597,7 @@ TEST_P(DosInstaller, AFailingMemoryRequestEndsWith200) {
   dos.CopyProgram("MEMHOLD.COM", "TOOLS/PKZIP.EXE");  // "OLD-CFG.ZIP" reads as 0 KB left
   dos.CopyProgram("SCRDUMP.COM");
   PutKeys(dos, "{Enter}agree{Enter}{F10}{F10}");
-  const DosBoxRun run = dos.Run(
+  const DosRun run = dos.Run(
       KeyedBatch("VELOMAR", {"set PATH=" + ShellFolder() + ";C:\\TOOLS"}, kDumpScreen), Options());
   ASSERT_TRUE(run.endedInTime) << run.log;
   EXPECT_EQ(ReadErrorlevel(dos.Path("EL.TXT")), 200);
@@ -612,7 +612,7 @@ TEST_P(DosInstaller, AFailingMemoryRequestEndsWith200) {
 TEST_P(DosInstaller, AComspecTooLongToHoldRunsNothing) {
   SKIP_UNLESS_EMULATOR(emulator(), kDosInstaller);
   const DosRelease& r = Release();
-  DosBoxSession dos;
+  DosSession dos;
   PutRelease(dos, r, "VELOMAR", false);
   dos.CopyProgram("STANDIN.COM", "VELOMAR/VL.EXE");
   dos.Write("VELOMAR/VELOMAR.INS", "C:\\VELOMAR\r\nC:\\VELOMAR\r\n");
@@ -620,7 +620,7 @@ TEST_P(DosInstaller, AComspecTooLongToHoldRunsNothing) {
   dos.MakeDir("TOOLS");
   dos.CopyProgram("STANDIN.COM", "TOOLS/PKZIP.EXE");
   PutKeys(dos, "{Enter}agree{Enter}{Esc}{F10}");
-  const DosBoxRun run =
+  const DosRun run =
       dos.Run(KeyedBatch("VELOMAR",
                          {"set PATH=" + ShellFolder() + ";C:\\TOOLS",
                           dos.SetVariableLine(emulator(), "COMSPEC",
@@ -643,16 +643,16 @@ TEST_P(DosInstaller, AComspecTooLongToHoldRunsNothing) {
 TEST_P(DosInstaller, ACtrlBreakDuringExtractionIsIgnored) {
   SKIP_UNLESS_EMULATOR(emulator(), kDosInstaller);
   const DosRelease& r = Release();
-  DosBoxSession dos;
+  DosSession dos;
   PutRelease(dos, r);
   // Creations after the F10: the probe of the directory (twice: the second after it is made),
   // the remembered directories' pending file, the mark of the installation, then the product
   // files; the break comes with the second of them.
   PutKeys(dos, "{Enter}agree{Enter}{Esc}C:\\VELOMAR{BreakAtCreate:6}{F10}");
-  DosBoxOptions options = Options();
+  DosRunOptions options = Options();
   options.breakOn = true;
   options.exitAfterBatch = false;  // COMMAND.COM reads "VL" and Enter; the stand-in types EXIT
-  const DosBoxRun run = dos.Run(KeyedBatch(), options);
+  const DosRun run = dos.Run(KeyedBatch(), options);
   ASSERT_TRUE(run.endedInTime) << run.log;
   const DosTrace trace = ReadTrace(dos.Path("TRACE.TXT"));
   ASSERT_TRUE(trace.complete);
@@ -680,18 +680,17 @@ TEST_P(DosInstaller, ACtrlBreakDuringExtractionIsIgnored) {
 TEST(DosInstallerOnFreeDos, FreshInstallTypedAsKeyEvents) {
   SKIP_UNLESS_EMULATOR(DosEmulator::kFreeDos, kDosInstaller);
   const DosRelease& r = Release();
-  DosBoxSession dos;
+  DosSession dos;
   PutRelease(dos, r);
-  DosBoxOptions options;
-  options.emulator = DosEmulator::kFreeDos;
-  options.keySteps = {{"Press any key to begin", "{Enter}"},
+  FreeDosOptions freeDos;
+  freeDos.keySteps = {{"Press any key to begin", "{Enter}"},
                       {"Type \"AGREE\"", "agree{Enter}"},
                       {"DIRECTORY CONTAINING RELEASE", "{F10}"},
                       {"DIRECTORY TO INSTALL VELOMAR", "C:\\VELOMAR{F10}"}};
-  const DosBoxRun run =
-      dos.Run({"cd \\INSTALL", "VL2208SL", RecordErrorlevel("C:\\EL.TXT")}, options);
+  const DosRun run =
+      dos.Run({"cd \\INSTALL", "VL2208SL", RecordErrorlevel("C:\\EL.TXT")}, {freeDos});
   ASSERT_TRUE(run.endedInTime) << run.log;
-  ASSERT_EQ(run.stepScreens.size(), options.keySteps.size()) << run.log;
+  ASSERT_EQ(run.stepScreens.size(), freeDos.keySteps.size()) << run.log;
   EXPECT_TRUE(run.stepScreens[1].Contains("SOFTWARE LICENSE AGREEMENT"))
       << run.stepScreens[1].Picture();
   EXPECT_EQ(ReadErrorlevel(dos.Path("EL.TXT")), 0) << run.screenText;
@@ -710,11 +709,9 @@ std::vector<std::string> FolderNames(const std::string& folder) {
   return names;
 }
 
-DosBoxOptions DosBoxXOptions(const std::string& settings = "") {
-  DosBoxOptions options;
-  options.emulator = DosEmulator::kDosBoxXWasm;
+DosRunOptions DosBoxXRun(const DosBoxXOptions& dosBoxX) {
+  DosRunOptions options{dosBoxX};
   options.timeoutSeconds = 200;
-  options.settings = settings;
   return options;
 }
 
@@ -725,14 +722,16 @@ TEST(DosInstallerOnDosBoxX, AnOlderProcessorIsToldAndTheBatchGoesOn) {
   const DosRelease& r = Release();
   for (const char* cpu : {"8086", "286"}) {
     SCOPED_TRACE(cpu);
-    DosBoxSession dos;
+    DosSession dos;
     PutRelease(dos, r);
     CopyInto(dos, kDosInstaller, "VLINSTAL.EXE");
     const auto before = FolderNames(dos.Path("INSTALL"));
-    DosBoxOptions options = DosBoxXOptions(std::string("[cpu]\ncore=normal\ncputype=") + cpu);
+    DosBoxXOptions dosBoxX;
+    dosBoxX.settings = std::string("[cpu]\ncore=normal\ncputype=") + cpu;
     // A key step (typing nothing) has the last screen read when the batch has ended.
-    options.keySteps = {{"80386 processor required", ""}};
-    const DosBoxRun run =
+    dosBoxX.keySteps = {{"80386 processor required", ""}};
+    const DosRunOptions options = DosBoxXRun(dosBoxX);
+    const DosRun run =
         dos.Run({"cd \\INSTALL", "VL2208SL", RecordErrorlevel("C:\\EL1.TXT"), "cd \\", "VLINSTAL",
                  RecordErrorlevel("C:\\EL2.TXT"), "echo on> C:\\NEXT.TXT"},
                 options);
@@ -795,7 +794,7 @@ void ExpectSameScreen(const ScreenDump& dos, const ScreenDump& host, const std::
 
 // Each step screen beside the host's first wait screen after the one before that holds the
 // step's text, and the last (the exit's) beside the host's exit screen.
-void ExpectHostScreens(const DosBoxRun& run, const std::vector<DosKeyStep>& steps, size_t compared,
+void ExpectHostScreens(const DosRun& run, const std::vector<DosKeyStep>& steps, size_t compared,
                        const ScreenDump& exitScreen, const std::vector<ScreenDump>& host) {
   ASSERT_GE(run.stepScreens.size(), compared) << run.log;
   size_t at = 0;
@@ -853,21 +852,21 @@ TEST(DosInstallerOnFreeDos, BreaksNeitherHangNorSwallowAKeyNorShow) {
     // the installer puts back as it found it, the command interpreter acts on it once the
     // installer has ended ("Terminate batch file?"), as on any Ctrl-C typed at it.
     const std::string duringExtraction = c.breakOn && !h.empty() ? "" : k + k;
-    DosBoxSession dos;
+    DosSession dos;
     PutRelease(dos, r);
     dos.CopyProgram("SCRDUMP.COM");
-    DosBoxOptions options;
-    options.emulator = DosEmulator::kFreeDos;
-    options.breakOn = c.breakOn;
+    FreeDosOptions freeDos;
     // The integrity test and the extraction run while the keys after F10 come.
-    options.keySteps = {{kTitleWait, k + "{Enter}"},
+    freeDos.keySteps = {{kTitleWait, k + "{Enter}"},
                         {kTermsWait, k + "agree" + k + "{Enter}"},
                         {kReleasePromptWait, "{F10}" + k + k},
                         {kInstallPromptWait, k + "C:\\VELOMAR" + k + "{F10}" + duringExtraction},
                         {"INSTALLATION PROGRESS", duringExtraction}};
+    DosRunOptions options{freeDos};
+    options.breakOn = c.breakOn;
     const std::string hostKeys = h + "Enter\n" + h + "\"agree\" " + h + "Enter\nF10 " + h + h +
                                  "\n" + h + "\"C:\\\\VELOMAR\" " + h + "F10\n";
-    const DosBoxRun run = dos.Run(
+    const DosRun run = dos.Run(
         {"cd \\INSTALL", "VL2208SL", RecordErrorlevel("C:\\EL.TXT"), "C:\\SCRDUMP C:\\SCREEN.BIN"},
         options);
     ASSERT_TRUE(run.endedInTime) << run.log;
@@ -877,7 +876,7 @@ TEST(DosInstallerOnFreeDos, BreaksNeitherHangNorSwallowAKeyNorShow) {
     ASSERT_TRUE(ReadScreen(dos.Path("SCREEN.BIN"), exitScreen));
     for (const ScreenDump& step : run.stepScreens) ExpectNoDosText(step, "a step's screen");
     ExpectNoDosText(exitScreen, "the screen at the exit");
-    ExpectHostScreens(run, options.keySteps, 4, exitScreen, HostScreens(r, hostKeys));
+    ExpectHostScreens(run, freeDos.keySteps, 4, exitScreen, HostScreens(r, hostKeys));
   }
 }
 
@@ -898,21 +897,20 @@ TEST(DosInstallerOnFreeDos, CriticalErrorsComeBackAsTheInstallersOwnMessages) {
                {"a write-protected diskette", DosFloppy::kWriteProtected}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    DosBoxSession dos;
+    DosSession dos;
     PutRelease(dos, r);
     dos.CopyProgram("SCRDUMP.COM");
-    DosBoxOptions options;
-    options.emulator = DosEmulator::kFreeDos;
-    options.floppyB = c.floppy;
-    options.keySteps = {{kTitleWait, "{Enter}"},
+    FreeDosOptions freeDos;
+    freeDos.floppyB = c.floppy;
+    freeDos.keySteps = {{kTitleWait, "{Enter}"},
                         {kTermsWait, "agree{Enter}"},
                         {kReleasePromptWait, "{Esc}"},
                         {kInstallPromptWait, "B:\\VELOMAR{F10}"},
                         // Typed over the field from its first cell.
                         {failed, "C:\\VELOMAR{F10}"}};
-    const DosBoxRun run = dos.Run(
+    const DosRun run = dos.Run(
         {"cd \\INSTALL", "VL2208SL", RecordErrorlevel("C:\\EL.TXT"), "C:\\SCRDUMP C:\\SCREEN.BIN"},
-        options);
+        {freeDos});
     ASSERT_TRUE(run.endedInTime) << run.log;
     EXPECT_EQ(ReadErrorlevel(dos.Path("EL.TXT")), 0);
     ExpectProductIn(dos, r, "VELOMAR");
@@ -921,7 +919,7 @@ TEST(DosInstallerOnFreeDos, CriticalErrorsComeBackAsTheInstallersOwnMessages) {
     ASSERT_TRUE(ReadScreen(dos.Path("SCREEN.BIN"), exitScreen));
     for (const ScreenDump& step : run.stepScreens) ExpectNoDosText(step, "a step's screen");
     ExpectNoDosText(exitScreen, "the screen at the exit");
-    ExpectHostScreens(run, options.keySteps, options.keySteps.size(), exitScreen,
+    ExpectHostScreens(run, freeDos.keySteps, freeDos.keySteps.size(), exitScreen,
                       HostScreens(r,
                                   "Enter\n\"agree\" Enter\nEsc\n\"B:\\\\VELOMAR\" F10\n"
                                   "\"C:\\\\VELOMAR\" F10\n"));
@@ -948,15 +946,14 @@ TEST(DosInstallerOnFreeDos, AFileWhoseReadMetADiskErrorIsNamedNotComplete) {
   }
   ASSERT_GT(offset, 0) << list.out;
 
-  DosBoxSession dos;
+  DosSession dos;
   PutRelease(dos, r);
   dos.CopyProgram("SCRDUMP.COM");
   PutKeys(dos, "{Enter}agree{Enter}{Esc}C:\\VELOMAR{F10}");
-  DosBoxOptions options;
-  options.emulator = DosEmulator::kFreeDos;
-  options.badSectorFile = "INSTALL/VL2208SL.EXE";
-  options.badSectorOffset = offset;
-  const DosBoxRun run = dos.Run(KeyedBatch("INSTALL", {}, kDumpScreen), options);
+  FreeDosOptions freeDos;
+  freeDos.badSectorFile = "INSTALL/VL2208SL.EXE";
+  freeDos.badSectorOffset = offset;
+  const DosRun run = dos.Run(KeyedBatch("INSTALL", {}, kDumpScreen), {freeDos});
   ASSERT_TRUE(run.endedInTime) << run.log;
   EXPECT_EQ(ReadErrorlevel(dos.Path("EL.TXT")), 200);
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "support/dosbox.h"
+#include "support/dos_session.h"
 #include "support/power_cut.h"
 
 namespace {

@@ -14,8 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "support/dosbox.h"
-#include "support/freedos_qemu.h"
+#include "support/dos_session.h"
 #include "support/power_cut.h"
 #include "support/release_fixture.h"
 
@@ -89,12 +88,41 @@ TEST(DosToolsKeys, DescriptionsGiveQemuKeyNames) {
     EXPECT_THROW(QemuKeys(bad), std::invalid_argument) << bad;
 }
 
+// Key steps under DOSBox-X go in as GLFW's key codes, one chord a key, Shift or Ctrl held
+// first where the key needs it; the same notation as sendkey's.
+TEST(DosToolsKeys, DescriptionsGiveGlfwChords) {
+  EXPECT_EQ(GlfwChords("aZ :\\{{}~"),
+            (std::vector<std::vector<int>>{
+                {65}, {340, 90}, {32}, {340, 59}, {92}, {340, 91}, {340, 93}, {340, 96}}));
+  EXPECT_EQ(GlfwChords("{Enter}{esc}{F1}{F10}{Del}{PgDn}{Ctrl-C}{Ctrl-Break}{Pause}{Space}{Tab}"
+                       "{Backspace}{Up}{Ins}"),
+            (std::vector<std::vector<int>>{{257},
+                                           {256},
+                                           {290},
+                                           {299},
+                                           {261},
+                                           {267},
+                                           {341, 67},
+                                           {341, 284},
+                                           {284},
+                                           {32},
+                                           {258},
+                                           {259},
+                                           {265},
+                                           {260}}));
+  for (const char* bad : {"{0x4400}", "{BreakAtCreate:3}", "{F11}", "{Nope}", "{Enter", "\t"})
+    EXPECT_THROW(GlfwChords(bad), std::invalid_argument) << bad;
+  // Nor are {Pause} and {Ctrl-Break} words for KEYFEED.
+  for (const char* bad : {"{Pause}", "{Ctrl-Break}"})
+    EXPECT_THROW(ParseKeys(bad), std::invalid_argument) << bad;
+}
+
 // One run: SCRDUMP of a batch echo, KEYFEED with KEYPROBE (keys, file calls, a command
 // interpreter starting the VL stand-in, exit code 200), the ERRORLEVEL record, two dumps with a
 // flood of calls between them that overfills the trace.
 TEST(DosTools, KeysTraceStandInScreenAndErrorlevel) {
   SKIP_UNLESS_EMULATOR(DosEmulator::kDosBox);
-  DosBoxSession dos;
+  DosSession dos;
   for (const char* program : {"KEYFEED.COM", "KEYPROBE.COM", "SCRDUMP.COM"}) {
     dos.CopyProgram(program);
   }
@@ -103,9 +131,9 @@ TEST(DosTools, KeysTraceStandInScreenAndErrorlevel) {
   const std::vector<uint16_t> keys = ParseKeys(script);
   dos.WriteKeyScript("KEYS.BIN", script);
 
-  DosBoxOptions options;
+  DosRunOptions options;
   options.timeoutSeconds = 30;  // a probe waiting for a key that never comes
-  const DosBoxRun run =
+  const DosRun run =
       dos.Run({"cls", "echo VELOMAR SCREEN PROBE", "SCRDUMP SCREEN.BIN", "KEYFEED KEYS.BIN",
                "KEYPROBE 7 KEYS.TXT", RecordErrorlevel("ERRLVL.TXT"), "KEYFEED /DUMP TRACE.TXT",
                "KEYPROBE /FLOOD", "KEYFEED /DUMP TRACE2.TXT"},
@@ -208,14 +236,14 @@ TEST(DosTools, KeysTraceStandInScreenAndErrorlevel) {
 // started alone types EXIT there. The stand-ins append to a log that is already there.
 TEST(DosTools, StandInsLogAppendAndTypeExit) {
   SKIP_UNLESS_EMULATOR(DosEmulator::kDosBox);
-  DosBoxSession dos;
+  DosSession dos;
   dos.CopyProgram("STANDIN.COM", "VL.EXE");
   dos.CopyProgram("STANDIN.COM", "PKZIP.EXE");
   dos.Write("RAN.LOG", "EARLIER\r\n");
-  DosBoxOptions options;
+  DosRunOptions options;
   options.exitAfterBatch = false;
   options.timeoutSeconds = 30;
-  const DosBoxRun run = dos.Run({"PKZIP BACKUP.ZIP VL.EXE  ", "VL"}, options);
+  const DosRun run = dos.Run({"PKZIP BACKUP.ZIP VL.EXE  ", "VL"}, options);
   ASSERT_TRUE(run.started) << run.log;
   EXPECT_TRUE(run.endedInTime) << "the typed EXIT did not end DOSBox\n" << run.log;
   EXPECT_EQ(dos.Read("RAN.LOG"), "EARLIER\r\nPKZIP BACKUP.ZIP VL.EXE\r\nVL\r\n");
@@ -227,15 +255,15 @@ TEST(DosTools, StandInsLogAppendAndTypeExit) {
 // holds the bytes of every file its patterns find, a folder before a pattern kept.
 TEST(DosTools, StandInsSayWhichProgramExportedAndArchiveWhatTheyFind) {
   SKIP_UNLESS_EMULATOR(DosEmulator::kDosBox);
-  DosBoxSession dos;
+  DosSession dos;
   const std::string standIn = ReadHostText(VELOMAR_BINARY_DIR "/tests/dos/STANDIN.COM");
   dos.Write("OLD/VL.EXE", standIn + "old 2207\r\nnot this line\r\n");
   dos.Write("NEW/VL.EXE", standIn + "new 2208" + std::string(300, '\0'));
   dos.CopyProgram("STANDIN.COM", "PKZIP.EXE");
   dos.Write("CFG/A.DSI", "modem settings");
   dos.Write("CFG/B.TXT", "not archived");
-  const DosBoxRun run = dos.Run({"OLD\\VL EXPORT OLD.AUT", "NEW\\VL EXPORT NEW.AUT",
-                                 "PKZIP BACKUP.ZIP OLD.AUT CFG\\*.DSI NOSUCH.*"});
+  const DosRun run = dos.Run({"OLD\\VL EXPORT OLD.AUT", "NEW\\VL EXPORT NEW.AUT",
+                              "PKZIP BACKUP.ZIP OLD.AUT CFG\\*.DSI NOSUCH.*"});
   ASSERT_TRUE(run.endedInTime) << run.log;
   EXPECT_EQ(dos.Read("OLD.AUT"), "exported\r\nold 2207\r\n");
   EXPECT_EQ(dos.Read("NEW.AUT"), "exported\r\nnew 2208\r\n");
@@ -254,24 +282,21 @@ TEST(DosToolsDosBoxX, SettingsAndKeySteps) {
   } processors[] = {{"8086", 0}, {"286", 2}, {"386", 3}};
   for (const auto& processor : processors) {
     SCOPED_TRACE(processor.cputype);
-    DosBoxSession dos;
+    DosSession dos;
     dos.CopyProgram("CPUTYPE.COM");
-    DosBoxOptions options;
-    options.emulator = DosEmulator::kDosBoxXWasm;
-    options.settings = std::string("[cpu]\ncore=normal\ncputype=") + processor.cputype;
-    const DosBoxRun run = dos.Run({"CPUTYPE", RecordErrorlevel("EL.TXT")}, options);
+    DosBoxXOptions dosBoxX;
+    dosBoxX.settings = std::string("[cpu]\ncore=normal\ncputype=") + processor.cputype;
+    const DosRun run = dos.Run({"CPUTYPE", RecordErrorlevel("EL.TXT")}, {dosBoxX});
     ASSERT_TRUE(run.endedInTime) << run.log;
     EXPECT_EQ(ReadErrorlevel(dos.Path("EL.TXT")), processor.errorlevel);
   }
 
-  DosBoxSession dos;
-  DosBoxOptions options;
-  options.emulator = DosEmulator::kDosBoxXWasm;
-  options.keySteps = {{"Choose a colour", "g"}, {"Press any key", "{Ctrl-Break}"}};
-  const DosBoxRun run =
-      dos.Run({"break on", "echo Choose a colour", "choice /c:rgb", RecordErrorlevel("EL.TXT"),
-               "pause", "echo after the break>DONE.TXT"},
-              options);
+  DosSession dos;
+  DosBoxXOptions dosBoxX;
+  dosBoxX.keySteps = {{"Choose a colour", "g"}, {"Press any key", "{Ctrl-Break}"}};
+  const DosRun run = dos.Run({"break on", "echo Choose a colour", "choice /c:rgb",
+                              RecordErrorlevel("EL.TXT"), "pause", "echo after the break>DONE.TXT"},
+                             {dosBoxX});
   ASSERT_TRUE(run.endedInTime) << run.log << run.screenText;
   EXPECT_EQ(ReadErrorlevel(dos.Path("EL.TXT")), 2) << run.screenText;
   // DOS notices the break at its next console output, wherever that is after the PAUSE.
@@ -296,20 +321,19 @@ namespace {
 // variable longer than FreeCom's lines, blanks at its end, goes into the environment.
 TEST(DosToolsFreeDos, DriveScreenAndKeySteps) {
   SKIP_UNLESS_EMULATOR(DosEmulator::kFreeDos);
-  DosBoxSession dos;
+  DosSession dos;
   dos.CopyProgram("SCRDUMP.COM");
   dos.Write("IN.TXT", "input\r\n");
   dos.Write("GONE.TXT", "to be deleted\r\n");
   dos.Write("SUB/DEEP/KEPT.TXT", "kept\r\n");
-  DosBoxOptions options;
-  options.emulator = DosEmulator::kFreeDos;
-  options.keySteps = {{"Press any key", "x"}};
+  FreeDosOptions freeDos;
+  freeDos.keySteps = {{"Press any key", "x"}};
   const std::string value = "A:\\COMMAND.COM" + std::string(300, ' ') + "X  ";
-  const DosBoxRun run =
+  const DosRun run =
       dos.Run({"cls", "echo VELOMAR SCREEN PROBE", "SCRDUMP SCREEN.BIN", "type IN.TXT>OUT.TXT",
                "del GONE.TXT", "md NEWDIR", "pause", "echo after the pause>DONE.TXT",
-               dos.SetVariableLine(options.emulator, "LONG", value), "set>ENV.TXT"},
-              options);
+               dos.SetVariableLine(DosEmulator::kFreeDos, "LONG", value), "set>ENV.TXT"},
+              {freeDos});
   ASSERT_TRUE(run.endedInTime) << run.log;
   EXPECT_EQ(dos.Read("OUT.TXT"), "input\r\n");
   EXPECT_FALSE(dos.Exists("GONE.TXT"));
@@ -411,17 +435,16 @@ TEST(DosToolsFreeDos, PowerCutAtACallAndTheSameDiskAgain) {
   SKIP_UNLESS_EMULATOR(DosEmulator::kFreeDos, VELOMAR_BINARY_DIR "/tests/dos/POWERCUT.COM");
   const std::vector<std::string> batch = {"PKZIP OUT.ZIP IN.TXT", "PKZIP AGAIN.ZIP",
                                           "echo after>AFTER.TXT"};
-  const auto put = [](const DosBoxSession& dos) {
+  const auto put = [](const DosSession& dos) {
     dos.CopyProgram("STANDIN.COM", "PKZIP.EXE");
     dos.Write("IN.TXT", "input");
   };
-  DosBoxOptions options;
-  options.emulator = DosEmulator::kFreeDos;
-  options.powerCut = {"pkzip.exe", 0};
-  options.checkDisk = true;
-  DosBoxSession uncutDos;
+  FreeDosOptions freeDos;
+  freeDos.powerCut = {"pkzip.exe", 0};
+  freeDos.checkDisk = true;
+  DosSession uncutDos;
   put(uncutDos);
-  const DosBoxRun uncut = uncutDos.Run(batch, options);
+  const DosRun uncut = uncutDos.Run(batch, {freeDos});
   ASSERT_TRUE(uncut.endedInTime) << uncut.log;
   EXPECT_FALSE(uncut.cut);
   const DosTrace& calls = uncut.calls;
@@ -447,10 +470,10 @@ TEST(DosToolsFreeDos, PowerCutAtACallAndTheSameDiskAgain) {
   EXPECT_EQ(uncut.diskCheck.otherFindings, std::vector<std::string>{}) << uncut.diskCheck.report;
   EXPECT_GT(uncut.diskCheck.clusterBytes, 0);
 
-  DosBoxSession dos;
+  DosSession dos;
   put(dos);
-  options.powerCut.atCall = create + 1;  // before the create of OUT.ZIP
-  const DosBoxRun cut = dos.Run(batch, options);
+  freeDos.powerCut.atCall = create + 1;  // before the create of OUT.ZIP
+  const DosRun cut = dos.Run(batch, {freeDos});
   EXPECT_TRUE(cut.cut) << cut.log;
   EXPECT_FALSE(cut.endedInTime);
   EXPECT_EQ(cut.cutCall, create + 1);
@@ -460,9 +483,9 @@ TEST(DosToolsFreeDos, PowerCutAtACallAndTheSameDiskAgain) {
   EXPECT_FALSE(dos.Exists("AFTER.TXT"));
 
   dos.Write("HOST.TXT", "put beside the disk");
-  options.powerCut = {};
-  options.sameDisk = true;
-  const DosBoxRun second = dos.Run(batch, options);
+  freeDos.powerCut = {};
+  freeDos.sameDisk = true;
+  const DosRun second = dos.Run(batch, {freeDos});
   ASSERT_TRUE(second.endedInTime) << second.log;
   EXPECT_FALSE(dos.Exists("HOST.TXT")) << "the disk was made anew from the folder";
   EXPECT_EQ(dos.Read("OUT.ZIP"), "zip\r\ninput");
@@ -541,7 +564,7 @@ TEST(DosToolsFreeDos, FloppyDrivesAndBreakKeys) {
     bool breakOn;
     std::vector<std::string> batch;
     std::vector<DosKeyStep> steps;
-    const char* shown;  // on the screen of the last step
+    const char* shown;      // on the screen of the last step
     bool batchEnds = true;  // the batch goes on to its last line
   } cases[] = {
       {"write-protected",
@@ -572,17 +595,17 @@ TEST(DosToolsFreeDos, FloppyDrivesAndBreakKeys) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    DosBoxSession dos;
-    DosBoxOptions options;
-    options.emulator = DosEmulator::kFreeDos;
+    DosSession dos;
+    FreeDosOptions freeDos;
+    freeDos.floppyB = c.floppyB;
+    freeDos.floppyFolder = diskette.path();
+    freeDos.keySteps = c.steps;
+    DosRunOptions options{freeDos};
     options.timeoutSeconds = 30;
-    options.floppyB = c.floppyB;
-    options.floppyFolder = diskette.path();
     options.breakOn = c.breakOn;
-    options.keySteps = c.steps;
     std::vector<std::string> batch = c.batch;
     batch.push_back("echo done>DONE.TXT");
-    const DosBoxRun run = dos.Run(batch, options);
+    const DosRun run = dos.Run(batch, options);
     ASSERT_TRUE(run.endedInTime) << run.log;
     EXPECT_EQ(dos.Exists("DONE.TXT"), c.batchEnds) << run.screenText;
     ASSERT_EQ(run.stepScreens.size(), c.steps.size()) << run.log;

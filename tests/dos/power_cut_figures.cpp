@@ -20,7 +20,7 @@
 #include <thread>
 #include <vector>
 
-#include "support/dosbox.h"
+#include "support/dos_session.h"
 #include "support/power_cut.h"
 
 namespace {

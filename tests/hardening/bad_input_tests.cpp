@@ -21,7 +21,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-
 void PutNumber(std::string& file, int32_t at, uint32_t value) {
   for (int i = 0; i < 4; ++i) file[at + i] = static_cast<char>(value >> (8 * i));
 }

@@ -259,8 +259,8 @@ TEST(Faults, FullDiskDuringTheBackupStopsBeforeAnythingIsRemovedAndCanBeRepeated
   EXPECT_EQ(run.exitCode, 200) << run.err;
   EXPECT_NE(FinalScreen(run).find("Insufficient disk space"), std::string::npos)
       << FinalScreen(run);
-  RecordDamage(Inspect(folder, u.before(), {"OLD-CFG.ZIP", "VELOMAR.AUT", "VELOMAR.INS"},
-                       FinalScreen(run)));
+  RecordDamage(
+      Inspect(folder, u.before(), {"OLD-CFG.ZIP", "VELOMAR.AUT", "VELOMAR.INS"}, FinalScreen(run)));
   EXPECT_EQ(FilesOf(folder)["VL.EXE"], "old program") << "nothing removed";
 
   // With the room given back the same installation goes through.

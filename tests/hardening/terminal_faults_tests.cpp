@@ -284,13 +284,20 @@ TEST(TerminalFaults, AResizeWhileAScreenIsShownKeepsTheInstallationGoing) {
   run.Resize(100, 30);
   ASSERT_TRUE(run.WaitFor("TERMS and CONDITIONS:")) << "drawn again after growing";
   run.Resize(60, 20);
-  ASSERT_TRUE(run.WaitFor("at least 80x25")) << "a terminal too small says so";
+  ASSERT_TRUE(run.WaitFor("enlarge the window to at")) << "a terminal too small says what to do";
+  // Behind the notice nothing acts: Esc would cancel on the terms, F10 at a prompt go on.
+  run.Send("\x1b");
+  ASSERT_TRUE(run.WaitFor("\a")) << "the key goes, with the bell";
   run.Resize(80, 25);
   ASSERT_TRUE(run.WaitFor("TERMS and CONDITIONS:")) << "drawn again at 80x25";
   run.Send("agree\r");
   ASSERT_TRUE(run.WaitFor("RELEASE \"ZIP\" FILE")) << run.output();
   run.Send("\x1b");
   ASSERT_TRUE(run.WaitFor(kAfterInstallFlush)) << run.output();
+  run.Resize(70, 25);
+  ASSERT_TRUE(run.WaitFor("enlarge the window to at")) << run.output();
+  run.Send(kF10);
+  ASSERT_TRUE(run.WaitFor("\a")) << "F10 goes too: nothing is installed behind the notice";
   run.Resize(81, 26);
   ASSERT_TRUE(run.WaitFor(kAfterInstallFlush)) << "drawn again";
   run.Send("C:\\VELOMAR");

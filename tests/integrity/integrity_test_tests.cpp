@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "dos_machine/host_programs.h"
 #include "driver/file_services.h"
 #include "driver/installer_state.h"
 #include "integrity_reference.h"

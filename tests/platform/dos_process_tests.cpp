@@ -67,10 +67,10 @@ TEST_F(DosProcess, ExecRunsTheProgramInTheDosDirectoryWithTheTailsWords) {
   const fs::path script = tools.Path("record.sh");
   const fs::path log = tools.Path("log");
   WriteHostText(script,
-            "#!/bin/sh\n"
-            "pwd -P > \"$VELOMAR_EXEC_LOG\"\n"
-            "for word in \"$@\"; do printf '%s\\n' \"$word\" >> \"$VELOMAR_EXEC_LOG\"; done\n"
-            "exit 3\n");
+                "#!/bin/sh\n"
+                "pwd -P > \"$VELOMAR_EXEC_LOG\"\n"
+                "for word in \"$@\"; do printf '%s\\n' \"$word\" >> \"$VELOMAR_EXEC_LOG\"; done\n"
+                "exit 3\n");
   fs::permissions(script, fs::perms::owner_all);
   ScopedEnv logTo("VELOMAR_EXEC_LOG", log.string());  // the child gets the host's environment
   Folder("Work");

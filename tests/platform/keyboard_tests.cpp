@@ -167,6 +167,20 @@ TEST(KeyScript, WhatItDoesNotUnderstandIsRefusedWithTheLine) {
   }
 }
 
+// The key scripts keep their own spelling of the key table's names: as the table spells them,
+// F1 to F10 with one or two digits, no Space (a blank is typed in quotes) and no Pause.
+TEST(KeyScript, NamesAreTheKeyTablesAsSpelled) {
+  std::vector<KeyBurst> bursts;
+  std::string error;
+  ASSERT_TRUE(ParseKeyScript("F01 F09 Ctrl-Z", bursts, error)) << error;
+  EXPECT_EQ(bursts, (std::vector<KeyBurst>{{Extended(59), Extended(67), Key(26, 0x2C)}}));
+  for (const char* name : {"Space", "space", "ENTER", "Ctrl-a", "ctrl-A", "Pause", "F011"}) {
+    bursts.clear();
+    EXPECT_FALSE(ParseKeyScript(name, bursts, error)) << name;
+    EXPECT_EQ(error, std::string("line 1: unknown key name \"") + name + "\"");
+  }
+}
+
 class KeyboardTest : public ::testing::Test {
  protected:
   void SetUp() override { ResetInstallerForTest(); }

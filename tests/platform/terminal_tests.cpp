@@ -511,10 +511,11 @@ TEST_F(TerminalInTmux, ATerminalTooSmallAtStartGetsTheNoticeUntilItGrowsOrEscEnd
     Tmux tmux(70, 20);
     ASSERT_TRUE(tmux.started());
     tmux.Type(kProbe + "; echo EXIT=$?");
-    // Broken between words at the pane's 70 columns.
+    // Broken between words at the pane's 70 columns, with what to do.
     ASSERT_TRUE(
         tmux.WaitFor("velomar-install needs a terminal of at least 80x25 characters (this\n"
-                     "one is 70x20)"))
+                     "one is 70x20): enlarge the window to at least 80x25, or press Esc to\n"
+                     "end."))
         << tmux.Capture();
     tmux.SendKeys({"a"});  // not answered while the notice shows
     tmux.Resize(80, 25);
@@ -532,8 +533,9 @@ TEST_F(TerminalInTmux, ATerminalTooSmallAtStartGetsTheNoticeUntilItGrowsOrEscEnd
     ASSERT_TRUE(tmux.WaitFor("\n80x24)")) << tmux.Capture();
     tmux.SendKeys({"Escape"});
     ASSERT_TRUE(tmux.WaitFor("\nEXIT=")) << tmux.Capture();
+    // The refusal broken between words for the pane's 80 columns too.
     EXPECT_NE(tmux.Capture().find("velomar-install needs a terminal of at least 80x25 characters "
-                                  "(this one is 80x24)\nEXIT=200"),
+                                  "(this one is\n80x24)\nEXIT=200"),
               std::string::npos)
         << tmux.Capture();
     ExpectTerminalUsable(tmux);
@@ -554,7 +556,11 @@ TEST_F(TerminalInTmux, ShrinkingShowsTheMessageUntilTheTerminalIsLargeEnoughAgai
   Tmux tmux(80, 25);
   ASSERT_NO_FATAL_FAILURE(StartProbe(tmux));
   tmux.Resize(60, 20);
-  EXPECT_TRUE(tmux.WaitFor("(this one is 60x20)")) << tmux.Capture();
+  EXPECT_TRUE(
+      tmux.WaitFor("velomar-install needs a terminal of at least 80x25\n"
+                   "characters (this one is 60x20): enlarge the window to at\n"
+                   "least 80x25."))
+      << tmux.Capture();
   tmux.Resize(100, 30);
   EXPECT_TRUE(tmux.WaitFor("LAST KEY:")) << "every cell drawn again " << tmux.Capture();
   EXPECT_TRUE(tmux.WaitForAbsent("needs a terminal")) << tmux.Capture();

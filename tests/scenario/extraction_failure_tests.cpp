@@ -18,7 +18,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-
 // The product names that the screen's last five rows hold, as whole words of a row: a name
 // broken at the end of a row does not count.
 std::set<std::string> NamedOnScreen(const ScreenDump& screen) {

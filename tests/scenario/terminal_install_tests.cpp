@@ -2,9 +2,11 @@
 // typed with send-keys, each leaving its final screen on the terminal for the shell that follows.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <regex>
 #include <string>
+#include <vector>
 
 #include "support/built_programs.h"
 #include "support/scenario_setup.h"
@@ -31,11 +33,11 @@ void Answer(Tmux& tmux, const std::string& installDir) {
   tmux.SendKeys({"F10"});
 }
 
-// The line the installer adds below its last screen: where the files are and how to run them,
-// with drive C: mounted in DOSBox as it was for the installer.
+// The lines the installer adds below its last screen: where the files are and how to run them,
+// with the folder of drive C: as DOSBox's C:, as it was for the installer.
 std::string WhereInstalled(const Scenario& s) {
-  return "Velomar 2208 is installed in " + s.Path("VELOMAR") + "; to run it: dosbox -c 'mount c " +
-         s.Drive() + "' -c c: -c 'cd \\VELOMAR' -c vl";
+  return "Velomar 2208 is installed in " + s.Path("VELOMAR") + ".\nTo run it: dosbox " + s.Drive() +
+         " -c 'cd \\VELOMAR' -c vl";
 }
 
 // The final screen stays: nothing scrolled (the hint line is still on top), the frame's bottom
@@ -48,7 +50,12 @@ void ExpectFinalScreenLeft(Tmux& tmux, const std::string& where, const std::stri
   EXPECT_NE(pane.find("INSTALLATION PROGRESS"), std::string::npos) << pane;
   EXPECT_NE(pane.find("└──────"), std::string::npos) << pane;
   EXPECT_NE(pane.find("\n" + where + "\n" + marker + "\n$"), std::string::npos) << pane;
-  const size_t whereRows = (where.size() + 79) / 80;
+  size_t whereRows = 0;
+  for (size_t at = 0; at <= where.size();) {
+    const size_t end = std::min(where.find('\n', at), where.size());
+    whereRows += (end - at + 79) / 80;
+    at = end + 1;
+  }
   EXPECT_EQ(tmux.Format("#{cursor_y}"), std::to_string(22 + whereRows + 1)) << pane;
   EXPECT_EQ(tmux.Format("#{cursor_x}"), "2") << pane;
 }
@@ -59,7 +66,9 @@ TEST(TerminalInstall, FreshInstallThenUpgradeWithTheRealReleaseFile) {
   Scenario s;
   // The release is started from where the archive was unpacked; the installer sits beside it.
   fs::create_symlink(kBin + "/velomar-install", s.Path("INSTALL/velomar-install"));
-  Tmux tmux(80, 28, "tmux-256color", {"VELOMAR_DRIVE_C=" + s.Drive(), "COMSPEC=" + s.Comspec()});
+  // No home folder to write paths under with "~".
+  Tmux tmux(80, 28, "tmux-256color",
+            {"VELOMAR_DRIVE_C=" + s.Drive(), "COMSPEC=" + s.Comspec(), "HOME=/"});
   ASSERT_TRUE(tmux.started()) << "the shell in tmux did not start";
 
   tmux.Type("cd " + s.Path("INSTALL") + " && ./VL2208SL.EXE; echo FRESH=$?");
@@ -86,6 +95,53 @@ TEST(TerminalInstall, FreshInstallThenUpgradeWithTheRealReleaseFile) {
   ExpectProductInstalled(s.Path("VELOMAR"));
   EXPECT_TRUE(s.Exists("VELOMAR/OLD-CFG.ZIP")) << "the backup ran";
   EXPECT_EQ(s.Read("VELOMAR/VELOMAR.AUT"), "Velomar configuration export\r\n");
+}
+
+// On an 80x25 terminal the lines after an installation and the shell's prompt fit below the
+// final screen, which never scrolls, whatever the paths' lengths: under the home folder they are
+// written with "~", and what would not fit is left out.
+TEST(TerminalInstall, TheLinesAfterAnInstallationLeaveTheFinalScreenInPlace) {
+  if (!Tmux::Available()) GTEST_SKIP() << "tmux is not installed";
+  SKIP_UNLESS_BUILT({kInstallerProgram});
+  const struct {
+    const char* name;
+    bool defaultDrive;               // C: the home folder's drive_c, or a folder of a long name
+    std::vector<std::string> lines;  // from row 22, then the prompt
+  } cases[] = {
+      {"drive C: in the home folder",
+       true,
+       {"Velomar 2208 is installed in ~/.local/share/velomar/drive_c/VELOMAR.",
+        "To run it: dosbox ~/.local/share/velomar/drive_c -c 'cd \\VELOMAR' -c vl"}},
+      {"a drive folder of a very long name",
+       false,
+       {"Velomar 2208 is installed; its folder's name is too long to show here."}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Scenario s;
+    const std::string home = s.Path("HOME");
+    std::string drive = home + "/.local/share/velomar/drive_c";
+    if (!c.defaultDrive) drive = s.Path(std::string(120, 'd')) + "/" + std::string(120, 'e');
+    fs::create_directories(drive);
+    fs::copy(s.Path("INSTALL"), drive + "/INSTALL", fs::copy_options::recursive);
+    fs::create_symlink(kBin + "/velomar-install", drive + "/INSTALL/velomar-install");
+    std::vector<std::string> environment = {"HOME=" + home};
+    if (!c.defaultDrive) environment.push_back("VELOMAR_DRIVE_C=" + drive);
+    Tmux tmux(80, 25, "tmux-256color", environment);
+    ASSERT_TRUE(tmux.started());
+    tmux.Type("cd " + drive + "/INSTALL && ./VL2208SL.EXE");
+    ASSERT_NO_FATAL_FAILURE(Answer(tmux, "C:\\VELOMAR"));
+    ASSERT_TRUE(tmux.WaitFor("installed")) << tmux.Capture();
+    ASSERT_TRUE(tmux.WaitFor("\n$")) << tmux.Capture();
+    const std::vector<std::string> rows = tmux.Lines();
+    ASSERT_EQ(rows.size(), 25u) << tmux.Capture();
+    EXPECT_EQ(rows[0].rfind("INSTALLATION: Please wait!", 0), 0u)
+        << "row 0 stays " << tmux.Capture();
+    for (size_t i = 0; i < c.lines.size(); ++i)
+      EXPECT_EQ(rows[22 + i], c.lines[i]) << tmux.Capture();
+    EXPECT_EQ(rows[22 + c.lines.size()], "$") << "the prompt after them " << tmux.Capture();
+    ExpectProductInstalled(drive + "/VELOMAR");
+  }
 }
 
 // Each terminal type either runs the installer with nothing of its terminfo strings showing as

@@ -19,11 +19,11 @@ inline constexpr char kSampleTool[] = "tools/velomar-sample";
 // The program's host path in the build directory.
 std::string BuiltProgram(const std::string& program);
 // The first of the programs that is not built; empty when all are.
-std::string FirstMissingProgram(
-    std::initializer_list<const char*> programs = {kInstallerProgram, kReleaseTool});
+std::string FirstMissingProgram(std::initializer_list<const char*> programs = {kInstallerProgram,
+                                                                               kReleaseTool});
 
-#define SKIP_UNLESS_BUILT(...)                                                         \
-  do {                                                                                 \
-    const std::string missing_program_ = FirstMissingProgram(__VA_ARGS__);             \
+#define SKIP_UNLESS_BUILT(...)                                                          \
+  do {                                                                                  \
+    const std::string missing_program_ = FirstMissingProgram(__VA_ARGS__);              \
     if (!missing_program_.empty()) GTEST_SKIP() << missing_program_ << " is not built"; \
   } while (false)

@@ -14,6 +14,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "dos_machine/host_programs.h"
 #include "support/built_programs.h"
 
 namespace fs = std::filesystem;

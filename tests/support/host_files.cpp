@@ -54,21 +54,6 @@ void WriteHostFile(const std::string& path, const std::vector<uint8_t>& bytes) {
   WriteHostText(path, std::string(bytes.begin(), bytes.end()));
 }
 
-std::string FindOnPath(const std::string& program) {
-  const char* path = std::getenv("PATH");
-  const std::string dirs = path != nullptr ? path : "";
-  size_t at = 0;
-  while (at <= dirs.size()) {
-    size_t end = dirs.find(':', at);
-    if (end == std::string::npos) end = dirs.size();
-    const std::string folder = end > at ? dirs.substr(at, end - at) : ".";  // empty: here
-    const std::string candidate = folder + "/" + program;
-    if (access(candidate.c_str(), X_OK) == 0 && fs::is_regular_file(candidate)) return candidate;
-    at = end + 1;
-  }
-  return "";
-}
-
 std::vector<std::string> OpenDescriptors() {
   std::vector<std::string> open;
   DIR* dir = opendir("/proc/self/fd");

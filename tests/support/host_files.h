@@ -34,7 +34,3 @@ void WriteHostFile(const std::string& path, const std::vector<uint8_t>& bytes);
 
 // The descriptors the process holds, each as "N -> what it leads to", sorted.
 std::vector<std::string> OpenDescriptors();
-
-// The program's path in the first folder of PATH that has it as a file one may run; empty when
-// none does.
-std::string FindOnPath(const std::string& program);

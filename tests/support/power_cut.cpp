@@ -134,7 +134,7 @@ std::string Quoted(const std::string& bytes) {
 using FileStates = std::map<std::string, std::optional<std::string>>;
 
 // Each VELOMAR.INS as it is on the drive.
-FileStates RememberedDirsOn(const DosBoxSession& dos) {
+FileStates RememberedDirsOn(const DosSession& dos) {
   FileStates states;
   for (const char* file : kRememberedDirsFiles)
     states[file] = dos.Exists(file) ? std::optional<std::string>(dos.Read(file)) : std::nullopt;
@@ -204,7 +204,7 @@ std::string OldProgram() {
   return Text(ReadHostFile(kStandIn)) + "old 2207\r\n";
 }
 
-void PutSituation(const DosBoxSession& dos, CutSituation situation) {
+void PutSituation(const DosSession& dos, CutSituation situation) {
   const CutRelease& r = PowerCutRelease();
   dos.Write("INSTALL/VL2208SL.EXE", Text(ReadHostFile(r.release)));
   dos.Write("INSTALL/VL2208SL.ZIP", Text(ReadHostFile(r.archive)));
@@ -225,10 +225,14 @@ void PutSituation(const DosBoxSession& dos, CutSituation situation) {
   dos.CopyProgram("STANDIN.COM", "TOOLS/PKZIP.EXE");
 }
 
-DosBoxOptions CutOptions() {
-  DosBoxOptions options;
-  options.emulator = DosEmulator::kFreeDos;
-  options.powerCut.program = "VL2208SL.EXE";
+FreeDosOptions CutFreeDos() {
+  FreeDosOptions freeDos;
+  freeDos.powerCut.program = "VL2208SL.EXE";
+  return freeDos;
+}
+
+DosRunOptions CutOptions(const FreeDosOptions& freeDos) {
+  DosRunOptions options{freeDos};
   options.timeoutSeconds = 40;  // a guard against a hang: a run takes a few seconds
   return options;
 }
@@ -242,9 +246,9 @@ std::vector<std::string> CutBatch(CutSituation situation) {
 }
 
 UncutRun RunUncut(CutSituation situation) {
-  DosBoxSession dos;
+  DosSession dos;
   PutSituation(dos, situation);
-  const DosBoxRun run = dos.Run(CutBatch(situation), CutOptions());
+  const DosRun run = dos.Run(CutBatch(situation), CutOptions(CutFreeDos()));
   EXPECT_TRUE(run.endedInTime) << run.log;
   EXPECT_EQ(ReadErrorlevel(dos.Path("EL.TXT")), 0) << run.log;
   EXPECT_TRUE(run.calls.complete) << run.log;
@@ -373,14 +377,14 @@ CutOutcome RunWithPowerCut(CutSituation situation, const UncutRun& uncut, int cu
   outcome.cutCall = cutCall;
   if (cutCall >= 1 && static_cast<size_t>(cutCall) <= calls.calls.size())
     outcome.expectedFunction = calls.calls[static_cast<size_t>(cutCall - 1)].function;
-  DosBoxSession dos;
+  DosSession dos;
   PutSituation(dos, situation);
   const FileStates before = RememberedDirsOn(dos);
   // One batch for both runs: the same text, so the disk keeps the one it has.
   const std::vector<std::string> batch = CutBatch(situation);
-  DosBoxOptions options = CutOptions();
-  options.powerCut.atCall = cutCall;
-  const DosBoxRun first = dos.Run(batch, options);
+  FreeDosOptions freeDos = CutFreeDos();
+  freeDos.powerCut.atCall = cutCall;
+  const DosRun first = dos.Run(batch, CutOptions(freeDos));
   outcome.cut = first.cut && first.cutCall == cutCall;
   outcome.cutFunction = first.cutFunction;
   outcome.log = "--- the run cut before call " + std::to_string(cutCall) + ":\n" + first.log;
@@ -397,10 +401,10 @@ CutOutcome RunWithPowerCut(CutSituation situation, const UncutRun& uncut, int cu
   CheckRememberedDirs(RememberedDirsOn(dos), {&before, &uncut.rememberedDirs, &none},
                       "after the cut", &outcome.badRememberedDirs);
 
-  options.powerCut.atCall = 0;
-  options.sameDisk = true;
-  options.checkDisk = true;
-  const DosBoxRun second = dos.Run(batch, options);
+  freeDos.powerCut.atCall = 0;
+  freeDos.sameDisk = true;
+  freeDos.checkDisk = true;
+  const DosRun second = dos.Run(batch, CutOptions(freeDos));
   outcome.log +=
       "--- the second run:\n" + second.log + "--- fsck.fat -n:\n" + second.diskCheck.report;
   outcome.secondRunFinished = second.endedInTime && ReadErrorlevel(dos.Path("EL.TXT")) == 0;

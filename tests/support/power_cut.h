@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "support/dosbox.h"
+#include "support/dos_session.h"
 #include "support/host_files.h"
 
 // The two runs the promise is about: a fresh install from C:\INSTALL into C:\VELOMAR, and the
@@ -41,9 +41,10 @@ const CutRelease& PowerCutRelease();
 std::string OldProgram();
 
 // The session's drive as the situation starts, and the options and batch of each of its runs:
-// FreeDOS, the calls of VL2208SL.EXE counted (DosBoxOptions::powerCut), KEYFEED typing the keys.
-void PutSituation(const DosBoxSession& dos, CutSituation situation);
-DosBoxOptions CutOptions();
+// FreeDOS, the calls of VL2208SL.EXE counted (FreeDosOptions::powerCut), KEYFEED typing the keys.
+void PutSituation(const DosSession& dos, CutSituation situation);
+FreeDosOptions CutFreeDos();
+DosRunOptions CutOptions(const FreeDosOptions& freeDos);
 std::vector<std::string> CutBatch(CutSituation situation);
 
 // A run of the situation that is not cut (a failure when it does not install, or its log is not

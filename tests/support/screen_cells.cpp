@@ -56,7 +56,8 @@ Cell CellAt(int row, int column) {
 ScreenModel Snapshot() {
   ScreenModel model;
   for (int row = 0; row < kScreenRows; ++row)
-    for (int column = 0; column < kScreenColumns; ++column) model[row][column] = CellAt(row, column);
+    for (int column = 0; column < kScreenColumns; ++column)
+      model[row][column] = CellAt(row, column);
   return model;
 }
 

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "dos_machine/host_programs.h"
 #include "integrity/integrity_reference.h"
 #include "integrity/integrity_test.h"
 #include "support/release_fixture.h"

@@ -10,6 +10,7 @@
 #include <sstream>
 #include <string>
 
+#include "dos_machine/host_programs.h"
 #include "payload/release_layout.h"
 #include "platform/host/files/host_drives.h"
 #include "platform/host/terminal/host_testing.h"

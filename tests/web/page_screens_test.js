@@ -186,9 +186,9 @@ async function checkScreen(browser, address, glyphs, guard, screen, report, out)
 
     // The page's Esc skips the integrity test and cancels at the install prompt; the page then
     // says that the installer has ended and offers Restart.
-    await page.tap('button[data-key="256"]');
+    await page.tap('button[data-key="esc"]');
     await waitForText("DIRECTORY TO INSTALL VELOMAR");
-    await page.tap('button[data-key="256"]');
+    await page.tap('button[data-key="esc"]');
     await waitForText("Velomar installation cancelled.");
     await page.waitForFunction(() => !document.getElementById("restart").hidden,
                                { timeout: kScreenTimeoutMs });

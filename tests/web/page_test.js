@@ -46,7 +46,7 @@ async function main() {
     await waitForText("DIRECTORY CONTAINING RELEASE");
     // The page's F10 button (not every laptop has the key): the integrity test, then the next
     // prompt, and the keyboard still reaches the emulator afterwards.
-    await page.click('button[data-key="299"]');
+    await page.click('button[data-key="f10"]');
     await waitForText("DIRECTORY TO INSTALL VELOMAR");
     await page.keyboard.type("c");
     await page.keyboard.down("Shift");

@@ -1,5 +1,5 @@
 #!/usr/bin/env node
-// Runs a DOS harness session (tests/support/dosbox.h) under an emulator in WebAssembly, as
+// Runs a DOS harness session (tests/support/dos_session.h) under an emulator in WebAssembly, as
 // DOSBox would run it: drive C: holds the files of SESSION/c, RUN.BAT is called, and afterwards
 // SESSION/c holds the files of the emulator's C: again.
 //
@@ -9,10 +9,13 @@
 //                             emulator dosbox-x|dosbox   timeout SECONDS
 //                             shell 1   (a command interpreter reads the keyboard after the
 //                                        batch, until a typed EXIT ends it)
+//                             exit CHORDS   (the keys that type that EXIT)
 //                             scrdump PATH   (SCRDUMP.COM, to learn the glyphs for key steps)
-//     SESSION/keys.txt      optional key steps, one a line: TEXT<TAB>KEYS, the keys typed as
-//                           key events once a row of the screen holds TEXT (keyEvents in
-//                           wasm_emulator.js gives the notation)
+//     SESSION/keys.txt      optional key steps, one a line: TEXT<TAB>CHORDS, the keys typed as
+//                           key events once a row of the screen holds TEXT
+//   CHORDS are GLFW key codes, those of a key held together joined by "+", one chord after the
+//   other separated by blanks ("340+69 257": Shift with E, then Enter), as the harness makes
+//   them from its key notation (tests/support/dos_keys.h).
 //   Writes SESSION/screen.txt (the last text screen, when the screen was read). Exit code 0
 //   when the batch ended in time, 2 when it did not, 1 on any other failure.
 //
@@ -55,12 +58,21 @@ function readSettings(file) {
   return settings;
 }
 
+// The chords of CHORDS, each an array of key codes.
+function readChords(text) {
+  const code = (digits) => {
+    if (!/^[0-9]+$/.test(digits)) throw new Error(`not a key code: ${digits}`);
+    return Number(digits);
+  };
+  return text.split(" ").filter((chord) => chord !== "").map((chord) => chord.split("+").map(code));
+}
+
 function readKeySteps(file) {
   if (!fs.existsSync(file)) return [];
   return fs.readFileSync(file, "latin1").split("\n").filter((line) => line !== "").map((line) => {
     const tab = line.indexOf("\t");
     if (tab < 0) throw new Error(`key step without a tab: ${line}`);
-    return { text: line.slice(0, tab), keys: line.slice(tab + 1) };
+    return { text: line.slice(0, tab), chords: readChords(line.slice(tab + 1)) };
   });
 }
 
@@ -99,14 +111,14 @@ async function main() {
                              (emulator.lastRows || []).join("\n") + "\n");
         break;
       }
-      emulator.typeKeys(step.keys);
+      emulator.typeKeys(step.chords);
     }
     if (shell && (await emulator.waitForFile(kBatchMark, deadline))) {
       const back = await poll(async () => {
         const rows = await emulator.screenRows(glyphs);
         return shellBackAtPrompt(rows) ? true : undefined;
       }, deadline, 200);
-      if (back) emulator.typeKeys("EXIT{Enter}");
+      if (back) emulator.typeKeys(readChords(settings.exit || ""));
     }
     ended = await emulator.waitForFile(kEndMark, deadline);
     if (glyphs !== null) {

@@ -1,11 +1,10 @@
 // DOSBox and DOSBox-X compiled to WebAssembly (npm "emulators", installed in web/) run headless
 // under Node: start one on a folder of files and a dosbox.conf, wait for a file to appear or for
-// text on its screen, type keys as key events, and read its files back.
+// text on its screen, type keys as key events (GLFW's key codes), and read its files back.
 const fs = require("fs");
 const path = require("path");
 const { createRequire } = require("module");
 const screenText = require("./screen_text.js");
-const dosKeys = require("../../web/dos_keys.js");
 
 const webRequire = createRequire(path.join(__dirname, "../../web/package.json"));
 
@@ -139,12 +138,12 @@ class WasmEmulator {
     }, deadline, 200);
   }
 
-  // Types keys (see keyEvents) a few milliseconds of emulated input time apart, so that a
-  // key pressed twice is seen twice.
-  typeKeys(description) {
+  // Types chords (arrays of GLFW key codes held together) a few milliseconds of emulated input
+  // time apart, so that a key pressed twice is seen twice.
+  typeKeys(chords) {
     const now = Date.now() - this.ci.startedAt;
     this.keyTime = Math.max(this.keyTime, now);
-    for (const chord of keyEvents(description)) {
+    for (const chord of chords) {
       for (const code of chord) this.ci.addKey(code, true, this.keyTime);
       this.keyTime += 20;
       for (const code of [...chord].reverse()) this.ci.addKey(code, false, this.keyTime);
@@ -172,42 +171,6 @@ class WasmEmulator {
   async exit() {
     await this.ci.exit();
   }
-}
-
-function characterKey(c) {
-  const chord = dosKeys.characterKeys(c);
-  if (chord === null) throw new Error(`no key for "${c}"`);
-  return chord;
-}
-
-// The chords (key codes held together) of a description in the DOS harness's notation:
-// printable ASCII as typed (Shift where the US keyboard needs it), {Enter} {Esc} {Tab}
-// {Backspace} {Space} {F1}..{F12} {Up} {Down} {Left} {Right} {Home} {End} {PgUp} {PgDn} {Ins}
-// {Del} {Pause}, {Ctrl-A}..{Ctrl-Z} and {Ctrl-Break} (Ctrl with Pause), "{{" for "{".
-function keyEvents(description) {
-  const chords = [];
-  for (let at = 0; at < description.length; ++at) {
-    const c = description[at];
-    if (c === "{" && description[at + 1] === "{") {
-      chords.push(characterKey("{"));
-      ++at;
-    } else if (c === "{") {
-      const end = description.indexOf("}", at);
-      if (end < 0) throw new Error(`unfinished key name in "${description}"`);
-      const name = description.slice(at + 1, end).toLowerCase();
-      at = end;
-      const f = /^f([0-9]+)$/.exec(name);
-      const ctrl = /^ctrl-([a-z])$/.exec(name);
-      if (name in dosKeys.kNamedKeys) chords.push([dosKeys.kNamedKeys[name]]);
-      else if (f && +f[1] >= 1 && +f[1] <= 12) chords.push([289 + +f[1]]);
-      else if (ctrl) chords.push([dosKeys.kCtrl, ctrl[1].toUpperCase().charCodeAt(0)]);
-      else if (name === "ctrl-break") chords.push([dosKeys.kCtrl, dosKeys.kNamedKeys.pause]);
-      else throw new Error(`unknown key {${name}}`);
-    } else {
-      chords.push(characterKey(c));
-    }
-  }
-  return chords;
 }
 
 const kChartDone = "CHART.BIN";
@@ -254,4 +217,4 @@ async function calibrate(backend, scrdumpPath, machine = "svga_s3", timeoutMs = 
   }
 }
 
-module.exports = { WasmEmulator, calibrate, folderEntries, keyEvents, poll };
+module.exports = { WasmEmulator, calibrate, folderEntries, poll };

@@ -141,47 +141,31 @@ std::vector<HostFd> FoldersDownTo(int rootFd, int folderFd) {
   return {};
 }
 
-}  // namespace
-
-int HostOpenLinkBeneath(int rootFd, int folderFd, const char* name, int flags,
-                        bool hostRoot) noexcept {
-  try {
-    // A link that stays below its own folder needs nothing above it.
-    if (useOpenat2 && Openat2Works()) {
-      const int fd = HostOpenBeneath(folderFd, name, flags);
-      if (fd >= 0 || errno != EXDEV) return fd;
-    }
-    std::vector<HostFd> folders = FoldersDownTo(rootFd, folderFd);
-    if (folders.empty()) return -1;
-    return WalkBeneath(std::move(folders), name, flags, hostRoot);
-  } catch (...) {  // out of memory
-    errno = ENOMEM;
-    return -1;
+// openat2 of relative below folderFd.
+int Openat2Beneath(int folderFd, const char* relative, int flags) {
+  struct open_how how = {};
+  how.flags = static_cast<uint64_t>(flags | O_CLOEXEC);
+  how.resolve = RESOLVE_BENEATH | RESOLVE_NO_MAGICLINKS;
+  long fd = -1;
+  // EAGAIN: a rename elsewhere on the host raced the lookup; the kernel asks to try again.
+  for (int attempt = 0; attempt < 8; ++attempt) {
+    fd = syscall(SYS_openat2, folderFd, relative, &how, sizeof how);
+    if (fd >= 0 || errno != EAGAIN) break;
   }
+  return static_cast<int>(fd);
 }
 
-int HostOpenBeneath(int folderFd, const char* relative, int flags, bool hostRoot) noexcept {
+}  // namespace
+
+int HostOpenLinkBeneath(int rootFd, int folderFd, const char* name, int flags, bool hostRoot) {
+  // A link that stays below its own folder needs nothing above it.
   if (useOpenat2 && Openat2Works()) {
-    struct open_how how = {};
-    how.flags = static_cast<uint64_t>(flags | O_CLOEXEC);
-    how.resolve = (hostRoot ? RESOLVE_IN_ROOT : RESOLVE_BENEATH) | RESOLVE_NO_MAGICLINKS;
-    long fd = -1;
-    // EAGAIN: a rename elsewhere on the host raced the lookup; the kernel asks to try again.
-    for (int attempt = 0; attempt < 8; ++attempt) {
-      fd = syscall(SYS_openat2, folderFd, relative, &how, sizeof how);
-      if (fd >= 0 || errno != EAGAIN) break;
-    }
-    return static_cast<int>(fd);
+    const int fd = Openat2Beneath(folderFd, name, flags);
+    if (fd >= 0 || errno != EXDEV) return fd;
   }
-  try {
-    std::vector<HostFd> folders;
-    folders.emplace_back(fcntl(folderFd, F_DUPFD_CLOEXEC, 0));
-    if (!folders.back().valid()) return -1;
-    return WalkBeneath(std::move(folders), relative, flags, hostRoot);
-  } catch (...) {  // out of memory
-    errno = ENOMEM;
-    return -1;
-  }
+  std::vector<HostFd> folders = FoldersDownTo(rootFd, folderFd);
+  if (folders.empty()) return -1;
+  return WalkBeneath(std::move(folders), name, flags, hostRoot);
 }
 
 void HostUseOpenat2(bool use) noexcept {

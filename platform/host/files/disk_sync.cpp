@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <new>
 #include <vector>
 
 #include "platform/host/files/host_drives.h"
@@ -51,7 +52,7 @@ void HostNoteUnsyncedFile(const struct stat& info) noexcept {
   }
   try {
     pending.files.push_back(id);
-  } catch (...) {  // out of memory: the whole file system instead
+  } catch (const std::bad_alloc&) {  // the whole file system instead
     pending.overflow = true;
   }
 }
@@ -69,12 +70,13 @@ void HostSyncEverything() noexcept {
   const bool whole = pending.elsewhere || pending.overflow;
   if (!whole && pending.files.empty()) return;
   // Each file system once: of every drive, or of the drives that hold the files noted.
-  std::vector<dev_t> synced;
+  dev_t synced[kHostDriveCount];
+  int syncedCount = 0;
   bool failed = false;
   for (int drive = 0; drive < kHostDriveCount; ++drive) {
     struct stat info = {};
     if (!HostDriveMapped(drive) || fstat(HostDriveRootFd(drive), &info) != 0) continue;
-    if (std::find(synced.begin(), synced.end(), info.st_dev) != synced.end()) continue;
+    if (std::find(synced, synced + syncedCount, info.st_dev) != synced + syncedCount) continue;
     const bool holds = std::any_of(pending.files.begin(), pending.files.end(),
                                    [&](const FileId& id) { return id.device == info.st_dev; });
     if (!whole && !holds) continue;
@@ -82,7 +84,7 @@ void HostSyncEverything() noexcept {
       failed = true;
       continue;
     }
-    synced.push_back(info.st_dev);
+    synced[syncedCount++] = info.st_dev;
   }
   // What could not be synced stays noted for the next reset.
   if (failed) return;

@@ -1,5 +1,5 @@
 // The file-system calls: attributes, delete, rename, directories, drives and free space. Each
-// acts on the folder and the last name that the resolution found, never on a host path.
+// acts on the folder and the last name that the chase found, never on a host path.
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/stat.h>
@@ -13,8 +13,10 @@
 
 #include "platform/dos_services.h"
 #include "platform/host/files/disk_sync.h"
+#include "platform/host/files/dos_boundary.h"
 #include "platform/host/files/dos_names.h"
 #include "platform/host/files/file_attributes.h"
+#include "platform/host/files/find_snapshots.h"
 #include "platform/host/files/host_drives.h"
 #include "platform/host/files/path_resolution.h"
 #include "platform/host/host_settings.h"
@@ -25,23 +27,15 @@ int DriveIndex(uint8_t drive) {  // 0 the current drive, 1 A:, ...
   return drive == 0 ? HostCurrentDrive() : drive - 1;
 }
 
-// Resolves a path that must name an existing entry (not a drive's root).
-int16_t ResolveNamed(const char* name, HostPath& path) {
-  if (const int16_t error = HostResolve(name, HostLookup::kExisting, path); error != 0) {
-    return error;
-  }
-  return path.named ? 0 : static_cast<int16_t>(-kDosPathNotFound);
-}
-
 bool SameFolder(const HostFolder& a, const HostFolder& b) {
   return a.device() == b.device() && a.inode() == b.inode();
 }
 
-}  // namespace
-
-int16_t DosGetAttributes(const char* name) noexcept {
+int16_t GetAttributes(const char* name) {
   HostPath path;
-  if (const int16_t error = ResolveNamed(name, path); error != 0) return error;
+  if (HostChase(name, kHostChaseParent, path, HostTakeFound()) != 0) {
+    return HostDosFailure(kDosFileNotFound);
+  }
   if (path.kind == HostObject::kLinkOutside) return -kDosAccessDenied;
   // What a search never shows (a device name, a pipe, a socket, a device node, or a link to one)
   // is not there to DOS.
@@ -49,41 +43,52 @@ int16_t DosGetAttributes(const char* name) noexcept {
   return HostAttributesOf(path);
 }
 
-int16_t DosSetAttributes(const char* name, uint8_t attribute) noexcept {
+int16_t SetAttributes(const char* name, uint8_t attribute) {
   if ((attribute & (kAttrVolume | kAttrDirectory)) != 0) return -kDosAccessDenied;
+  const HostSeen* seen = HostTakeFound();
   for (int attempt = 0; attempt < kHostResolveAttempts; ++attempt) {
     HostPath path;
-    if (const int16_t error = ResolveNamed(name, path); error != 0) return error;
-    bool stale = false;
-    const int16_t result = HostSetAttributesOf(path, attribute, stale);
-    if (result == 0 && !S_ISLNK(path.info.st_mode)) HostNoteUnsyncedFile(path.info);
-    if (!stale) return result;
+    if (HostChase(name, kHostChaseParent, path, attempt == 0 ? seen : nullptr) != 0) {
+      return HostDosFailure(kDosFileNotFound);
+    }
+    if (HostSetAttributesOf(path, attribute) == 0) {
+      if (!S_ISLNK(path.info.st_mode)) HostNoteUnsyncedFile(path.info);
+      return 0;
+    }
+    if (errno != ESTALE) return HostDosFailure(kDosFileNotFound);
   }
   return -kDosAccessDenied;
 }
 
-int16_t DosDelete(const char* name) noexcept {
+// Whether DOS may delete what a chased path names (a link that leads out of the drive is only a
+// name: it goes).
+bool Deletable(const HostPath& path) {
+  switch (path.kind) {
+    case HostObject::kDevice:
+    case HostObject::kFolder:
+      return false;
+    case HostObject::kLinkInside:
+      return !S_ISDIR(path.target.st_mode);  // a folder to DOS
+    case HostObject::kFile:
+    case HostObject::kOther:
+      return !HostReadOnlyIn(*path.folder, path.name, path.info);
+    default:
+      return true;
+  }
+}
+
+int16_t Delete(const char* name) {
+  const HostSeen* seen = HostTakeFound();
   for (int attempt = 0; attempt < kHostResolveAttempts; ++attempt) {
     HostPath path;
-    if (const int16_t error = ResolveNamed(name, path); error != 0) return error;
-    switch (path.kind) {
-      case HostObject::kDevice:
-      case HostObject::kFolder:
-        return -kDosAccessDenied;
-      case HostObject::kLinkInside:
-        if (S_ISDIR(path.target.st_mode)) return -kDosAccessDenied;  // a folder to DOS
-        break;
-      case HostObject::kFile:
-      case HostObject::kOther:
-        if (HostReadOnlyIn(*path.folder, path.name, path.info)) return -kDosAccessDenied;
-        break;
-      default:  // a link that leads out of the drive: only the link goes
-        break;
+    if (HostChase(name, kHostChaseParent, path, attempt == 0 ? seen : nullptr) != 0) {
+      return HostDosFailure(kDosFileNotFound);
     }
+    if (!Deletable(path)) return -kDosAccessDenied;
     // Only a name goes: whatever took it meanwhile, no data of another name changes (and a
     // folder is not removed by unlinkat without AT_REMOVEDIR).
     if (unlinkat(path.folder->get(), path.name.c_str(), 0) != 0) {
-      if (errno != ENOENT) return -HostDosError(errno, kDosFileNotFound);
+      if (errno != ENOENT) return HostDosFailure(kDosFileNotFound);
       // Removed meanwhile (after the search that found it, say): another host name of the DOS
       // name may still be there, and goes as well; the lookup again tells.
       path.folder->Changed(path.name, std::string());
@@ -99,14 +104,30 @@ int16_t DosDelete(const char* name) noexcept {
   return -kDosAccessDenied;
 }
 
-int16_t DosRename(const char* from, const char* to) noexcept {
+// Only the spelling of a name changes: the entry takes the name as given.
+int16_t Respell(const HostPath& source, const HostPath& target, const char* to) {
+  const char* given = std::strrchr(to, '\\');
+  given = given != nullptr ? given + 1 : (to[0] != '\0' && to[1] == ':' ? to + 2 : to);
+  const std::string spelled = HostShortForm(given);
+  if (spelled == source.name) return 0;
+  if (renameat(source.folder->get(), source.name.c_str(), target.folder->get(), spelled.c_str()) !=
+      0) {
+    return HostDosFailure(kDosFileNotFound);
+  }
+  source.folder->Changed(source.name, spelled);
+  return 0;
+}
+
+int16_t Rename(const char* from, const char* to) {
   HostPath source;
-  if (const int16_t error = ResolveNamed(from, source); error != 0) return error;
+  if (HostChase(from, kHostChaseParent, source, HostTakeFound()) != 0) {
+    return HostDosFailure(kDosFileNotFound);
+  }
   if (source.kind == HostObject::kDevice) return -kDosAccessDenied;
   HostPath target;
-  const int16_t error = HostResolve(to, HostLookup::kMayBeNew, target);
-  if (error != 0 && error != -kDosFileNotFound) return error;
-  if (error != 0 || !target.named) return -kDosPathNotFound;
+  if (HostChase(to, kHostChaseParent | kHostChaseMayBeNew, target) != 0) {
+    return HostDosFailure(kDosPathNotFound);
+  }
   if (target.drive != source.drive) return -kDosNotSameDevice;
   if (target.kind == HostObject::kDevice) return -kDosAccessDenied;
   const bool sameFolder = SameFolder(*source.folder, *target.folder);
@@ -119,55 +140,68 @@ int16_t DosRename(const char* from, const char* to) noexcept {
   const bool sameName =
       exists && sameFolder && HostSameIgnoringCase(target.name, source.name.c_str());
   if (exists && !sameName) return -kDosAccessDenied;
-  if (sameName) {
-    // Only the spelling changes: the entry takes the name as given.
-    const char* given = std::strrchr(to, '\\');
-    given = given != nullptr ? given + 1 : (to[0] != '\0' && to[1] == ':' ? to + 2 : to);
-    const std::string spelled = HostShortForm(given);
-    if (spelled == source.name) return 0;
-    if (renameat(source.folder->get(), source.name.c_str(), target.folder->get(),
-                 spelled.c_str()) != 0) {
-      return -HostDosError(errno, kDosFileNotFound);
-    }
-    source.folder->Changed(source.name, spelled);
-    return 0;
-  }
+  if (sameName) return Respell(source, target, to);
   if (renameat2(source.folder->get(), source.name.c_str(), target.folder->get(),
                 target.name.c_str(), RENAME_NOREPLACE) != 0) {
-    return -HostDosError(errno == EEXIST ? EACCES : errno, kDosPathNotFound);
+    if (errno == EEXIST) errno = EACCES;
+    return HostDosFailure(kDosPathNotFound);
   }
   source.folder->Changed(source.name, std::string());
   target.folder->Changed(std::string(), target.name);
   return 0;
 }
 
-int16_t DosMakeDir(const char* name) noexcept {
+int16_t MakeDir(const char* name) {
   HostPath path;
-  if (const int16_t error = HostResolve(name, HostLookup::kMayBeNew, path); error != 0) {
-    return error == -kDosFileNotFound ? static_cast<int16_t>(-kDosPathNotFound) : error;
+  if (HostChase(name, kHostChaseParent | kHostChaseMayBeNew, path, HostTakeFound()) != 0) {
+    return HostDosFailure(kDosPathNotFound);
   }
-  if (!path.named) return -kDosPathNotFound;
   if (path.kind != HostObject::kMissing) return -kDosAccessDenied;  // a device name too
   if (mkdirat(path.folder->get(), path.name.c_str(), 0777) != 0) {
-    return -HostDosError(errno, kDosPathNotFound);
+    return HostDosFailure(kDosPathNotFound);
   }
   path.folder->Changed(std::string(), path.name);
   return 0;
 }
 
-int16_t DosChangeDir(const char* name) noexcept {
+int16_t ChangeDir(const char* name) {
   if (name == nullptr || name[0] == '\0') return -kDosPathNotFound;
   HostPath path;
-  const int16_t error = HostResolve(name, HostLookup::kExisting, path);
-  if (error != 0 && error != -kDosFileNotFound) return error;
-  if (error != 0) return -kDosPathNotFound;
-  if (path.kind == HostObject::kLinkOutside) return -kDosAccessDenied;
-  const int folder = HostOpenFolder(path);
-  if (folder < 0) return HostFaultOr(kDosPathNotFound);
+  if (HostChase(name, kHostChaseFolder, path, HostTakeFound()) != 0) {
+    return path.kind == HostObject::kLinkOutside ? static_cast<int16_t>(-kDosAccessDenied)
+                                                 : HostDosFailure(kDosPathNotFound);
+  }
   // The drive's current directory changes; the current drive does not.
-  return HostSetCurrentFolder(path.drive, folder, path.names)
-             ? 0
-             : static_cast<int16_t>(-kDosPathNotFound);
+  if (HostSetCurrentFolder(path.drive, path.directory, path.names) != 0) {
+    return HostDosFailure(kDosPathNotFound);
+  }
+  return 0;
+}
+
+}  // namespace
+
+int16_t DosGetAttributes(const char* name) noexcept {
+  return HostAtBoundary(kHostNoMemory, [&] { return GetAttributes(name); });
+}
+
+int16_t DosSetAttributes(const char* name, uint8_t attribute) noexcept {
+  return HostAtBoundary(kHostNoMemory, [&] { return SetAttributes(name, attribute); });
+}
+
+int16_t DosDelete(const char* name) noexcept {
+  return HostAtBoundary(kHostNoMemory, [&] { return Delete(name); });
+}
+
+int16_t DosRename(const char* from, const char* to) noexcept {
+  return HostAtBoundary(kHostNoMemory, [&] { return Rename(from, to); });
+}
+
+int16_t DosMakeDir(const char* name) noexcept {
+  return HostAtBoundary(kHostNoMemory, [&] { return MakeDir(name); });
+}
+
+int16_t DosChangeDir(const char* name) noexcept {
+  return HostAtBoundary(kHostNoMemory, [&] { return ChangeDir(name); });
 }
 
 void DosSelectDrive(uint8_t drive) noexcept {
@@ -180,15 +214,15 @@ uint8_t DosCurrentDrive() noexcept {
 
 int16_t DosCurrentDir(uint8_t drive, char* buffer64) noexcept {
   const int index = DriveIndex(drive);
-  if (!HostDriveMapped(index)) {
-    buffer64[0] = '\0';
-    return -kDosInvalidDrive;
-  }
-  const std::string shown = HostJoinNames(HostCurrentNames(index), '\\', true);
-  const size_t length = shown.size() < 63 ? shown.size() : 63;  // kept within 63 by chdir
-  std::memcpy(buffer64, shown.data(), length);
-  buffer64[length] = '\0';
-  return 0;
+  buffer64[0] = '\0';
+  if (!HostDriveMapped(index)) return -kDosInvalidDrive;
+  return HostAtBoundary(kHostNoMemory, [&] {
+    const std::string shown = HostJoinNames(HostCurrentNames(index), '\\', true);
+    const size_t length = shown.size() < 63 ? shown.size() : 63;  // kept within 63 by chdir
+    std::memcpy(buffer64, shown.data(), length);
+    buffer64[length] = '\0';
+    return int16_t{0};
+  });
 }
 
 // Everything changed reaches the disk: the folders that the layer's creates, renames and deletes

@@ -26,6 +26,8 @@
 #include <vector>
 
 #include "platform/dos_services.h"
+#include "platform/host/files/beneath.h"
+#include "platform/host/files/dos_boundary.h"
 #include "platform/host/files/dos_names.h"
 #include "platform/host/files/file_attributes.h"
 #include "platform/host/files/find_snapshots.h"
@@ -90,13 +92,13 @@ bool Matches(const char pattern[11], const char* shown) {
 // The matching names of the folders, one per shown name: of host names that show alike, the one
 // that resolving the shown name picks (in the first folder that has the name: the same spelling,
 // else the first in byte order). The listing also renews each folder's index, so the deletes
-// that follow need none.
-bool TakeListing(const std::vector<HostFolderRef>& folders, const char pattern[11],
-                 std::vector<SnapshotEntry>& entries) {
+// that follow need none. 0, or -1 with errno.
+int TakeListing(const std::vector<HostFolderRef>& folders, const char pattern[11],
+                std::vector<SnapshotEntry>& entries) {
   std::set<std::string> taken;  // shown names of the folders before, when there are several
   for (size_t which = 0; which < folders.size(); ++which) {
     const HostFolder::Index* index = folders[which]->ListNow();
-    if (index == nullptr) return false;
+    if (index == nullptr) return -1;
     for (const auto& [shown, hosts] : *index) {
       if (!HostIsShortName(shown) || HostIsDeviceName(shown)) continue;
       SnapshotEntry candidate = {};
@@ -112,29 +114,18 @@ bool TakeListing(const std::vector<HostFolderRef>& folders, const char pattern[1
   std::sort(entries.begin(), entries.end(), [](const SnapshotEntry& a, const SnapshotEntry& b) {
     return std::strcmp(a.shown, b.shown) < 0;
   });
-  return true;
+  return 0;
 }
 
-// The folder a search lists, then each folder beside it whose name folds to the same DOS name
-// (in byte order), as the resolution looks for a name in them. nullptr first (errno set) when
-// the folder cannot be opened; a twin that cannot be is left out unless that is a host failure.
-std::vector<HostFolderRef> FoldersOf(const HostPath& directory) {
-  std::vector<HostFolderRef> folders;
-  // The folder the resolution ended in, or the held one of that name, needs no new descriptor.
-  if (directory.kind == HostObject::kFolder && directory.name.empty()) {
-    folders.push_back(directory.folder);
-  } else if (directory.kind == HostObject::kFolder) {
-    folders.push_back(HostFolderAt(*directory.folder, directory.name, directory.info));
-  } else {
-    folders.push_back(HostFolderAdopt(HostOpenFolder(directory)));
-  }
-  if (folders.front() == nullptr || directory.kind != HostObject::kFolder ||
-      directory.name.empty()) {
-    return folders;
-  }
+// The folder a search lists (the chase's), then each folder beside it whose name folds to the
+// same DOS name (in byte order), as the chase looks for a name in them. -1 with errno when a twin
+// cannot be opened for a host failure; one that cannot be otherwise is left out.
+int FoldersOf(const HostPath& directory, std::vector<HostFolderRef>& folders) {
+  folders.push_back(directory.directory);
+  if (directory.kind != HostObject::kFolder || directory.name.empty()) return 0;
   const std::vector<std::string>* spellings =
       directory.folder->NamesFor(HostFoldedName(directory.name), false);
-  if (spellings == nullptr || spellings->size() < 2) return folders;
+  if (spellings == nullptr || spellings->size() < 2) return 0;
   const std::vector<std::string> twins = *spellings;
   for (const std::string& twin : twins) {
     struct stat info = {};
@@ -144,10 +135,19 @@ std::vector<HostFolderRef> FoldersOf(const HostPath& directory) {
       continue;
     }
     HostFolderRef other = HostFolderAt(*directory.folder, twin, info);
-    if (other == nullptr && HostFault(errno)) return {nullptr};
+    if (other == nullptr && HostFault(errno)) return -1;
     if (other != nullptr) folders.push_back(std::move(other));
   }
-  return folders;
+  return 0;
+}
+
+// A link a search lists is shown only when it stays inside the drive: what it leads to.
+int FollowEntry(int drive, const HostFolder& folder, const std::string& name, struct stat& target) {
+  HostFd followed(HostWithRoom([&] {
+    return HostOpenLinkBeneath(HostDriveRootFd(drive), folder.get(), name.c_str(), O_PATH,
+                               HostDriveIsHostRoot(drive));
+  }));
+  return followed.valid() ? fstat(followed.get(), &target) : -1;
 }
 
 // The next entry of the snapshot that still exists and that the search attributes admit.
@@ -161,9 +161,8 @@ int16_t Deliver(FindSnapshot& snapshot, DosFindRecord* record) {
       continue;  // deleted meanwhile
     }
     struct stat target = object;
-    if (S_ISLNK(object.st_mode)) {  // shown only when it stays inside the drive
-      HostFd followed(HostFollowLink(snapshot.drive, folder, entry.host, O_PATH));
-      if (!followed.valid() || fstat(followed.get(), &target) != 0) continue;
+    if (S_ISLNK(object.st_mode) && FollowEntry(snapshot.drive, folder, entry.host, target) != 0) {
+      continue;
     }
     if (!S_ISREG(target.st_mode) && !S_ISDIR(target.st_mode)) continue;
     // A directory entry holds 32 bits of size: a larger file has no entry DOS could show.
@@ -171,7 +170,7 @@ int16_t Deliver(FindSnapshot& snapshot, DosFindRecord* record) {
     const uint8_t attribute = HostAttributesAt(folder, entry.host, object, target);
     if ((attribute & excluded) != 0) continue;
     record->attribute = attribute;
-    HostNoteSeen(folder, entry.host, object);
+    HostNoteFound(folder, entry.host, object);
     HostPackDateTime(target.st_mtime, &record->date, &record->time);
     const uint32_t size = S_ISDIR(target.st_mode) ? 0 : static_cast<uint32_t>(target.st_size);
     record->size = static_cast<int32_t>(size);  // as the 32 bits of the entry read
@@ -182,13 +181,8 @@ int16_t Deliver(FindSnapshot& snapshot, DosFindRecord* record) {
   return -kDosNoMoreFiles;
 }
 
-}  // namespace
-
-int16_t DosFindFirst(const char* pattern, uint8_t searchAttributes,
-                     DosFindRecord* record) noexcept {
-  if (pattern == nullptr || record == nullptr) return -kDosPathNotFound;
-  std::memset(record->state, 0, sizeof record->state);
-  // The directory part goes to the resolver; the last name is the pattern.
+// The search's pattern: the last name of the text. What comes before it names the directory.
+int16_t FindFirst(const char* pattern, uint8_t searchAttributes, DosFindRecord* record) {
   const char* base = std::strrchr(pattern, '\\');
   if (base != nullptr) {
     ++base;
@@ -204,33 +198,22 @@ int16_t DosFindFirst(const char* pattern, uint8_t searchAttributes,
   }
   if (HostIsDeviceName(name)) return -kDosNoMoreFiles;
   HostPath directory;
-  if (const int16_t error = HostResolve(directoryPart.c_str(), HostLookup::kExisting, directory);
-      error != 0) {
+  std::vector<HostFolderRef> folders;
+  if (HostChase(directoryPart.c_str(), kHostChaseFolder, directory, HostTakeFound()) != 0 ||
+      FoldersOf(directory, folders) != 0) {
     // A host failure on the way is the search's error; anything else means no such directory.
+    const int16_t error = HostDosFailure(kDosFileNotFound);
     const bool missing =
         error == -kDosFileNotFound || error == -kDosPathNotFound || error == -kDosAccessDenied;
     return missing ? static_cast<int16_t>(-kDosPathNotFound) : error;
   }
-  std::vector<HostFolderRef> folders;
-  try {
-    folders = FoldersOf(directory);
-  } catch (...) {  // out of memory
-    return -kDosInsufficientMemory;
-  }
-  if (folders.front() == nullptr) return HostFaultOr(kDosPathNotFound);
   if (searchAttributes == kAttrVolume) return -kDosNoMoreFiles;  // a label search finds labels only
   char padded[11];
   PatternOf(name.c_str(), padded);
   FindSnapshot& snapshot = HostTakeSnapshot();
   snapshot.drive = directory.drive;
   snapshot.attributes = searchAttributes;
-  bool listed = false;
-  try {
-    listed = TakeListing(folders, padded, snapshot.entries);
-  } catch (...) {  // out of memory
-    errno = ENOMEM;
-  }
-  if (!listed) {
+  if (TakeListing(folders, padded, snapshot.entries) != 0) {
     // A folder one may enter but not read shows nothing; a listing that fails otherwise is the
     // search's error, never an empty folder.
     const int error = errno;
@@ -244,6 +227,16 @@ int16_t DosFindFirst(const char* pattern, uint8_t searchAttributes,
   return Deliver(snapshot, record);
 }
 
+}  // namespace
+
+int16_t DosFindFirst(const char* pattern, uint8_t searchAttributes,
+                     DosFindRecord* record) noexcept {
+  if (pattern == nullptr || record == nullptr) return -kDosPathNotFound;
+  std::memset(record->state, 0, sizeof record->state);
+  return HostAtBoundary(kHostNoMemory,
+                        [&] { return FindFirst(pattern, searchAttributes, record); });
+}
+
 int16_t DosFindNext(DosFindRecord* record) noexcept {
   if (record == nullptr) return -kDosNoMoreFiles;
   FindState state;
@@ -251,5 +244,5 @@ int16_t DosFindNext(DosFindRecord* record) noexcept {
   if (state.magic != kFindMagic) return -kDosNoMoreFiles;
   FindSnapshot* snapshot = HostSnapshotOf(state.slot, state.serial);
   if (snapshot == nullptr) return -kDosNoMoreFiles;
-  return Deliver(*snapshot, record);
+  return HostAtBoundary(kHostNoMemory, [&] { return Deliver(*snapshot, record); });
 }

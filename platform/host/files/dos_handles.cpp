@@ -15,7 +15,9 @@
 
 #include "platform/dos_services.h"
 #include "platform/host/files/disk_sync.h"
+#include "platform/host/files/dos_boundary.h"
 #include "platform/host/files/file_attributes.h"
+#include "platform/host/files/find_snapshots.h"
 #include "platform/host/files/host_drives.h"
 #include "platform/host/files/path_resolution.h"
 
@@ -82,13 +84,13 @@ int16_t Install(int fd, bool canRead, bool canWrite, HostFolderRef folder = null
 }
 
 // Before the first change through a handle on shared data, the name gets data of its own, and
-// the handle moves over to it at the same position. 0 or the host's errno.
+// the handle moves over to it at the same position. 0, or -1 with errno.
 int MakeOwn(HandleSlot& slot) {
   if (slot.sharedFolder == nullptr) return 0;
   const off_t at = lseek(slot.fd, 0, SEEK_CUR);
   const int own = HostMakeOwnCopy(*slot.sharedFolder, slot.sharedName, slot.fd);
   slot.changed = true;
-  if (own < 0) return errno;
+  if (own < 0) return -1;
   close(slot.fd);
   slot.fd = own;
   if (at > 0) lseek(own, at, SEEK_SET);
@@ -97,35 +99,100 @@ int MakeOwn(HandleSlot& slot) {
   return 0;
 }
 
-// Creates name in folder, where nothing of that name is.
-int NewFile(int folder, const std::string& name) {
-  return HostWithRoom([&] {
-    return openat(folder, name.c_str(),
+// Makes name in folder, where nothing of that name is: a descriptor, or -1 with errno (ESTALE:
+// something took the name since the chase).
+int NewFile(HostFolder& folder, const std::string& name) {
+  HostFd fd(HostWithRoom([&] {
+    return openat(folder.get(), name.c_str(),
                   O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY, 0666);
-  });
+  }));
+  if (!fd.valid()) {
+    if (errno == EEXIST) errno = ESTALE;  // made meanwhile
+    return -1;
+  }
+  folder.Changed(std::string(), name);
+  return fd.Release();
 }
 
-}  // namespace
+// The name's object goes (a link, or a name whose data another name shares) and a new file
+// takes the name.
+int ReplaceName(HostFolder& folder, const std::string& name) {
+  if (unlinkat(folder.get(), name.c_str(), 0) != 0) return -1;
+  folder.Changed(name, std::string());
+  return NewFile(folder, name);
+}
 
-int16_t DosOpen(const char* name, uint8_t access) noexcept {
+// An existing file of the name's own, opened without following a link and checked on the
+// descriptor (regular, not read-only), emptied through it. One whose data another name shares
+// gets a new file in its place.
+int EmptyFile(const HostPath& path) {
+  HostFolder& folder = *path.folder;
+  // O_NONBLOCK: should a pipe take the file's place meanwhile, the open must not wait for it.
+  HostFd fd(HostWithRoom([&] {
+    return openat(folder.get(), path.name.c_str(),
+                  O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  }));
+  if (!fd.valid()) {
+    if (errno == ELOOP) errno = ESTALE;  // a link took the file's place
+    return -1;
+  }
+  struct stat info = {};
+  if (fstat(fd.get(), &info) != 0) return -1;
+  if (!S_ISREG(info.st_mode)) {
+    errno = ESTALE;
+    return -1;
+  }
+  if (HostReadOnlyIn(folder, path.name, info)) {
+    errno = EACCES;
+    return -1;
+  }
+  if (info.st_nlink > 1) {
+    fd.Reset();
+    return ReplaceName(folder, path.name);
+  }
+  if (ftruncate(fd.get(), 0) != 0) return -1;
+  fcntl(fd.get(), F_SETFL, fcntl(fd.get(), F_GETFL) & ~O_NONBLOCK);
+  return fd.Release();
+}
+
+// Makes the file of a chased path anew or empties it, through a descriptor checked to be a
+// regular file of its own; a link or a hard link in the way is replaced, never followed. A
+// descriptor, or -1 with errno (ESTALE: the name changed since the chase; EACCES: what DOS may
+// not replace, a read-only file, a folder or a link to one, a pipe or a device node).
+int CreateAt(const HostPath& path) {
+  switch (path.kind) {
+    case HostObject::kMissing:
+      return NewFile(*path.folder, path.name);
+    case HostObject::kFile:
+      return EmptyFile(path);
+    case HostObject::kLinkInside:
+    case HostObject::kLinkOutside:
+      if (!S_ISDIR(path.target.st_mode)) return ReplaceName(*path.folder, path.name);
+      [[fallthrough]];  // a link to a folder is a folder to DOS
+    default:
+      errno = EACCES;
+      return -1;
+  }
+}
+
+int16_t Open(const char* name, uint8_t access) {
   const uint8_t mode = access & 0x07;  // sharing (bits 4-6) and inheritance (bit 7) do not apply
   if (mode > 2) return -kDosInvalidAccessCode;
   const bool canRead = mode != 1;
   const bool canWrite = mode != 0;
+  const HostSeen* seen = HostTakeFound();
   for (int attempt = 0; attempt < kHostResolveAttempts; ++attempt) {
-    HostPath path;
-    if (const int16_t error = HostResolve(name, HostLookup::kExisting, path); error != 0) {
-      return error;
-    }
-    if (!path.named) return -kDosPathNotFound;
-    if (path.kind == HostObject::kDevice) return Install(kDeviceFd, canRead, canWrite);
     // Directories, links that lead out of the drive, and devices or pipes a read could hang on
-    // are not files to DOS.
-    const bool link = path.kind == HostObject::kLinkInside;
-    if (!S_ISREG(path.target.st_mode) || (path.kind != HostObject::kFile && !link)) {
-      return -kDosAccessDenied;
+    // are not files to DOS (the chase refuses them); a device name is the device.
+    HostPath path;
+    if (HostChase(name, kHostChaseParent | kHostChaseRegular, path,
+                  attempt == 0 ? seen : nullptr) != 0) {
+      if (errno == ESTALE) continue;  // another file took the name: chase it again
+      return HostDosFailure(kDosFileNotFound);
     }
+    if (path.kind == HostObject::kDevice) return Install(kDeviceFd, canRead, canWrite);
     // Read-only is decided from the mode bits: the kernel lets root write regardless.
+    const bool link = path.kind == HostObject::kLinkInside;
     if (canWrite && !link && HostReadOnlyIn(*path.folder, path.name, path.info)) {
       return -kDosAccessDenied;
     }
@@ -133,18 +200,17 @@ int16_t DosOpen(const char* name, uint8_t access) noexcept {
     const bool shared = canWrite && (link || path.info.st_nlink > 1);
     // Shared data is only read through this descriptor; MakeOwn gives a writable one.
     const int flags = shared || !canWrite ? O_RDONLY : canRead ? O_RDWR : O_WRONLY;
-    struct stat opened = {};
-    HostFd fd(HostOpenTarget(path, flags, opened));
+    HostFd fd(HostReopen(path, flags));
     if (!fd.valid()) {
-      if (errno == ESTALE) continue;  // another file took the name: resolve it again
-      return static_cast<int16_t>(-HostDosError(errno, kDosFileNotFound));
+      if (errno == ESTALE) continue;
+      return HostDosFailure(kDosFileNotFound);
     }
     // What the descriptor is decides, not what the name was: a file made read-only meanwhile is
     // refused, and one whose data another name now shares is opened again as shared.
-    if (canWrite && !link && HostReadOnlyIn(*path.folder, path.name, opened)) {
+    if (canWrite && !link && HostReadOnlyIn(*path.folder, path.name, path.opened)) {
       return -kDosAccessDenied;
     }
-    if (canWrite && !shared && opened.st_nlink > 1) continue;
+    if (canWrite && !shared && path.opened.st_nlink > 1) continue;
     const int16_t handle =
         Install(fd.Release(), canRead, canWrite, canWrite ? path.folder : nullptr);
     if (handle >= 0 && shared) {
@@ -156,104 +222,21 @@ int16_t DosOpen(const char* name, uint8_t access) noexcept {
   return -kDosAccessDenied;
 }
 
-namespace {
-
-// Makes the file of a resolved path anew or empties it, through a descriptor checked to be a
-// regular file of its own; a link or a hard link in the way is replaced. A descriptor, or -1
-// with errno (ESTALE: the name changed since the resolution) or a DOS error in error.
-int CreateAt(const HostPath& path, int16_t& error) {
-  HostFolder& folder = *path.folder;
-  const char* host = path.name.c_str();
-  error = 0;
-  switch (path.kind) {
-    case HostObject::kMissing: {
-      HostFd fd(NewFile(folder.get(), path.name));
-      if (!fd.valid()) {
-        if (errno == EEXIST) errno = ESTALE;  // made meanwhile
-        return -1;
-      }
-      folder.Changed(std::string(), path.name);
-      return fd.Release();
-    }
-    case HostObject::kFile: {
-      HostFd fd(HostWithRoom([&] {
-        return openat(folder.get(), host, O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-      }));
-      if (!fd.valid()) {
-        if (errno == ELOOP) errno = ESTALE;  // a link took the file's place
-        return -1;
-      }
-      struct stat info = {};
-      if (fstat(fd.get(), &info) != 0) return -1;
-      if (!S_ISREG(info.st_mode)) {
-        errno = ESTALE;
-        return -1;
-      }
-      if (HostReadOnlyIn(folder, path.name, info)) {
-        error = kDosAccessDenied;
-        return -1;
-      }
-      if (info.st_nlink > 1) {
-        // Another name holds the same data: this name gets a new file instead.
-        fd.Reset();
-        if (unlinkat(folder.get(), host, 0) != 0) return -1;
-        folder.Changed(path.name, std::string());
-        fd.Reset(NewFile(folder.get(), path.name));
-        if (!fd.valid()) {
-          if (errno == EEXIST) errno = ESTALE;
-          return -1;
-        }
-        folder.Changed(std::string(), path.name);
-        return fd.Release();
-      }
-      if (ftruncate(fd.get(), 0) != 0) {
-        error = HostDosError(errno, kDosAccessDenied);
-        return -1;
-      }
-      fcntl(fd.get(), F_SETFL, fcntl(fd.get(), F_GETFL) & ~O_NONBLOCK);
-      return fd.Release();
-    }
-    case HostObject::kLinkInside:
-    case HostObject::kLinkOutside: {
-      // A link in the way is replaced, never followed; one to a folder is a folder to DOS.
-      if (S_ISDIR(path.target.st_mode)) {
-        error = kDosAccessDenied;
-        return -1;
-      }
-      if (unlinkat(folder.get(), host, 0) != 0) return -1;
-      folder.Changed(path.name, std::string());
-      HostFd fd(NewFile(folder.get(), path.name));
-      if (!fd.valid()) {
-        if (errno == EEXIST) errno = ESTALE;
-        return -1;
-      }
-      folder.Changed(std::string(), path.name);
-      return fd.Release();
-    }
-    default:  // a folder, a pipe or a device node
-      error = kDosAccessDenied;
-      return -1;
-  }
-}
-
-}  // namespace
-
-int16_t DosCreate(const char* name, uint8_t attribute) noexcept {
+int16_t Create(const char* name, uint8_t attribute) {
   if ((attribute & (kAttrVolume | kAttrDirectory)) != 0) return -kDosAccessDenied;
+  const HostSeen* seen = HostTakeFound();
   for (int attempt = 0; attempt < kHostResolveAttempts; ++attempt) {
     HostPath path;
-    if (const int16_t error = HostResolve(name, HostLookup::kMayBeNew, path); error != 0) {
-      return error;
+    if (HostChase(name, kHostChaseParent | kHostChaseMayBeNew, path,
+                  attempt == 0 ? seen : nullptr) != 0) {
+      return HostDosFailure(kDosFileNotFound);
     }
-    if (!path.named) return -kDosPathNotFound;
     if (path.kind == HostObject::kDevice) return Install(kDeviceFd, true, true);
     if (FreeHandle() < 0) return -kDosTooManyOpenFiles;
-    int16_t error = 0;
-    HostFd fd(CreateAt(path, error));
+    HostFd fd(CreateAt(path));
     if (!fd.valid()) {
-      if (error != 0) return static_cast<int16_t>(-error);
       if (errno == ESTALE) continue;
-      return static_cast<int16_t>(-HostDosError(errno, kDosPathNotFound));
+      return HostDosFailure(kDosPathNotFound);
     }
     // One host file for the DOS name: a twin in another case would keep the old bytes.
     HostRemoveTwins(path);
@@ -263,6 +246,16 @@ int16_t DosCreate(const char* name, uint8_t attribute) noexcept {
     return Install(fd.Release(), true, true, path.folder, true);
   }
   return -kDosAccessDenied;
+}
+
+}  // namespace
+
+int16_t DosOpen(const char* name, uint8_t access) noexcept {
+  return HostAtBoundary(kHostNoMemory, [&] { return Open(name, access); });
+}
+
+int16_t DosCreate(const char* name, uint8_t attribute) noexcept {
+  return HostAtBoundary(kHostNoMemory, [&] { return Create(name, attribute); });
 }
 
 int16_t DosClose(int16_t handle) noexcept {
@@ -319,9 +312,9 @@ int32_t DosWrite(int16_t handle, uint16_t count, const void* buffer) noexcept {
   if (slot == nullptr) return -kDosInvalidHandle;
   if (!slot->canWrite) return -kDosAccessDenied;
   if (slot->fd == kDeviceFd) return count;
-  if (const int error = MakeOwn(*slot); error != 0) {
+  if (MakeOwn(*slot) != 0) {
     // A disk too full for the copy takes nothing, as a full disk does.
-    return error == ENOSPC || error == EDQUOT ? 0 : -HostDosError(error, kDosAccessDenied);
+    return errno == ENOSPC || errno == EDQUOT ? 0 : HostDosFailure(kDosAccessDenied);
   }
   if (handle >= kFirstFileHandle) slot->changed = true;
   if (count == 0) {
@@ -356,7 +349,7 @@ int16_t DosCommitFile(int16_t handle) noexcept {
   slot->changed = false;
   struct stat info = {};
   if (fstat(slot->fd, &info) == 0) HostNoteSyncedFile(info);
-  if (slot->folder != nullptr && !slot->folder->Sync()) {
+  if (slot->folder != nullptr && slot->folder->Sync() != 0) {
     return static_cast<int16_t>(-HostDosError(errno, kDosInvalidHandle));
   }
   return 0;
@@ -379,7 +372,7 @@ int16_t DosSetFileDateTime(int16_t handle, uint16_t date, uint16_t time) noexcep
   HandleSlot* slot = SlotOf(handle);
   if (slot == nullptr) return -kDosInvalidHandle;
   if (slot->fd == kDeviceFd) return 0;
-  if (const int error = MakeOwn(*slot); error != 0) return -HostDosError(error, kDosAccessDenied);
+  if (MakeOwn(*slot) != 0) return HostDosFailure(kDosAccessDenied);
   const struct timespec times[2] = {{0, UTIME_OMIT}, {HostUnpackDateTime(date, time), 0}};
   slot->changed = true;
   if (futimens(slot->fd, times) != 0) {

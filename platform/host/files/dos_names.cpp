@@ -1,5 +1,6 @@
 #include "platform/host/files/dos_names.h"
 
+#include <algorithm>
 #include <cstring>
 
 char HostUpper(char c) noexcept {
@@ -36,9 +37,11 @@ std::string HostShortForm(const std::string& name) {
 bool HostIsDeviceName(const std::string& name) noexcept {
   static const char* const kDevices[] = {"NUL",  "CON",  "AUX",  "PRN",  "COM1", "COM2",
                                          "COM3", "COM4", "LPT1", "LPT2", "LPT3", "CLOCK$"};
-  const std::string stem = name.substr(0, name.find('.'));
+  const size_t stem = std::min(name.find('.'), name.size());
   for (const char* device : kDevices) {
-    if (HostSameIgnoringCase(stem, device)) return true;
+    size_t i = 0;
+    while (i < stem && device[i] != '\0' && HostUpper(name[i]) == device[i]) ++i;
+    if (i == stem && device[i] == '\0') return true;
   }
   return false;
 }

@@ -50,11 +50,6 @@ mode_t WithReadOnly(mode_t mode, bool readOnly) {
   return readOnly ? (mode & ~(S_IWUSR | S_IWGRP | S_IWOTH)) : (mode | S_IWUSR);
 }
 
-bool ProcWorks() {
-  static const bool works = access("/proc/self/fd", X_OK) == 0;
-  return works;
-}
-
 // The object a change acts on, reached through a descriptor and never through a name again: a
 // descriptor opened without following a link and checked (Open), or a file of our own. An O_PATH
 // descriptor takes no fchmod or fsetxattr; its /proc/self/fd entry leads to exactly that object,
@@ -65,11 +60,11 @@ class Object {
   explicit Object(int ownFd) : borrowed_(ownFd) {}
 
   // Opens name in folder (the folder itself when name is empty) and checks that it is what the
-  // resolution saw (expected: the same type and inode); its stat in now. false with errno,
-  // ESTALE when something else took the name.
-  bool Open(int folder, const std::string& name, const struct stat& expected, struct stat& now) {
+  // chase saw (expected: the same type and inode); its stat in now. 0, or -1 with errno, ESTALE
+  // when something else took the name.
+  int Open(int folder, const std::string& name, const struct stat& expected, struct stat& now) {
     const char* at = name.empty() ? "." : name.c_str();
-    if (ProcWorks()) {
+    if (HostProcWorks()) {
       fd_.Reset(openat(folder, at, O_PATH | O_NOFOLLOW | O_CLOEXEC));
       snprintf(proc_, sizeof proc_, "/proc/self/fd/%d", fd_.get());
     } else {
@@ -77,14 +72,14 @@ class Object {
     }
     if (!fd_.valid()) {
       if (errno == ELOOP) errno = ESTALE;  // a link took its place
-      return false;
+      return -1;
     }
-    if (fstat(fd_.get(), &now) != 0) return false;
+    if (fstat(fd_.get(), &now) != 0) return -1;
     if ((now.st_mode & S_IFMT) != (expected.st_mode & S_IFMT) || !HostSameObject(now, expected)) {
       errno = ESTALE;
-      return false;
+      return -1;
     }
-    return true;
+    return 0;
   }
   // A new descriptor of the checked object for reading its data.
   int OpenForReading() const {
@@ -139,7 +134,7 @@ ssize_t ReadDosAttrib(int folder, const std::string& name, char* value, size_t s
     if (got >= 0 || (errno != ENOSYS && errno != EPERM)) return got;
     getxattratWorks = false;
   }
-  if (ProcWorks()) {
+  if (HostProcWorks()) {
     char path[300];
     snprintf(path, sizeof path, "/proc/self/fd/%d/%s", folder, at);
     return lgetxattr(path, kDosAttribName, value, size);
@@ -154,13 +149,12 @@ uint8_t ReadXattr(int folder, const std::string& name) {
   return size > 0 ? ParseDosAttrib(value, size) : 0;
 }
 
-int16_t WriteAttributes(const Object& object, uint8_t attribute) {
+// 0, or -1 with errno.
+int WriteAttributes(const Object& object, uint8_t attribute) {
   struct stat info = {};
-  if (!object.valid() || object.Stat(info) != 0) return -HostDosError(errno, kDosFileNotFound);
+  if (!object.valid() || object.Stat(info) != 0) return -1;
   const mode_t mode = WithReadOnly(info.st_mode & 07777, (attribute & kAttrReadOnly) != 0);
-  if (mode != (info.st_mode & 07777) && object.Chmod(mode) != 0) {
-    return -HostDosError(errno, kDosFileNotFound);
-  }
+  if (mode != (info.st_mode & 07777) && object.Chmod(mode) != 0) return -1;
   const uint8_t bits = attribute & kXattrBits;
   int result = 0;
   if (bits == 0) {
@@ -170,8 +164,7 @@ int16_t WriteAttributes(const Object& object, uint8_t attribute) {
     const int length = snprintf(value, sizeof value, "0x%x", bits) + 1;  // with its NUL
     result = object.Set(value, static_cast<size_t>(length));
   }
-  if (result != 0 && !Ignorable(errno)) return -HostDosError(errno, kDosFileNotFound);
-  return 0;
+  return result != 0 && !Ignorable(errno) ? -1 : 0;
 }
 
 }  // namespace
@@ -197,17 +190,13 @@ uint8_t HostAttributesOf(const HostPath& path) noexcept {
   return HostAttributesAt(*path.folder, path.name, path.info, path.target);
 }
 
-int16_t HostSetAttributesOf(const HostPath& path, uint8_t attribute, bool& stale) noexcept {
-  stale = false;
+int HostSetAttributesOf(const HostPath& path, uint8_t attribute) {
   switch (path.kind) {
     case HostObject::kFolder:
     case HostObject::kFile: {
       Object object;
       struct stat now = {};
-      if (!object.Open(path.folder->get(), path.name, path.info, now)) {
-        stale = errno == ESTALE;
-        return -HostDosError(errno, kDosFileNotFound);
-      }
+      if (object.Open(path.folder->get(), path.name, path.info, now) != 0) return -1;
       if (S_ISDIR(now.st_mode) || now.st_nlink <= 1) return WriteAttributes(object, attribute);
       // A hard link: the other names keep their attributes.
       HostFd source(object.OpenForReading());
@@ -218,21 +207,22 @@ int16_t HostSetAttributesOf(const HostPath& path, uint8_t attribute, bool& stale
         path.folder->NoteAttributes(path.name, now, attribute);
         return 0;
       }
-      if (!own.valid()) return -HostDosError(errno, kDosFileNotFound);
+      if (!own.valid()) return -1;
       return WriteAttributes(Object(own.get()), attribute);
     }
     case HostObject::kLinkInside:
     case HostObject::kLinkOutside:
       // A link has no attributes of its own to set; clearing them asks for nothing.
-      return (attribute & (kAttrReadOnly | kAttrHidden | kAttrSystem)) == 0
-                 ? 0
-                 : static_cast<int16_t>(-kDosAccessDenied);
+      if ((attribute & (kAttrReadOnly | kAttrHidden | kAttrSystem)) == 0) return 0;
+      errno = EACCES;
+      return -1;
     default:
-      return -kDosAccessDenied;
+      errno = EACCES;
+      return -1;
   }
 }
 
-int16_t HostSetAttributesFd(int fd, uint8_t attribute) noexcept {
+int HostSetAttributesFd(int fd, uint8_t attribute) noexcept {
   return WriteAttributes(Object(fd), attribute);
 }
 

@@ -4,7 +4,7 @@
 // object itself, never through a link: a symbolic link has none of its own, and a file that
 // shares its data with another name is given data of its own before anything of it changes.
 // They are set through a descriptor opened without following a link and checked to be the
-// object the resolution saw, never through its name.
+// object the chase saw, never through its name.
 #pragma once
 
 #include <sys/stat.h>
@@ -22,12 +22,12 @@ bool HostIsReadOnly(const struct stat& info) noexcept;
 uint8_t HostAttributesAt(const HostFolder& folder, const std::string& name,
                          const struct stat& object, const struct stat& target) noexcept;
 uint8_t HostAttributesOf(const HostPath& path) noexcept;
-// Sets the attributes of what a resolved path names, through a descriptor of it checked to be
-// what the resolution saw. 0 or minus the DOS error; stale when another object took the name
-// meanwhile (the caller resolves again).
-int16_t HostSetAttributesOf(const HostPath& path, uint8_t attribute, bool& stale) noexcept;
+// Sets the attributes of what a chased path names, through a descriptor of it checked to be what
+// the chase saw. 0, or -1 with errno: ESTALE when another object took the name meanwhile (the
+// caller chases again), EACCES for what has no attributes DOS may set.
+int HostSetAttributesOf(const HostPath& path, uint8_t attribute);
 // The same on a descriptor of a file of our own, opened for writing (create).
-int16_t HostSetAttributesFd(int fd, uint8_t attribute) noexcept;
+int HostSetAttributesFd(int fd, uint8_t attribute) noexcept;
 
 // Replaces name in folder, which shares its data (a hard link, or a link inside the drive whose
 // target source reads), by a file of its own with the same bytes, permissions, DOS attributes

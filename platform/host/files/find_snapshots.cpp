@@ -5,6 +5,8 @@ namespace {
 struct SnapshotTable {
   FindSnapshot slots[kFindSnapshotSlots];
   uint32_t lastSerial = 0;
+  HostSeen found;  // of the entry the last step delivered
+  bool foundWaiting = false;
 };
 
 SnapshotTable table;
@@ -49,4 +51,20 @@ void HostFreeSnapshot(FindSnapshot& snapshot) noexcept {
 
 void HostFreeAllSnapshots() noexcept {
   for (FindSnapshot& snapshot : table.slots) HostFreeSnapshot(snapshot);
+  table.foundWaiting = false;
+}
+
+void HostNoteFound(const HostFolder& folder, const std::string& name, const struct stat& info) {
+  table.foundWaiting = false;
+  table.found.name = name;  // an 8.3 name: no allocation
+  table.found.device = folder.device();
+  table.found.inode = folder.inode();
+  table.found.info = info;
+  table.foundWaiting = true;
+}
+
+const HostSeen* HostTakeFound() noexcept {
+  if (!table.foundWaiting) return nullptr;
+  table.foundWaiting = false;
+  return &table.found;
 }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/host/files/host_folders.h"
+#include "platform/host/files/path_resolution.h"
 
 struct SnapshotEntry {
   char shown[13];     // the upper-cased 8.3 name that the search delivers
@@ -36,4 +37,14 @@ FindSnapshot& HostTakeSnapshot() noexcept;
 FindSnapshot* HostSnapshotOf(int slot, uint32_t serial) noexcept;
 int HostSnapshotSlot(const FindSnapshot& snapshot) noexcept;
 void HostFreeSnapshot(FindSnapshot& snapshot) noexcept;
+// Frees every slot, and forgets what a search delivered (HostResetDrives).
 void HostFreeAllSnapshots() noexcept;
+
+// What the last search step (find first or find next) saw of the entry it delivered, for the one
+// call that follows on a path: the delete of what the search found takes that stat for its
+// lookup of the name instead of a stat of its own (HostChase's seen), and whatever the call opens
+// is checked all the same. Every DOS call on a path takes it, whether its lookup meets that entry
+// or not, so that it never serves a call after another one changed the entry. nullptr when no
+// step delivered one since it was last taken; what it points to stays until the next step.
+void HostNoteFound(const HostFolder& folder, const std::string& name, const struct stat& info);
+const HostSeen* HostTakeFound() noexcept;

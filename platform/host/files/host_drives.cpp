@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdio>
 
+#include "platform/host/files/dos_boundary.h"
 #include "platform/host/files/dos_names.h"
 #include "platform/host/files/find_snapshots.h"
 #include "platform/host/files/host_fd.h"
@@ -75,16 +76,18 @@ const std::vector<std::string>& HostCurrentNames(int drive) noexcept {
   return table.drives[drive].names;
 }
 
-bool HostSetCurrentFolder(int drive, int folderFd, const std::vector<std::string>& names) noexcept {
-  HostFd own(folderFd);
-  if (!HostDriveMapped(drive) || !own.valid() || HostJoinNames(names, '\\', false).size() > 63)
-    return false;
-  // The held folder of that identity, when there is one: one descriptor and one index a folder.
-  HostFolderRef folder = HostFolderAdopt(own.Release());
-  if (folder == nullptr) return false;
+int HostSetCurrentFolder(int drive, HostFolderRef folder, const std::vector<std::string>& names) {
+  if (!HostDriveMapped(drive) || folder == nullptr) {
+    errno = ENOTDIR;
+    return -1;
+  }
+  if (HostJoinNames(names, '\\', false).size() > 63) {
+    errno = ENAMETOOLONG;
+    return -1;
+  }
   table.drives[drive].current = std::move(folder);
   table.drives[drive].names = names;
-  return true;
+  return 0;
 }
 
 std::string HostJoinNames(const std::vector<std::string>& names, char separator, bool upper) {
@@ -107,18 +110,20 @@ void HostResetDrives() noexcept {
 bool HostMapDrive(char letter, const char* hostFolder) noexcept {
   const char upper = HostUpper(letter);
   if (upper < 'A' || upper > 'Z' || hostFolder == nullptr) return false;
-  char* real = realpath(hostFolder, nullptr);
-  if (real == nullptr) return false;
-  const std::string folder = real;
-  free(real);
-  HostFolderRef root = HostFolderAdopt(open(folder.c_str(), kFolderFlags));
-  if (root == nullptr) return false;
-  Drive& drive = table.drives[upper - 'A'];
-  drive.folder = folder;
-  drive.root = root;
-  drive.current = std::move(root);
-  drive.names.clear();
-  return true;
+  return HostAtBoundary(false, [&] {
+    char* real = realpath(hostFolder, nullptr);
+    if (real == nullptr) return false;
+    const std::string folder = real;
+    free(real);
+    HostFolderRef root = HostFolderAdopt(open(folder.c_str(), kFolderFlags));
+    if (root == nullptr) return false;
+    Drive& drive = table.drives[upper - 'A'];
+    drive.folder = folder;
+    drive.root = root;
+    drive.current = std::move(root);
+    drive.names.clear();
+    return true;
+  });
 }
 
 std::string HostDriveFolder(int drive) {
@@ -128,25 +133,22 @@ std::string HostDriveFolder(int drive) {
 bool HostSetCurrent(const char* dosDirectory, int16_t* error) noexcept {
   int16_t ignored = 0;
   int16_t& why = error != nullptr ? *error : ignored;
-  HostPath path;
-  why = HostResolve(dosDirectory, HostLookup::kExisting, path);
-  if (why != 0) return false;
-  HostFd folder(HostOpenFolder(path));
-  if (!folder.valid()) {
-    why = HostFaultOr(kDosPathNotFound);
-    return false;
-  }
-  if (!HostSetCurrentFolder(path.drive, folder.Release(), path.names)) {
-    why = -kDosPathNotFound;
-    return false;
-  }
-  table.current = path.drive;
-  return true;
+  why = HostAtBoundary(kHostNoMemory, [&] {
+    HostPath path;
+    if (HostChase(dosDirectory, kHostChaseFolder, path, HostTakeFound()) != 0 ||
+        HostSetCurrentFolder(path.drive, path.directory, path.names) != 0) {
+      // What is no directory is not found; a missing last name is as a missing file.
+      return HostDosFailure(kDosFileNotFound);
+    }
+    table.current = path.drive;
+    return int16_t{0};
+  });
+  return why == 0;
 }
 
 bool HostPathOf(const char* dosPath, std::string& hostPath) {
   HostPath path;
-  if (HostResolve(dosPath, HostLookup::kMayBeNew, path) != 0) return false;
+  if (HostChase(dosPath, kHostChaseMayBeNew, path, HostTakeFound()) != 0) return false;
   if (path.kind == HostObject::kDevice || path.kind == HostObject::kLinkOutside) return false;
   char link[64];
   snprintf(link, sizeof link, "/proc/self/fd/%d", path.folder->get());
@@ -225,7 +227,6 @@ bool HostFault(int hostErrno) noexcept {
   }
 }
 
-int16_t HostFaultOr(int16_t otherwise) noexcept {
-  const int16_t error = HostFault(errno) ? HostDosError(errno, otherwise) : otherwise;
-  return static_cast<int16_t>(-error);
+int16_t HostDosFailure(int16_t notFound) noexcept {
+  return static_cast<int16_t>(-HostDosError(errno, notFound));
 }

@@ -1,4 +1,5 @@
-// A host file descriptor that closes itself, and the listing of a folder held open.
+// A host file descriptor that closes itself, the listing of a folder held open, and whether
+// /proc/self/fd leads to what a descriptor holds.
 #pragma once
 
 #include <dirent.h>
@@ -42,4 +43,11 @@ inline DIR* HostListFolder(int folder) noexcept {
   DIR* dir = fdopendir(listing);
   if (dir == nullptr) close(listing);
   return dir;
+}
+
+// Whether /proc/self/fd is there: its entry of a descriptor leads to exactly the object the
+// descriptor holds, so an O_PATH descriptor can be opened again or changed through it.
+inline bool HostProcWorks() noexcept {
+  static const bool works = access("/proc/self/fd", X_OK) == 0;
+  return works;
 }

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <new>
 
 #include "platform/host/files/dos_names.h"
 
@@ -17,16 +18,6 @@ namespace {
 constexpr time_t kSettled = 2;
 // Folders held at most; the oldest in use goes first.
 constexpr size_t kHeldFolders = 16;
-
-struct Seen {
-  bool valid = false;
-  dev_t device = 0;  // the folder's identity
-  ino_t inode = 0;
-  std::string name;
-  struct stat info = {};
-};
-
-Seen seen;
 
 std::vector<HostFolderRef>& Held() {
   static std::vector<HostFolderRef> held;
@@ -63,7 +54,7 @@ void Hold(const HostFolderRef& folder) {
                changed != held.end()) {
       // Synced (which may let go of other held folders) through a reference of its own.
       const HostFolderRef oldest = *changed;
-      if (oldest->Sync()) std::erase(held, oldest);
+      if (oldest->Sync() == 0) std::erase(held, oldest);
     }
   }
   held.push_back(folder);
@@ -113,35 +104,34 @@ bool HostFolder::Current(const struct stat& now) const noexcept {
   return SameTime(now.st_ctim, info_.st_ctim) && SameTime(now.st_mtim, info_.st_mtim);
 }
 
-bool HostFolder::Rebuild() {
+int HostFolder::Rebuild() {
   indexed_ = false;
   names_.clear();
   // The times first: a change during the listing shows at the next lookup.
   struct stat now = {};
-  if (fstat(fd_.get(), &now) != 0) return false;
+  if (fstat(fd_.get(), &now) != 0) return -1;
   const int listing =
       HostWithRoom([this] { return openat(fd_.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
-  DIR* dir = listing >= 0 ? fdopendir(listing) : nullptr;
+  // Closed however the listing ends, running out of memory too.
+  const std::unique_ptr<DIR, int (*)(DIR*)> dir(listing >= 0 ? fdopendir(listing) : nullptr,
+                                                closedir);
   if (dir == nullptr) {
     const int error = errno;
     if (listing >= 0) close(listing);
     errno = error;
-    return false;
+    return -1;
   }
   // A listing that breaks off (a read error, a network drive's) is no index: what it lacks would
   // pass for absent.
   errno = 0;
-  while (const dirent* entry = readdir(dir)) {
+  while (const dirent* entry = readdir(dir.get())) {
     const std::string name = entry->d_name;
     if (HostIsDosName(name)) names_[HostFoldedName(name)].push_back(name);
     errno = 0;
   }
-  const int error = errno;
-  closedir(dir);
-  if (error != 0) {
+  if (errno != 0) {
     names_.clear();
-    errno = error;
-    return false;
+    return -1;
   }
   for (auto& [key, hosts] : names_) std::sort(hosts.begin(), hosts.end());
   info_ = now;
@@ -150,7 +140,7 @@ bool HostFolder::Rebuild() {
   const time_t last = std::max(now.st_ctim.tv_sec, now.st_mtim.tv_sec);
   exact_ = clock.tv_sec >= last + kSettled;
   indexed_ = true;
-  return true;
+  return 0;
 }
 
 const std::vector<std::string>* HostFolder::NamesFor(const std::string& key, bool confirmAbsence) {
@@ -166,7 +156,7 @@ const std::vector<std::string>* HostFolder::NamesFor(const std::string& key, boo
   // An absence is believed only from an index that matches the folder and missed no change.
   struct stat now = {};
   if (!indexed_ || !exact_ || fstat(fd_.get(), &now) != 0 || !Current(now)) {
-    if (!Rebuild()) return nullptr;
+    if (Rebuild() != 0) return nullptr;
     const auto found = names_.find(key);
     if (found != names_.end()) return &found->second;
   }
@@ -175,7 +165,7 @@ const std::vector<std::string>* HostFolder::NamesFor(const std::string& key, boo
 }
 
 const HostFolder::Index* HostFolder::ListNow() {
-  return Rebuild() ? &names_ : nullptr;
+  return Rebuild() == 0 ? &names_ : nullptr;
 }
 
 void HostFolder::Changed(const std::string& removed, const std::string& added) noexcept {
@@ -196,7 +186,7 @@ void HostFolder::Changed(const std::string& removed, const std::string& added) n
       const auto at = std::lower_bound(hosts.begin(), hosts.end(), added);
       if (at == hosts.end() || *at != added) hosts.insert(at, added);
     }
-  } catch (...) {  // out of memory: list again next time
+  } catch (const std::bad_alloc&) {  // the change stands; the folder is listed again next time
     indexed_ = false;
     return;
   }
@@ -205,35 +195,37 @@ void HostFolder::Changed(const std::string& removed, const std::string& added) n
   exact_ = false;
 }
 
-bool HostFolder::Sync() noexcept {
-  if (!unsynced_) return true;
+int HostFolder::Sync() noexcept {
+  if (!unsynced_) return 0;
   // An O_PATH descriptor cannot be synced: a readable one for the while.
   const int readable =
       HostWithRoom([this] { return openat(fd_.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
-  if (readable < 0) return false;
+  if (readable < 0) return -1;
   const bool synced = fsync(readable) == 0 || errno == EINVAL;  // EINVAL: nothing to sync
+  const int error = errno;
   close(readable);
-  if (synced) unsynced_ = false;
-  return synced;
+  if (!synced) {
+    errno = error;
+    return -1;
+  }
+  unsynced_ = false;
+  return 0;
 }
 
-void HostFolder::RemoveTwins(const std::string& name, bool keepName) noexcept {
-  try {
-    // The twins the index knows: listing the folder again for each delete would make removal
-    // quadratic, and a twin made behind the layer meanwhile is no different from one made after.
-    const std::vector<std::string>* hosts = NamesFor(HostFoldedName(name), false);
-    if (hosts == nullptr) return;
-    const std::vector<std::string> twins = *hosts;
-    for (const std::string& twin : twins) {
-      struct stat info = {};
-      if ((keepName && twin == name) ||
-          fstatat(fd_.get(), twin.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 ||
-          S_ISDIR(info.st_mode)) {
-        continue;
-      }
-      if (unlinkat(fd_.get(), twin.c_str(), 0) == 0) Changed(twin, std::string());
+void HostFolder::RemoveTwins(const std::string& name, bool keepName) {
+  // The twins the index knows: listing the folder again for each delete would make removal
+  // quadratic, and a twin made behind the layer meanwhile is no different from one made after.
+  const std::vector<std::string>* hosts = NamesFor(HostFoldedName(name), false);
+  if (hosts == nullptr) return;
+  const std::vector<std::string> twins = *hosts;
+  for (const std::string& twin : twins) {
+    struct stat info = {};
+    if ((keepName && twin == name) ||
+        fstatat(fd_.get(), twin.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0 ||
+        S_ISDIR(info.st_mode)) {
+      continue;
     }
-  } catch (...) {  // out of memory: the twins stay
+    if (unlinkat(fd_.get(), twin.c_str(), 0) == 0) Changed(twin, std::string());
   }
 }
 
@@ -268,68 +260,34 @@ std::vector<std::string> HostFolder::IndexedNames() const {
   return all;
 }
 
-HostFolderRef HostFolderAdopt(int fd) noexcept {
+HostFolderRef HostFolderAdopt(int fd) {
   HostFd own(fd);
   struct stat info = {};
-  if (!own.valid() || fstat(own.get(), &info) != 0 || !S_ISDIR(info.st_mode)) return nullptr;
-  try {
-    if (HostFolderRef found = Find(info.st_dev, info.st_ino)) return found;
-    return Keep(std::move(own), info);
-  } catch (...) {
-    errno = ENOMEM;
+  if (!own.valid() || fstat(own.get(), &info) != 0) return nullptr;
+  if (!S_ISDIR(info.st_mode)) {
+    errno = ENOTDIR;
     return nullptr;
   }
+  if (HostFolderRef found = Find(info.st_dev, info.st_ino)) return found;
+  return Keep(std::move(own), info);
 }
 
 HostFolderRef HostFolderAt(const HostFolder& parent, const std::string& name,
-                           const struct stat& info) noexcept {
-  try {
-    if (HostFolderRef found = Find(info.st_dev, info.st_ino)) return found;
-    HostFd opened(HostWithRoom([&] {
-      return openat(parent.get(), name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    }));
-    struct stat now = {};
-    if (!opened.valid() || fstat(opened.get(), &now) != 0) return nullptr;
-    if (now.st_dev != info.st_dev || now.st_ino != info.st_ino) {
-      errno = ESTALE;  // another folder took the name meanwhile
-      return nullptr;
-    }
-    return Keep(std::move(opened), now);
-  } catch (...) {
-    errno = ENOMEM;
+                           const struct stat& info) {
+  if (HostFolderRef found = Find(info.st_dev, info.st_ino)) return found;
+  HostFd opened(HostWithRoom([&] {
+    return openat(parent.get(), name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  }));
+  struct stat now = {};
+  if (!opened.valid() || fstat(opened.get(), &now) != 0) return nullptr;
+  if (now.st_dev != info.st_dev || now.st_ino != info.st_ino) {
+    errno = ESTALE;  // another folder took the name meanwhile
     return nullptr;
   }
+  return Keep(std::move(opened), now);
 }
 
-void HostNoteSeen(const HostFolder& folder, const std::string& name,
-                  const struct stat& info) noexcept {
-  try {
-    seen.name = name;
-  } catch (...) {  // out of memory: the lookup takes a stat of its own
-    seen.valid = false;
-    return;
-  }
-  seen.valid = true;
-  seen.device = folder.device();
-  seen.inode = folder.inode();
-  seen.info = info;
-}
-
-bool HostTakeSeen(const HostFolder& folder, const std::string& name, struct stat& info) noexcept {
-  if (!seen.valid || seen.device != folder.device() || seen.inode != folder.inode() ||
-      seen.name != name) {
-    return false;
-  }
-  info = seen.info;
-  seen.valid = false;
-  return true;
-}
-
-void HostForgetSeen() noexcept {
-  seen.valid = false;
-}
-
-HostFolderRef HostHeldFolder(dev_t device, ino_t inode) noexcept {
+HostFolderRef HostHeldFolder(dev_t device, ino_t inode) {
   return Find(device, inode);
 }
 
@@ -347,6 +305,5 @@ void HostSyncFolders() noexcept {
 }
 
 void HostForgetFolders() noexcept {
-  HostForgetSeen();
   Held().clear();
 }

@@ -52,13 +52,13 @@ class HostFolder {
   // What the layer changed in this folder, so that the index stays current: a name made or
   // removed (either may be empty). The folder then has changes to sync (disk_sync.h).
   void Changed(const std::string& removed, const std::string& added) noexcept;
-  // Syncs the folder when the layer changed it since its last sync; false when that failed (the
-  // changes stay to be synced).
-  bool Sync() noexcept;
+  // Syncs the folder when the layer changed it since its last sync; -1 with errno when that
+  // failed (the changes stay to be synced).
+  int Sync() noexcept;
   bool unsynced() const noexcept { return unsynced_; }
   // Removes every host name that folds to the same DOS name as name, but name itself when
   // keepName, and folders (never removed here).
-  void RemoveTwins(const std::string& name, bool keepName) noexcept;
+  void RemoveTwins(const std::string& name, bool keepName);
   // A file whose data other names share is given data of its own before its attributes change,
   // so that the other names keep theirs. Where the drive has no room for that copy, the layer
   // notes the attributes set for the name (and its inode) here instead: DOS sees them, so a file
@@ -72,7 +72,7 @@ class HostFolder {
   std::vector<std::string> IndexedNames() const;
 
  private:
-  bool Rebuild();
+  int Rebuild();
   bool Current(const struct stat& now) const noexcept;
 
   HostFd fd_;
@@ -97,30 +97,24 @@ bool HostReadOnlyIn(const HostFolder& folder, const std::string& name,
 using HostFolderRef = std::shared_ptr<HostFolder>;
 
 // The folder of a descriptor just opened, taken over (and closed when the folder is held
-// already: the held one is given). nullptr when it cannot be looked at or is no folder.
-HostFolderRef HostFolderAdopt(int fd) noexcept;
+// already: the held one is given). nullptr with errno when it cannot be looked at or is no
+// folder (ENOTDIR).
+HostFolderRef HostFolderAdopt(int fd);
 // The folder name in parent, whose stat (not followed) is info, a directory: the held one of that
-// identity, or opened now without following a link and checked to be that one. nullptr (errno
-// set) when name is no longer that folder.
+// identity, or opened now without following a link and checked to be that one. nullptr with
+// errno when name is no longer that folder (ESTALE: another folder took it).
 HostFolderRef HostFolderAt(const HostFolder& parent, const std::string& name,
-                           const struct stat& info) noexcept;
-// The stat a search took of the entry it just delivered serves the lookup of that name that
-// follows at once (the delete of what the search found), instead of a stat of its own: the
-// object is checked all the same wherever a call opens it. HostResolve forgets it when done.
-void HostNoteSeen(const HostFolder& folder, const std::string& name,
-                  const struct stat& info) noexcept;
-bool HostTakeSeen(const HostFolder& folder, const std::string& name, struct stat& info) noexcept;
-void HostForgetSeen() noexcept;
+                           const struct stat& info);
 // For tests: the held folder of that identity, or nullptr.
-HostFolderRef HostHeldFolder(dev_t device, ino_t inode) noexcept;
+HostFolderRef HostHeldFolder(dev_t device, ino_t inode);
 // Closes the held folders that nothing else uses (a call, a search, a handle, the drive table)
 // and that have no changes left to sync; false when there was none.
 bool HostLetGoOfIdleFolders() noexcept;
-// Runs open (a call that makes a descriptor: -1 and errno when it fails). Where the process has
+// Runs open (a call that makes a descriptor: -1 with errno when it fails). Where the process has
 // no descriptor left (EMFILE, ENFILE), the idle held folders go and open runs once more, so that
 // what the layer keeps for speed never costs a call its descriptor.
 template <class Open>
-int HostWithRoom(Open open) noexcept {
+int HostWithRoom(Open open) noexcept(noexcept(open())) {
   const int fd = open();
   if (fd >= 0 || (errno != EMFILE && errno != ENFILE) || !HostLetGoOfIdleFolders()) return fd;
   return open();

@@ -1,13 +1,13 @@
 #include "platform/host/files/path_resolution.h"
 
-#include <dirent.h>
 #include <fcntl.h>
+#include <stdio.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <new>
 
-#include "platform/dos_services.h"
 #include "platform/host/files/beneath.h"
 #include "platform/host/files/dos_names.h"
 #include "platform/host/files/host_drives.h"
@@ -23,56 +23,82 @@ struct Step {
   bool found = false;
 };
 
-// What a lookup of a name came to: found, not there, or the host's failure to look (an errno
-// that HostFault knows), which is the call's error.
-struct Lookup {
-  bool found = false;
-  int fault = 0;
+// A DOS path taken apart: the drive, where the walk starts, and the names to walk.
+struct Parsed {
+  int drive = -1;
+  bool fromCurrent = false;  // at the current directory's descriptor, else the drive's folder
+  std::vector<Step> steps;
+  bool named = false;
 };
 
-Lookup Found() {
-  return {true, 0};
+int Fail(int error) {
+  errno = error;
+  return -1;
 }
-Lookup Absent() {
-  return {false, 0};
+
+// What failed and is no host fault means that the path leads nowhere.
+int FailUnlessFault() {
+  return Fail(HostFault(errno) ? errno : ENOTDIR);
 }
-// A stat of the name that failed: not there (or not for DOS to reach), or a fault.
-Lookup StatFailed() {
-  return {false, HostFault(errno) ? errno : 0};
+
+// A stat of a name that failed: not there (or not for DOS to reach), or a fault.
+int StatFailed() {
+  return Fail(HostFault(errno) ? errno : ENOENT);
+}
+
+int StatName(const HostFolder& folder, const std::string& name, struct stat& info) {
+  return fstatat(folder.get(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 ? 0 : StatFailed();
+}
+
+// The stat a search took of the entry it delivered, when this lookup is of that entry.
+bool TakeSeen(const HostSeen* seen, const HostFolder& folder, const std::string& name,
+              struct stat& info) {
+  if (seen == nullptr || seen->device != folder.device() || seen->inode != folder.inode() ||
+      seen->name != name) {
+    return false;
+  }
+  info = seen->info;
+  return true;
+}
+
+int FollowLink(int drive, const HostFolder& folder, const std::string& name, int flags) {
+  return HostWithRoom([&] {
+    return HostOpenLinkBeneath(HostDriveRootFd(drive), folder.get(), name.c_str(), flags,
+                               HostDriveIsHostRoot(drive));
+  });
 }
 
 // The host name in a folder that a name stands for, through the folder's index: the same
 // spelling when it is there, else the first case-insensitive match in byte order, so that the
 // choice never depends on the order in which the host lists the folder. A folder one may pass
 // through but not read still finds the name in its own spelling; a listing that fails otherwise
-// fails the lookup.
-Lookup FindHostName(HostFolder& folder, const std::string& name, std::string& found,
-                    struct stat& info) {
+// fails the lookup. 0, or -1 with ENOENT (none) or the host's fault.
+int FindHostName(HostFolder& folder, const std::string& name, const HostSeen* seen,
+                 std::string& found, struct stat& info) {
   const std::string key = HostFoldedName(name);
   for (int attempt = 0; attempt < 2; ++attempt) {
     const std::vector<std::string>* hosts = folder.NamesFor(key);
     if (hosts == nullptr) {
-      if (errno == ENOENT) return Absent();
-      if (errno != EACCES && errno != EPERM) return {false, errno != 0 ? errno : EIO};
+      if (errno == ENOENT) return -1;
+      if (errno != EACCES && errno != EPERM) return Fail(errno != 0 ? errno : EIO);
       found = name;
-      if (fstatat(folder.get(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0) return Found();
-      return StatFailed();
+      return StatName(folder, name, info);
     }
     const bool same = std::find(hosts->begin(), hosts->end(), name) != hosts->end();
     found = same ? name : hosts->front();
-    if (HostTakeSeen(folder, found, info)) return Found();
-    if (fstatat(folder.get(), found.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0) return Found();
+    if (TakeSeen(seen, folder, found, info)) return 0;
+    if (fstatat(folder.get(), found.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0) return 0;
     if (errno != ENOENT) return StatFailed();
     folder.Forget();  // removed behind the index
   }
-  return Absent();
+  return Fail(ENOENT);
 }
 
 bool IsFolderOrLinkToOne(int drive, const HostFolder& folder, const std::string& name,
                          const struct stat& info) {
   if (S_ISDIR(info.st_mode)) return true;
   if (!S_ISLNK(info.st_mode)) return false;
-  HostFd target(HostFollowLink(drive, folder, name, O_PATH | O_DIRECTORY));
+  HostFd target(FollowLink(drive, folder, name, O_PATH | O_DIRECTORY));
   return target.valid();
 }
 
@@ -80,34 +106,35 @@ bool IsFolderOrLinkToOne(int drive, const HostFolder& folder, const std::string&
 // before (the current directory's) must match exactly. An existing object may also be named in
 // its exact host spelling, as the program's own path is (host names kept as they are); what is
 // made anew always gets the 8.3 form.
-Lookup FindStep(int drive, HostFolder& folder, const Step& step, bool existing, std::string& found,
-                struct stat& info) {
+int FindStep(int drive, HostFolder& folder, const Step& step, bool existing, const HostSeen* seen,
+             std::string& found, struct stat& info) {
   if (step.found) {
     found = step.name;
-    if (fstatat(folder.get(), step.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0) return Found();
-    return StatFailed();
+    return StatName(folder, step.name, info);
   }
   const std::string cut = HostShortForm(step.name);
   if (cut != step.name) {
     if (existing && fstatat(folder.get(), step.name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0) {
       found = step.name;
-      return Found();
+      return 0;
     }
-    const Lookup whole = FindHostName(folder, step.name, found, info);
-    if (whole.fault != 0) return whole;
-    if (whole.found && IsFolderOrLinkToOne(drive, folder, found, info)) return Found();
+    if (FindHostName(folder, step.name, seen, found, info) == 0) {
+      if (IsFolderOrLinkToOne(drive, folder, found, info)) return 0;
+    } else if (errno != ENOENT) {
+      return -1;
+    }
   }
-  return FindHostName(folder, cut, found, info);
+  return FindHostName(folder, cut, seen, found, info);
 }
 
 // A name that a folder lacks may be in a folder beside it whose name folds to the same DOS name
 // (Data beside DATA): to DOS they are one folder. The other spellings are tried in byte order,
 // and the one that holds the name becomes the folder walked, under its own host name.
-Lookup FindInTwins(int drive, HostPath& out, HostFolderRef& folder, const Step& step, bool existing,
-                   std::string& found, struct stat& info) {
+int FindInTwins(int drive, HostPath& out, HostFolderRef& folder, const Step& step, bool existing,
+                const HostSeen* seen, std::string& found, struct stat& info) {
   const std::vector<std::string>* spellings =
       out.parent->NamesFor(HostFoldedName(out.folderName), false);
-  if (spellings == nullptr || spellings->size() < 2) return Absent();
+  if (spellings == nullptr || spellings->size() < 2) return Fail(ENOENT);
   const std::vector<std::string> twins = *spellings;  // the lookups below may renew the index
   for (const std::string& twin : twins) {
     struct stat twinInfo = {};
@@ -118,210 +145,255 @@ Lookup FindInTwins(int drive, HostPath& out, HostFolderRef& folder, const Step& 
     }
     HostFolderRef other = HostFolderAt(*out.parent, twin, twinInfo);
     if (other == nullptr) {
-      if (HostFault(errno)) return {false, errno};
+      if (HostFault(errno)) return -1;
       continue;
     }
-    const Lookup lookup = FindStep(drive, *other, step, existing, found, info);
-    if (lookup.fault != 0) return lookup;
-    if (!lookup.found) continue;
+    if (FindStep(drive, *other, step, existing, seen, found, info) != 0) {
+      if (errno != ENOENT) return -1;
+      continue;
+    }
     folder = std::move(other);
     out.folderName = twin;
     out.names.back() = twin;
-    return lookup;
+    return 0;
   }
-  return Absent();
+  return Fail(ENOENT);
 }
 
-// The DOS error of a host failure met on the way (positive).
-int16_t FaultError(int error) {
-  return HostDosError(error, kDosPathNotFound);
+// A name looked up in the folder walked, then in the folders beside it that fold alike.
+int Look(int drive, HostFolderRef& folder, const Step& step, bool existing, const HostSeen* seen,
+         HostPath& out, std::string& found, struct stat& info) {
+  if (FindStep(drive, *folder, step, existing, seen, found, info) == 0) return 0;
+  if (errno != ENOENT || out.parent == nullptr) return -1;
+  return FindInTwins(drive, out, folder, step, existing, seen, found, info);
 }
 
-int16_t Walk(int drive, HostFolderRef start, const std::vector<std::string>& startNames,
-             const std::vector<Step>& steps, HostLookup lookup, HostPath& out) {
+// A name on the way: the folder walked becomes the folder it names (through a link inside the
+// drive too).
+int StepInto(int drive, HostFolderRef& folder, const Step& step, const HostSeen* seen,
+             HostPath& out) {
+  if (!step.found && HostIsDeviceName(step.name)) return Fail(ENOTDIR);
+  std::string host;
+  struct stat info = {};
+  if (Look(drive, folder, step, true, seen, out, host, info) != 0) {
+    return errno == ENOENT ? Fail(ENOTDIR) : -1;
+  }
+  out.names.push_back(host);
+  HostFolderRef next;
+  if (S_ISLNK(info.st_mode)) {
+    const int fd = FollowLink(drive, *folder, host, O_PATH | O_DIRECTORY);
+    if (fd < 0 && !HostFault(errno)) return Fail(errno == ENOTDIR ? ENOTDIR : EACCES);
+    if (fd < 0) return -1;
+    next = HostFolderAdopt(fd);
+  } else if (S_ISDIR(info.st_mode)) {
+    next = HostFolderAt(*folder, host, info);
+  } else {
+    errno = ENOTDIR;
+  }
+  if (next == nullptr) return FailUnlessFault();
+  out.parent = S_ISDIR(info.st_mode) ? folder : nullptr;
+  out.folderName = S_ISDIR(info.st_mode) ? host : std::string();
+  folder = std::move(next);
+  return 0;
+}
+
+// What the last name found is; a link is followed to learn whether it stays inside the drive.
+int Classify(HostPath& out) {
+  if (S_ISLNK(out.info.st_mode)) {
+    HostFd target(FollowLink(out.drive, *out.folder, out.name, O_PATH));
+    if (!target.valid() && HostFault(errno)) return -1;
+    const bool inside = target.valid() && fstat(target.get(), &out.target) == 0;
+    out.kind = inside ? HostObject::kLinkInside : HostObject::kLinkOutside;
+    if (!inside) out.target = out.info;
+  } else if (S_ISDIR(out.info.st_mode)) {
+    out.kind = HostObject::kFolder;
+  } else if (S_ISREG(out.info.st_mode)) {
+    out.kind = HostObject::kFile;
+  } else {
+    out.kind = HostObject::kOther;
+  }
+  return 0;
+}
+
+// The last name of a path, in the folder walked.
+int Arrive(int drive, HostFolderRef folder, const Step& step, bool mayBeNew, const HostSeen* seen,
+           HostPath& out) {
+  if (!step.found && HostIsDeviceName(step.name)) {
+    out.kind = HostObject::kDevice;
+    out.name = HostFoldedName(HostShortForm(step.name));
+    out.folder = std::move(folder);
+    return 0;
+  }
+  std::string host;
+  struct stat info = {};
+  if (Look(drive, folder, step, !mayBeNew, seen, out, host, info) != 0) {
+    if (errno != ENOENT || !mayBeNew) return -1;
+    out.kind = HostObject::kMissing;
+    out.name = HostShortForm(step.name);
+    out.names.push_back(out.name);
+    out.folder = std::move(folder);
+    return 0;
+  }
+  out.names.push_back(host);
+  out.name = host;
+  out.info = info;
+  out.target = info;
+  out.folder = std::move(folder);
+  return Classify(out);
+}
+
+int Walk(int drive, HostFolderRef start, const std::vector<std::string>& startNames,
+         const Parsed& parsed, bool mayBeNew, const HostSeen* seen, HostPath& out) {
   out.drive = drive;
   out.names = startNames;
-  if (start == nullptr) return HostFault(errno) ? -FaultError(errno) : -kDosPathNotFound;
+  if (start == nullptr) return FailUnlessFault();
   // The folder being walked: the start folder until a name leads into another one.
   HostFolderRef folder = std::move(start);
-  if (steps.empty()) {  // the start folder itself
-    if (fstat(folder->get(), &out.info) != 0) return -kDosPathNotFound;
+  if (parsed.steps.empty()) {  // the start folder itself
+    if (fstat(folder->get(), &out.info) != 0) return Fail(ENOTDIR);
     out.target = out.info;
     out.kind = HostObject::kFolder;
     out.folder = std::move(folder);
     return 0;
   }
-  for (size_t i = 0; i < steps.size(); ++i) {
-    const bool last = i + 1 == steps.size();
-    const Step& step = steps[i];
-    if (!step.found && HostIsDeviceName(step.name)) {
-      if (!last) return -kDosPathNotFound;
-      out.kind = HostObject::kDevice;
-      out.name = HostFoldedName(HostShortForm(step.name));
-      out.folder = std::move(folder);
-      return 0;
-    }
-    std::string host;
-    struct stat info = {};
-    const bool existing = !last || lookup == HostLookup::kExisting;
-    Lookup found = FindStep(drive, *folder, step, existing, host, info);
-    if (found.fault == 0 && !found.found && out.parent != nullptr) {
-      found = FindInTwins(drive, out, folder, step, existing, host, info);
-    }
-    if (found.fault != 0) return -FaultError(found.fault);
-    if (!found.found) {
-      if (!last) return -kDosPathNotFound;
-      if (lookup == HostLookup::kExisting) return -kDosFileNotFound;
-      out.kind = HostObject::kMissing;
-      out.name = HostShortForm(step.name);
-      out.names.push_back(out.name);
-      out.folder = std::move(folder);
-      return 0;
-    }
-    out.names.push_back(host);
-    if (last) {
-      out.name = host;
-      out.info = info;
-      out.target = info;
-      if (S_ISLNK(info.st_mode)) {
-        HostFd target(HostFollowLink(drive, *folder, host, O_PATH));
-        if (!target.valid() && HostFault(errno)) return -FaultError(errno);
-        out.kind = target.valid() && fstat(target.get(), &out.target) == 0
-                       ? HostObject::kLinkInside
-                       : HostObject::kLinkOutside;
-        if (out.kind == HostObject::kLinkOutside) out.target = info;
-      } else if (S_ISDIR(info.st_mode)) {
-        out.kind = HostObject::kFolder;
-      } else if (S_ISREG(info.st_mode)) {
-        out.kind = HostObject::kFile;
-      } else {
-        out.kind = HostObject::kOther;
-      }
-      out.folder = std::move(folder);
-      return 0;
-    }
-    HostFolderRef next;
-    if (S_ISLNK(info.st_mode)) {
-      const int fd = HostFollowLink(drive, *folder, host, O_PATH | O_DIRECTORY);
-      if (fd < 0 && HostFault(errno)) return -FaultError(errno);
-      if (fd < 0) return errno == ENOTDIR ? -kDosPathNotFound : -kDosAccessDenied;
-      next = HostFolderAdopt(fd);
-    } else if (S_ISDIR(info.st_mode)) {
-      next = HostFolderAt(*folder, host, info);
-    }
-    if (next == nullptr) return HostFault(errno) ? -FaultError(errno) : -kDosPathNotFound;
-    out.parent = S_ISDIR(info.st_mode) ? folder : nullptr;
-    out.folderName = S_ISDIR(info.st_mode) ? host : std::string();
-    folder = std::move(next);
+  for (size_t i = 0; i + 1 < parsed.steps.size(); ++i) {
+    if (StepInto(drive, folder, parsed.steps[i], seen, out) != 0) return -1;
   }
-  return -kDosPathNotFound;  // not reached: the last step returns
+  return Arrive(drive, std::move(folder), parsed.steps.back(), mayBeNew, seen, out);
 }
 
-}  // namespace
-
-int16_t HostResolve(const char* dosPath, HostLookup lookup, HostPath& out) {
-  out = HostPath{};
-  if (dosPath == nullptr) return -kDosPathNotFound;
+// A relative path starts at the current directory's descriptor, unless its ".." climb above it:
+// then it starts at the drive's folder with the current directory's names. ENOTDIR for a path
+// that is malformed or on a drive not mapped.
+int Parse(const char* dosPath, Parsed& parsed) {
+  if (dosPath == nullptr) return Fail(ENOTDIR);
   const char* p = dosPath;
-  int drive = HostCurrentDrive();
+  parsed.drive = HostCurrentDrive();
   const char letter = HostUpper(p[0]);
   if (letter >= 'A' && letter <= 'Z' && p[1] == ':') {
-    drive = letter - 'A';
+    parsed.drive = letter - 'A';
     p += 2;
   }
-  if (!HostDriveMapped(drive)) return -kDosPathNotFound;
-  // A relative path starts at the current directory's descriptor, unless its ".." climb above
-  // it: then it starts at the drive's folder with the current directory's names.
-  const bool relative = *p != '\\';
-  bool fromCurrent = relative;
-  const std::vector<std::string>& current = HostCurrentNames(drive);
-  std::vector<Step> steps;
-  bool named = false;
+  if (!HostDriveMapped(parsed.drive)) return Fail(ENOTDIR);
+  parsed.fromCurrent = *p != '\\';
   for (;;) {
     const char* end = std::strchr(p, '\\');
     const std::string name(p, end != nullptr ? static_cast<size_t>(end - p) : std::strlen(p));
     if (name.empty() || name == ".") {
-      named = false;
+      parsed.named = false;
     } else if (name == "..") {
-      if (steps.empty() && fromCurrent) {
-        fromCurrent = false;
-        for (const std::string& host : current) steps.push_back(Step{host, true});
+      if (parsed.steps.empty() && parsed.fromCurrent) {
+        parsed.fromCurrent = false;
+        for (const std::string& host : HostCurrentNames(parsed.drive))
+          parsed.steps.push_back(Step{host, true});
       }
-      if (!steps.empty()) steps.pop_back();
-      named = false;
+      if (!parsed.steps.empty()) parsed.steps.pop_back();
+      parsed.named = false;
     } else if (!HostIsDosName(name)) {
-      return -kDosPathNotFound;
+      return Fail(ENOTDIR);
     } else {
-      steps.push_back(Step{name, false});
-      named = true;
+      parsed.steps.push_back(Step{name, false});
+      parsed.named = true;
     }
-    if (end == nullptr) break;
+    if (end == nullptr) return 0;
     p = end + 1;
   }
-  int16_t result = -kDosPathNotFound;
-  try {
-    result = fromCurrent ? Walk(drive, HostCurrentFolder(drive), current, steps, lookup, out)
-                         : Walk(drive, HostDriveRoot(drive), {}, steps, lookup, out);
-  } catch (...) {  // out of memory
-    HostForgetSeen();
-    out = HostPath{};
-    return -kDosPathNotFound;
-  }
-  HostForgetSeen();
-  out.named = named;
-  if (result == 0 && resolvedHook != nullptr) resolvedHook();
-  return result;
 }
 
-int HostOpenFolder(const HostPath& path) noexcept {
-  if (path.folder == nullptr) return -1;
-  if (path.kind == HostObject::kFolder) {
-    const int folder = path.folder->get();
-    if (path.name.empty()) return HostWithRoom([&] { return fcntl(folder, F_DUPFD_CLOEXEC, 0); });
-    return HostWithRoom([&] {
-      return openat(folder, path.name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-    });
+// kHostChaseRegular: the file opened O_PATH, without following a link (a link inside the drive
+// followed from its folder), and checked on the descriptor. A link in the file's place means the
+// name changed hands (ESTALE); anything else that is no regular file is refused (EACCES).
+int OpenFile(HostPath& out) {
+  if (out.kind == HostObject::kDevice) return 0;
+  const bool file = out.kind == HostObject::kFile;
+  if (!file && (out.kind != HostObject::kLinkInside || !S_ISREG(out.target.st_mode))) {
+    return Fail(EACCES);
   }
-  if (path.kind == HostObject::kLinkInside && S_ISDIR(path.target.st_mode)) {
-    return HostFollowLink(path.drive, *path.folder, path.name, O_PATH | O_DIRECTORY);
+  out.file.Reset(file ? HostWithRoom([&] {
+    return openat(out.folder->get(), out.name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+  })
+                      : FollowLink(out.drive, *out.folder, out.name, O_PATH));
+  if (!out.file.valid()) return -1;
+  if (fstat(out.file.get(), &out.opened) != 0) return -1;
+  int error = 0;
+  if (S_ISLNK(out.opened.st_mode)) {
+    error = ESTALE;
+  } else if (!S_ISREG(out.opened.st_mode)) {
+    error = EACCES;
+  } else if (!HostSameObject(out.opened, out.target)) {
+    error = ESTALE;
   }
-  errno = ENOTDIR;
-  return -1;
+  if (error == 0) return 0;
+  out.file.Reset();
+  return Fail(error);
 }
 
-int HostOpenTarget(const HostPath& path, int flags, struct stat& opened) noexcept {
-  // O_NONBLOCK: should a pipe take the file's place meanwhile, the open must not wait for it.
-  const int all = flags | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
-  HostFd fd;
-  if (path.folder != nullptr && path.kind == HostObject::kFile) {
-    fd.Reset(HostWithRoom(
-        [&] { return openat(path.folder->get(), path.name.c_str(), all | O_NOFOLLOW); }));
-    if (!fd.valid() && errno == ELOOP) errno = ESTALE;  // a link took the file's place
-  } else if (path.folder != nullptr && path.kind == HostObject::kLinkInside &&
-             S_ISREG(path.target.st_mode)) {
-    fd.Reset(HostFollowLink(path.drive, *path.folder, path.name, all));
+// kHostChaseFolder: the folder held, checked to be the one the lookup saw; what is no folder
+// (any more) leads nowhere (ENOTDIR).
+int EnterFolder(HostPath& out) {
+  if (out.kind == HostObject::kFolder && out.name.empty()) {
+    out.directory = out.folder;
+  } else if (out.kind == HostObject::kFolder) {
+    out.directory = HostFolderAt(*out.folder, out.name, out.info);
+  } else if (out.kind == HostObject::kLinkInside && S_ISDIR(out.target.st_mode)) {
+    const int fd = FollowLink(out.drive, *out.folder, out.name, O_PATH | O_DIRECTORY);
+    if (fd >= 0) out.directory = HostFolderAdopt(fd);
   } else {
-    errno = EACCES;
+    errno = ENOTDIR;
   }
-  if (!fd.valid()) return -1;
-  if (fstat(fd.get(), &opened) != 0 || !S_ISREG(opened.st_mode)) {
-    errno = EACCES;
+  return out.directory != nullptr ? 0 : FailUnlessFault();
+}
+
+}  // namespace
+
+int HostChase(const char* dosPath, HostChaseFlags flags, HostPath& out, const HostSeen* seen) {
+  out = HostPath{};
+  Parsed parsed;
+  if (Parse(dosPath, parsed) != 0) return -1;
+  const int drive = parsed.drive;
+  const bool mayBeNew = (flags & kHostChaseMayBeNew) != 0;
+  const int walked = parsed.fromCurrent
+                         ? Walk(drive, HostCurrentFolder(drive), HostCurrentNames(drive), parsed,
+                                mayBeNew, seen, out)
+                         : Walk(drive, HostDriveRoot(drive), {}, parsed, mayBeNew, seen, out);
+  out.named = parsed.named;
+  if (walked != 0) return -1;
+  if ((flags & kHostChaseParent) != 0 && !out.named) return Fail(ENOTDIR);
+  if (resolvedHook != nullptr) resolvedHook();
+  if ((flags & kHostChaseRegular) != 0) return OpenFile(out);
+  if ((flags & kHostChaseFolder) != 0) return EnterFolder(out);
+  return 0;
+}
+
+int HostReopen(const HostPath& path, int flags) {
+  const int all = flags | O_CLOEXEC | O_NOCTTY;
+  if (!path.file.valid()) {
+    errno = EBADF;
     return -1;
   }
-  if (!HostSameObject(opened, path.target)) {
+  char proc[40];
+  snprintf(proc, sizeof proc, "/proc/self/fd/%d", path.file.get());
+  const int reopened = HostWithRoom([&] { return open(proc, all); });
+  if (reopened >= 0 || errno != ENOENT || HostProcWorks()) return reopened;
+  // O_NONBLOCK: should a pipe take the file's place meanwhile, the open must not wait for it.
+  HostFd fd(path.kind == HostObject::kFile ? HostWithRoom([&] {
+    return openat(path.folder->get(), path.name.c_str(), all | O_NOFOLLOW | O_NONBLOCK);
+  })
+                                           : HostWithRoom([&] {
+                                               return HostOpenLinkBeneath(
+                                                   HostDriveRootFd(path.drive), path.folder->get(),
+                                                   path.name.c_str(), all | O_NONBLOCK,
+                                                   HostDriveIsHostRoot(path.drive));
+                                             }));
+  struct stat now = {};
+  if (!fd.valid() && errno == ELOOP) errno = ESTALE;  // a link took the file's place
+  if (!fd.valid() || fstat(fd.get(), &now) != 0) return -1;
+  if (!S_ISREG(now.st_mode) || !HostSameObject(now, path.opened)) {
     errno = ESTALE;
     return -1;
   }
   fcntl(fd.get(), F_SETFL, fcntl(fd.get(), F_GETFL) & ~O_NONBLOCK);
   return fd.Release();
-}
-
-int HostFollowLink(int drive, const HostFolder& folder, const std::string& name,
-                   int flags) noexcept {
-  return HostWithRoom([&] {
-    return HostOpenLinkBeneath(HostDriveRootFd(drive), folder.get(), name.c_str(), flags,
-                               HostDriveIsHostRoot(drive));
-  });
 }
 
 bool HostSameObject(const struct stat& a, const struct stat& b) noexcept {
@@ -330,9 +402,9 @@ bool HostSameObject(const struct stat& a, const struct stat& b) noexcept {
 
 void HostRemoveTwins(const HostPath& path) noexcept {
   if (path.folder == nullptr || path.name.empty()) return;
-  path.folder->RemoveTwins(path.name, true);
-  if (path.parent == nullptr) return;
   try {
+    path.folder->RemoveTwins(path.name, true);
+    if (path.parent == nullptr) return;
     const std::vector<std::string>* folders =
         path.parent->NamesFor(HostFoldedName(path.folderName), false);
     if (folders == nullptr) return;
@@ -348,7 +420,7 @@ void HostRemoveTwins(const HostPath& path) noexcept {
         other->RemoveTwins(path.name, false);
       }
     }
-  } catch (...) {  // out of memory: the twins stay
+  } catch (const std::bad_alloc&) {  // the name was made or removed all the same; twins stay
   }
 }
 

@@ -1,7 +1,8 @@
-// DOS paths resolved on a drive's descriptors. A path becomes the open folder that holds its last
-// name and that one name; every DOS service then acts on that folder and name (openat, unlinkat,
-// mkdirat, renameat, fstatat without following links), so that nothing the host does between the
-// resolution and the call can carry it outside the drive.
+// DOS paths chased on a drive's descriptors: one call, HostChase, takes a DOS path to the open
+// folder that holds its last name and that one name, and on request to a checked descriptor of
+// what it names. Every DOS service then acts on that folder and name (openat, unlinkat, mkdirat,
+// renameat, fstatat without following links) or on that descriptor, so that nothing the host
+// does between the chase and the call can carry it outside the drive.
 //
 // "." and ".." are taken apart on the DOS names, so ".." stops at the drive's root. Each name
 // matches a host name case-insensitively (through the folder's index, platform/host/files/
@@ -10,7 +11,38 @@
 // made in; a longer name as given also finds a host folder of that name (the host's own folders
 // on the way to the start directory and the release). Device names (NUL, CON, ...) are never
 // looked up on the host. Symbolic links are followed from the folder that holds them, only while
-// they stay inside the drive.
+// they stay inside the drive (platform/host/files/beneath.h).
+//
+// What the flags ask, with C:\DATA holding A.VLA, a folder SUB, LINK.VLA (a link to A.VLA) and
+// OUT (a link out of the drive):
+//
+//   path             flags                 0, and out holds                  -1, and errno
+//   C:\DATA\A.VLA    0                     folder DATA, name A.VLA, kFile,   ENOENT: no A.VLA;
+//                                          info (its stat)                   ENOTDIR: no DATA
+//   DATA\NEW.VLA     kMayBeNew             folder DATA, name NEW.VLA,
+//                                          kMissing
+//   C:\DATA\         0                     folder C:\, name DATA, kFolder,
+//                                          named false
+//   C:\DATA\         kParent               -                                 ENOTDIR: no entry
+//                                                                            named
+//   DATA\LINK.VLA    kParent               name LINK.VLA, kLinkInside,
+//                                          target (A.VLA's stat)
+//   DATA\A.VLA       kParent | kRegular    file: A.VLA opened O_PATH,        EACCES: no regular
+//                                          opened (its stat)                 file; ESTALE: another
+//                                                                            took the name
+//   DATA\LINK.VLA    kRegular              file: A.VLA, reached from DATA
+//   NUL              kRegular              kDevice, no file                  (nothing on the host)
+//   ..\DATA          kFolder               directory: DATA, held
+//   C:\              kFolder               folder C:\, name "", directory:
+//                                          C:\ again
+//   DATA\OUT         kFolder               kind kLinkOutside                 ENOTDIR
+//   DATA\OUT\X       0                     -                                 EACCES: a folder on
+//                                                                            the way leads out
+//   C:\DATA\A.VLA    kFolder               -                                 ENOTDIR
+//
+// A host failure on the way (a folder whose listing breaks off, no descriptor left: HostFault)
+// is -1 with its own errno (EIO, EMFILE, ...), never ENOENT: it never passes for a name that is
+// not there. A malformed path, an unmapped drive and a device name on the way are ENOTDIR.
 #pragma once
 
 #include <sys/stat.h>
@@ -22,13 +54,24 @@
 #include "platform/host/files/host_fd.h"
 #include "platform/host/files/host_folders.h"
 
-// Whether the last name of a DOS path must exist (open, delete) or may be new (create, make
-// directory, rename target).
-enum class HostLookup { kExisting, kMayBeNew };
+// What a chase asks of a path, or-ed together.
+using HostChaseFlags = unsigned;
+// The last name need not exist (create, make directory, a rename's target).
+constexpr HostChaseFlags kHostChaseMayBeNew = 1u << 0;
+// The path ends in a name (not in ".", ".." or a backslash), which the call acts on in the
+// folder that holds it (delete, rename, attributes, create, open).
+constexpr HostChaseFlags kHostChaseParent = 1u << 1;
+// What the path names must be a regular file, or a link inside the drive to one: opened O_PATH
+// and checked on that descriptor to be a regular file and the one the lookup saw (HostReopen
+// gives a descriptor to read or write it). A device name stays a device: no file.
+constexpr HostChaseFlags kHostChaseRegular = 1u << 2;
+// What the path names must be a folder, or a link inside the drive to one: held, and checked to
+// be the one the lookup saw.
+constexpr HostChaseFlags kHostChaseFolder = 1u << 3;
 
 // What the last name of a path is on the host.
 enum class HostObject {
-  kMissing,      // nothing of that name (HostLookup::kMayBeNew only)
+  kMissing,      // nothing of that name (kHostChaseMayBeNew only)
   kFile,         // a regular file
   kFolder,       // a directory
   kLinkInside,   // a symbolic link to a file or folder inside the drive
@@ -51,39 +94,47 @@ struct HostPath {
   // name (not through a link, not the start folder): where folders that fold alike live.
   HostFolderRef parent;
   std::string folderName;
+  // kHostChaseRegular: the file, an O_PATH descriptor, and its stat taken on that descriptor.
+  HostFd file;
+  struct stat opened = {};
+  // kHostChaseFolder: the folder the path names.
+  HostFolderRef directory;
 };
 
-// Resolves a DOS path. 0, or minus kDosPathNotFound (malformed, unmapped drive, missing or
-// device directory), kDosFileNotFound (missing last name under kExisting), kDosAccessDenied (a
-// directory on the way that is a link leading out of the drive or nowhere), or the DOS error of
-// a host failure on the way (HostFault: a folder whose listing breaks off, no descriptor left),
-// which never passes for a name that is not there.
-int16_t HostResolve(const char* dosPath, HostLookup lookup, HostPath& out);
-// Opens the object of a resolved path that is a folder or a link to one inside the drive, as an
-// O_PATH descriptor; -1 otherwise.
-int HostOpenFolder(const HostPath& path) noexcept;
-// Opens the object of a resolved path that is a file, or a link to one inside the drive, with
-// the flags given (never following a link out of the drive), and checks the descriptor: a
-// regular file, the one the resolution saw (its stat in opened). -1 with errno otherwise: EACCES
-// for what is no regular file, ESTALE when another file took the name meanwhile (resolve again).
-int HostOpenTarget(const HostPath& path, int flags, struct stat& opened) noexcept;
-// Follows a link named in a held folder (a resolved path's last name, a search's entry), staying
-// inside the drive; -1 with errno when it leads out or nowhere.
-int HostFollowLink(int drive, const HostFolder& folder, const std::string& name,
-                   int flags) noexcept;
-// Whether a descriptor, just opened, is still the object that a resolution saw.
+// What a search saw of an entry it delivered (find_snapshots.h): the folder that holds it, its
+// host name there and its stat, not followed. A chase given it takes that stat for the lookup of
+// that name in that folder instead of one of its own; whatever the call then opens is checked
+// all the same.
+struct HostSeen {
+  dev_t device = 0;  // the folder's identity
+  ino_t inode = 0;
+  std::string name;
+  struct stat info = {};
+};
+
+// Chases a DOS path as the flags ask (the table above). 0, or -1 with errno. Allocates: a
+// std::bad_alloc goes to the caller's boundary (dos_boundary.h).
+int HostChase(const char* dosPath, HostChaseFlags flags, HostPath& out,
+              const HostSeen* seen = nullptr);
+// A new descriptor of the file a chase opened (kHostChaseRegular), with the flags given: through
+// /proc/self/fd, which leads to that very file; where /proc is missing, its name opened again
+// (never following a link out of the drive) and checked to be that file. -1 with errno (ESTALE:
+// another file took the name meanwhile).
+int HostReopen(const HostPath& path, int flags);
+// Whether a descriptor, just opened, is still the object that a chase saw.
 bool HostSameObject(const struct stat& a, const struct stat& b) noexcept;
 
-// How often a call resolves a path again when the object changed between the resolution and the
-// call's check of what it opened, before it answers access denied.
+// How often a call chases a path again when the object changed between the chase and the call's
+// check of what it opened, before it answers access denied.
 constexpr int kHostResolveAttempts = 4;
 
-// Removes every host file that DOS would take for the last name of a resolved path, beside the
-// one it names (path.name): other spellings in its folder and, in folders whose names fold to
-// its folder's, every spelling. Folders are never removed. After a delete or a create, one host
-// file (or none) stands for the DOS name.
+// Removes every host file that DOS would take for the last name of a chased path, beside the one
+// it names (path.name): other spellings in its folder and, in folders whose names fold to its
+// folder's, every spelling. Folders are never removed. After a delete or a create, one host file
+// (or none) stands for the DOS name; where memory runs out, the twins stay (the call that made
+// or removed the name is done all the same).
 void HostRemoveTwins(const HostPath& path) noexcept;
 
-// For tests: a hook called after every resolution, before the call acts on it, so that a test
-// can change the host in between. nullptr removes it.
+// For tests: a hook called after every chase's lookup, before the chase opens what it found and
+// before the call acts on it, so that a test can change the host in between. nullptr removes it.
 void HostSetResolvedHook(void (*hook)()) noexcept;

@@ -1,51 +1,20 @@
 #include "platform/host/terminal/key_script.h"
 
-#include <cstring>
 #include <sstream>
 
-#include "platform/host/terminal/keyboard_decode.h"
+#include "platform/host/terminal/pc_keys.h"
 #include "platform/host/terminal/terminal_glyphs.h"
 
 namespace {
 
-struct NamedKey {
-  const char* name;
-  uint16_t key;
-};
-
-const NamedKey kNamedKeys[] = {
-    {"Esc", PcCharacterKey(27)},        {"Enter", PcCharacterKey(13)},
-    {"Tab", PcCharacterKey(9)},         {"Backspace", PcCharacterKey(8)},
-    {"Up", PcExtendedKey(kScanUp)},     {"Down", PcExtendedKey(kScanDown)},
-    {"Left", PcExtendedKey(kScanLeft)}, {"Right", PcExtendedKey(kScanRight)},
-    {"Home", PcExtendedKey(kScanHome)}, {"End", PcExtendedKey(kScanEnd)},
-    {"PgUp", PcExtendedKey(kScanPgUp)}, {"PgDn", PcExtendedKey(kScanPgDn)},
-    {"Ins", PcExtendedKey(kScanIns)},   {"Del", PcExtendedKey(kScanDel)},
-};
-
+// A key name of the key scripts: a name of the key table as it spells it, F1 to F10, or Ctrl-A to
+// Ctrl-Z. A blank is typed in quotes there, so "Space" is no key name of theirs.
 bool NameKey(const std::string& token, uint16_t* key) {
-  for (const NamedKey& named : kNamedKeys) {
-    if (token == named.name) {
-      *key = named.key;
-      return true;
-    }
-  }
-  if (token.size() >= 2 && token[0] == 'F') {
-    const std::string digits = token.substr(1);
-    if (digits.find_first_not_of("0123456789") == std::string::npos && digits.size() <= 2) {
-      const int n = std::stoi(digits);
-      if (n >= 1 && n <= 10) {
-        *key = PcExtendedKey(static_cast<uint8_t>(kScanF1 + n - 1));
-        return true;
-      }
-    }
-  }
-  if (token.size() == 6 && token.compare(0, 5, "Ctrl-") == 0 && token[5] >= 'A' &&
-      token[5] <= 'Z') {
-    *key = PcCharacterKey(static_cast<uint8_t>(token[5] - 'A' + 1));
-    return true;
-  }
-  return false;
+  return token != "Space" && PcKeyOfName(token, /*anyCase=*/false, key);
+}
+
+bool IsBlank(char c) {
+  return c == ' ' || c == '\t' || c == '\r';
 }
 
 int HexDigit(char c) {
@@ -55,77 +24,88 @@ int HexDigit(char c) {
   return -1;
 }
 
+// The keys of the UTF-8 text gathered so far, onto the burst, and the text emptied; false with
+// the reason when a character is not in code page 437.
+bool TypeText(std::string& utf8, KeyBurst& burst, std::string& reason) {
+  std::string bytes;
+  if (!Utf8ToCp437(utf8, bytes)) {
+    reason = "a character outside code page 437";
+    return false;
+  }
+  for (char b : bytes) burst.push_back(PcCharacterKey(static_cast<uint8_t>(b)));
+  utf8.clear();
+  return true;
+}
+
+// The escape at line[at] (a backslash) inside a quoted text: \" and \\ go into the text, \xNN
+// types the code page 437 byte after what came before it. The escape's length, or 0 with the
+// reason when it is none of them.
+size_t TakeEscape(const std::string& line, size_t at, std::string& utf8, KeyBurst& burst,
+                  std::string& reason) {
+  const char e = line[at + 1];
+  if (e == '"' || e == '\\') {
+    utf8 += e;
+    return 2;
+  }
+  if (e == 'x' && at + 3 < line.size() && HexDigit(line[at + 2]) >= 0 &&
+      HexDigit(line[at + 3]) >= 0) {
+    if (!TypeText(utf8, burst, reason)) return 0;
+    burst.push_back(
+        PcCharacterKey(static_cast<uint8_t>(HexDigit(line[at + 2]) * 16 + HexDigit(line[at + 3]))));
+    return 4;
+  }
+  reason = "an unknown escape in a quoted text";
+  return 0;
+}
+
+// The quoted text whose opening quote is at line[*at], typed onto the burst; *at goes past its
+// closing quote. False with the reason.
+bool TakeQuoted(const std::string& line, size_t* at, KeyBurst& burst, std::string& reason) {
+  std::string utf8;
+  for (size_t i = *at + 1; i < line.size();) {
+    if (line[i] == '"') {
+      *at = i + 1;
+      return TypeText(utf8, burst, reason);
+    }
+    if (line[i] != '\\') {
+      utf8 += line[i++];
+      continue;
+    }
+    if (i + 1 >= line.size()) break;
+    const size_t length = TakeEscape(line, i, utf8, burst, reason);
+    if (length == 0) return false;
+    i += length;
+  }
+  reason = "a quoted text without its closing quote";
+  return false;
+}
+
+// The key name that starts at line[*at], onto the burst; *at goes past it. False with the reason.
+bool TakeName(const std::string& line, size_t* at, KeyBurst& burst, std::string& reason) {
+  size_t end = *at;
+  while (end < line.size() && !IsBlank(line[end])) ++end;
+  const std::string token = line.substr(*at, end - *at);
+  uint16_t key = 0;
+  if (!NameKey(token, &key)) {
+    reason = "unknown key name \"" + token + "\"";
+    return false;
+  }
+  burst.push_back(key);
+  *at = end;
+  return true;
+}
+
 // One line into a burst; false with a reason.
 bool ParseLine(const std::string& line, KeyBurst& burst, std::string& reason) {
   size_t at = 0;
   while (at < line.size()) {
-    const char c = line[at];
-    if (c == ' ' || c == '\t' || c == '\r') {
+    if (IsBlank(line[at])) {
       ++at;
-      continue;
-    }
-    if (c == '"') {
-      ++at;
-      std::string utf8;
-      bool closed = false;
-      auto flush = [&]() {
-        std::string bytes;
-        if (!Utf8ToCp437(utf8, bytes)) return false;
-        for (char b : bytes) burst.push_back(PcCharacterKey(static_cast<uint8_t>(b)));
-        utf8.clear();
-        return true;
-      };
-      while (at < line.size()) {
-        const char t = line[at];
-        if (t == '"') {
-          closed = true;
-          ++at;
-          break;
-        }
-        if (t == '\\') {
-          if (at + 1 >= line.size()) break;
-          const char e = line[at + 1];
-          if (e == '"' || e == '\\') {
-            utf8 += e;
-            at += 2;
-          } else if (e == 'x' && at + 3 < line.size() && HexDigit(line[at + 2]) >= 0 &&
-                     HexDigit(line[at + 3]) >= 0) {
-            if (!flush()) {
-              reason = "a character outside code page 437";
-              return false;
-            }
-            burst.push_back(PcCharacterKey(
-                static_cast<uint8_t>(HexDigit(line[at + 2]) * 16 + HexDigit(line[at + 3]))));
-            at += 4;
-          } else {
-            reason = "an unknown escape in a quoted text";
-            return false;
-          }
-          continue;
-        }
-        utf8 += t;
-        ++at;
-      }
-      if (!closed) {
-        reason = "a quoted text without its closing quote";
-        return false;
-      }
-      if (!flush()) {
-        reason = "a character outside code page 437";
-        return false;
-      }
-      continue;
-    }
-    size_t end = at;
-    while (end < line.size() && line[end] != ' ' && line[end] != '\t' && line[end] != '\r') ++end;
-    const std::string token = line.substr(at, end - at);
-    uint16_t key = 0;
-    if (!NameKey(token, &key)) {
-      reason = "unknown key name \"" + token + "\"";
+    } else if (line[at] == '"') {
+      if (!TakeQuoted(line, &at, burst, reason)) return false;
+    } else if (!TakeName(line, &at, burst, reason)) {
       return false;
     }
-    burst.push_back(key);
-    at = end;
   }
   return true;
 }

@@ -6,24 +6,6 @@ namespace {
 
 constexpr uint8_t kEsc = 27;
 
-// Scan codes of the US keyboard for the characters 32-126, as a PC gives them with or without
-// Shift.
-constexpr uint8_t kPrintableScan[95] = {
-    0x39, 0x02, 0x28, 0x04, 0x05, 0x06, 0x08, 0x28, 0x0A, 0x0B, 0x09, 0x0D, 0x33, 0x0C, 0x34,
-    0x35,                                                        // ' ' to '/'
-    0x0B, 0x02, 0x03, 0x04, 0x05, 0x06, 0x07, 0x08, 0x09, 0x0A,  // '0' to '9'
-    0x27, 0x27, 0x33, 0x0D, 0x34, 0x35, 0x03,                    // ':' to '@'
-    0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22, 0x23, 0x17, 0x24, 0x25, 0x26, 0x32, 0x31, 0x18,
-    0x19, 0x10, 0x13, 0x1F, 0x14, 0x16, 0x2F, 0x11, 0x2D, 0x15, 0x2C,  // 'A' to 'Z'
-    0x1A, 0x2B, 0x1B, 0x07, 0x0C, 0x29,                                // '[' to '`'
-    0x1E, 0x30, 0x2E, 0x20, 0x12, 0x21, 0x22, 0x23, 0x17, 0x24, 0x25, 0x26, 0x32, 0x31, 0x18,
-    0x19, 0x10, 0x13, 0x1F, 0x14, 0x16, 0x2F, 0x11, 0x2D, 0x15, 0x2C,  // 'a' to 'z'
-    0x1A, 0x2B, 0x1B, 0x29};                                           // '{' to '~'
-
-uint16_t Key(uint8_t character, uint8_t scan) {
-  return static_cast<uint16_t>(scan << 8 | character);
-}
-
 // The key of "ESC [ <number> ~" (vt220 and xterm function and editing keys).
 uint16_t TildeKey(int number) noexcept {
   switch (number) {
@@ -79,7 +61,7 @@ uint16_t LetterKey(uint8_t final) noexcept {
     case 'S':  // F1-F4
       return PcExtendedKey(static_cast<uint8_t>(kScanF1 + final - 'P'));
     case 'M':
-      return Key(13, 0x1C);  // keypad Enter in application mode
+      return PcCharacterKey(13);  // keypad Enter in application mode
     default:
       return 0;
   }
@@ -119,27 +101,6 @@ size_t DecodeCsi(const uint8_t* bytes, size_t count, bool final, uint16_t* key) 
 }
 
 }  // namespace
-
-uint16_t PcCharacterKey(uint8_t character) noexcept {
-  switch (character) {
-    case 8:
-      return Key(8, 0x0E);
-    case 9:
-      return Key(9, 0x0F);
-    case 10:
-      return Key(10, 0x1C);  // Ctrl-Enter
-    case 13:
-      return Key(13, 0x1C);
-    case 27:
-      return Key(27, 0x01);
-    default:
-      break;
-  }
-  if (character >= 32 && character <= 126) return Key(character, kPrintableScan[character - 32]);
-  if (character >= 1 && character <= 26)  // Ctrl and a letter: the letter's key
-    return Key(character, kPrintableScan['A' + character - 1 - 32]);
-  return Key(character, 0);
-}
 
 size_t DecodeTerminalKey(const uint8_t* bytes, size_t count, bool final, uint16_t* key) noexcept {
   *key = 0;

@@ -1,21 +1,11 @@
-// What a PC keyboard gives for a key, and the decoding of what a terminal sends for it.
-// A key is a character in the low byte and a scan code in the high byte; extended keys have
-// character 0.
+// The decoding of what a terminal sends for a key, into the key a PC keyboard gives for it
+// (pc_keys.h).
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
-constexpr uint16_t PcExtendedKey(uint8_t scan) {
-  return static_cast<uint16_t>(scan << 8);
-}
-constexpr uint8_t kScanF1 = 59, kScanF10 = 68, kScanHome = 71, kScanUp = 72, kScanPgUp = 73,
-                  kScanLeft = 75, kScanRight = 77, kScanEnd = 79, kScanDown = 80, kScanPgDn = 81,
-                  kScanIns = 82, kScanDel = 83;
-
-// The key of a typed character of code page 437, with the scan code of its key on a US keyboard
-// (0 for characters that no key gives directly, as when typed with Alt and the keypad).
-uint16_t PcCharacterKey(uint8_t character) noexcept;
+#include "platform/host/terminal/pc_keys.h"
 
 // Decodes the key at the start of bytes[0..count). Returns the bytes used, with *key the key or
 // 0 when they make no key (an unknown sequence, a character outside code page 437). Returns 0

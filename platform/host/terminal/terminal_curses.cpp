@@ -9,6 +9,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <clocale>
 #include <csignal>
@@ -17,6 +18,7 @@
 #include <cstring>
 #include <ctime>
 #include <string>
+#include <vector>
 
 #include "platform/host/terminal/console_text.h"
 #include "platform/host/terminal/keyboard_decode.h"
@@ -47,6 +49,7 @@ struct CursesState {
   FILE* in = nullptr;
   bool monochrome = false;
   bool tooSmall = false;
+  bool starting = false;  // waiting at start for a terminal large enough, where Esc ends the run
   termios saved = {};
   bool savedValid = false;
   int wakePipe[2] = {-1, -1};
@@ -140,11 +143,39 @@ void ResetAttributes() noexcept {
   std::exit(kExitCannotRun);
 }
 
+// The text broken between words into lines of at most width characters (a longer word stands
+// on a line of its own), so that a narrow terminal breaks no word.
+std::vector<std::string> WrapWords(const std::string& text, int width) {
+  std::vector<std::string> wrapped(1);
+  size_t at = 0;
+  while (at < text.size()) {
+    const size_t end = std::min(text.find(' ', at), text.size());
+    const std::string word = text.substr(at, end - at);
+    std::string& line = wrapped.back();
+    if (!line.empty() && static_cast<int>(line.size() + 1 + word.size()) > width) {
+      wrapped.push_back(word);
+    } else {
+      line += (line.empty() ? "" : " ") + word;
+    }
+    at = text.find_first_not_of(' ', end);
+    if (at == std::string::npos) break;
+  }
+  return wrapped;
+}
+
+std::string TooSmallText(int height, int width) {
+  return "velomar-install needs a terminal of at least 80x25 characters (this one is " +
+         std::to_string(width) + "x" + std::to_string(height) + ")";
+}
+
+// At start only, where Esc ends the program as a refusal, in lines for the terminal's width.
 [[noreturn]] void RefuseTooSmall(int height, int width) noexcept {
-  char message[96];
-  std::snprintf(message, sizeof message, " of at least 80x25 characters (this one is %dx%d)", width,
-                height);
-  RefuseTerminal(message);
+  std::string text;
+  for (const std::string& line : WrapWords(TooSmallText(height, width), width > 0 ? width : 80))
+    text += (text.empty() ? "" : "\n") + line;
+  std::fprintf(stderr, "%s\n", text.c_str());
+  std::fflush(stdout);
+  std::exit(kExitCannotRun);
 }
 
 [[noreturn]] void RefuseUnknownType() noexcept {
@@ -209,30 +240,16 @@ int CursorVisibility(uint16_t shape) noexcept {
   return end - start + 1 >= cellLines / 2 ? 2 : 1;
 }
 
-void ShowTooSmall(int height, int width) noexcept {
-  char message[128];
-  std::snprintf(message, sizeof message,
-                "velomar-install needs a terminal of at least 80x25 characters (this one is "
-                "%dx%d)",
-                width, height);
+// What to do, as well: enlarge the window, or at start end the program with Esc.
+void ShowTooSmall(int height, int width, bool escEnds) noexcept {
+  const std::string text = TooSmallText(height, width) + ": enlarge the window to at least 80x25" +
+                           (escEnds ? ", or press Esc to end." : ".");
   erase();
   attrset(A_NORMAL);
-  // Broken between words where the terminal is narrower than the message.
-  int row = 0, column = 0;
-  for (const char* word = message; *word != '\0' && row < height;) {
-    const char* end = std::strchr(word, ' ');
-    const int length =
-        end != nullptr ? static_cast<int>(end - word) : static_cast<int>(std::strlen(word));
-    if (column > 0 && column + 1 + length > width) {
-      ++row;
-      column = 0;
-    } else if (column > 0) {
-      ++column;
-    }
-    mvaddnstr(row, column, word, length);
-    column += length;
-    word += length;
-    while (*word == ' ') ++word;
+  int row = 0;
+  for (const std::string& line : WrapWords(text, width)) {
+    if (row >= height) break;
+    mvaddnstr(row++, 0, line.c_str(), width);
   }
   curs_set(0);
   // ncurses draws the notice over whatever the terminal shows, and the cells come back whole.
@@ -259,7 +276,7 @@ void HandleResize() noexcept {
   resize_term(height, width);
   Curses.tooSmall = height < kScreenRows || width < kScreenColumns;
   if (Curses.tooSmall) {
-    ShowTooSmall(height, width);
+    ShowTooSmall(height, width, Curses.starting);
     return;
   }
   // A resize may leave anything on the terminal: draw every cell again.
@@ -290,7 +307,11 @@ int DecodePending(bool final) noexcept {
         DecodeTerminalKey(Curses.pending + at, Curses.pendingCount - at, final, &key);
     if (used == 0) break;
     at += used;
-    if (key != 0) {
+    // Behind the notice of a terminal too small nothing acts: the screen that takes the key is
+    // not shown. The key goes, with the bell.
+    if (key != 0 && Curses.tooSmall) {
+      beep();
+    } else if (key != 0) {
       KeyboardDeliver(key);
       ++delivered;
     }
@@ -327,7 +348,7 @@ bool ReadInput() noexcept {
 // program as a refusal. Other keys are not answered and go; when input ends, the run goes on
 // with end of input, as after a hang-up.
 void WaitUntilLargeEnough() noexcept {
-  ShowTooSmall(LINES, COLS);
+  ShowTooSmall(LINES, COLS, true);
   uint8_t bytes[64];
   size_t count = 0;
   while (Curses.tooSmall) {
@@ -447,7 +468,9 @@ void CursesStart(int inFd, int outFd, bool monochrome, CursesFrontEnd::ReadFunct
   Curses.pendingCount = 0;
   InstallSignals();
   Curses.tooSmall = LINES < kScreenRows || COLS < kScreenColumns;
+  Curses.starting = true;
   if (Curses.tooSmall) WaitUntilLargeEnough();
+  Curses.starting = false;
   CursesShow();
 }
 

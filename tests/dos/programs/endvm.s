@@ -1,4 +1,4 @@
-# ENDVM.COM: ends a FreeDOS session under QEMU (tests/support/freedos_qemu.cpp). It has DOS write
+# ENDVM.COM: ends a FreeDOS session under QEMU (tools/dos_machine). It has DOS write
 # its buffers to disk (int 21h function 0Dh), leaves "ENDVM" in the BIOS's intra-application
 # area (0000:04F0h), so that the harness can tell this end from a crash that reset the machine,
 # and resets the machine through the keyboard controller. QEMU runs with

@@ -3,7 +3,7 @@
 #   KEYFEED keys.bin     loads the script (16-bit words: character low, scan code high; at most
 #                        512) and stays resident, hooking int 16h, 21h and 2Fh
 #   KEYFEED /DUMP file   writes the resident copy's trace to file (the format is described in
-#                        tests/support/dosbox.h)
+#                        tests/support/dos_program_files.h)
 #
 # A script word FFnn is no key: it makes a Ctrl-Break (key 0000h and int 1Bh, as the BIOS
 # does) come at the nn-th file creation (function 3Ch) after the key before it was typed.

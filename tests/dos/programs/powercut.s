@@ -1,5 +1,5 @@
 # POWERCUT.COM: cuts the power of the FreeDOS machine under QEMU before a chosen DOS call of one
-# program, and keeps a log of that program's DOS calls (tests/support/freedos_qemu.cpp).
+# program, and keeps a log of that program's DOS calls (tests/support/freedos_backend.cpp).
 #
 #   POWERCUT program n   stays resident, hooking int 21h. The calls are counted from the first
 #                        start (4B00h) of a program of that file name ("VL2208SL.EXE", any case,

@@ -1,4 +1,4 @@
-#include "support/emulator_process.h"
+#include "dos_machine/emulator_process.h"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -9,6 +9,8 @@
 #include <cerrno>
 #include <cstring>
 #include <thread>
+
+#include "dos_machine/machine_files.h"
 
 extern char** environ;
 
@@ -90,4 +92,21 @@ std::vector<std::string> EnvironmentWithout(const std::vector<std::string>& name
       env.push_back(text);
   }
   return env;
+}
+
+EmulatorRun RunWithTimeLimit(const std::vector<std::string>& args,
+                             const std::vector<std::string>& env, const std::string& logFile,
+                             int timeoutSeconds) {
+  EmulatorRun run;
+  EmulatorProcess process;
+  run.started = process.Start(args, env, logFile);
+  if (run.started) {
+    run.endedInTime = process.WaitUntil(
+        std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds), &run.exitStatus);
+    process.Kill();
+  }
+  run.log = ReadWholeFile(logFile) + process.error();
+  if (!run.endedInTime && run.started)
+    run.log += "\n(killed after " + std::to_string(timeoutSeconds) + " seconds)";
+  return run;
 }

@@ -1,6 +1,5 @@
-// A DOS emulator (DOSBox, Node with DOSBox-X, QEMU) as a child process of a test: its standard
-// output and error in a log file, standard input /dev/null, killed at a time limit or when the
-// object goes.
+// A DOS emulator (DOSBox, Node with DOSBox-X, QEMU) as a child process: its standard output and
+// error in a log file, standard input /dev/null, killed at a time limit or when the object goes.
 #pragma once
 
 #include <sys/types.h>
@@ -36,3 +35,16 @@ class EmulatorProcess {
 
 // The environment of this process, without the variables named.
 std::vector<std::string> EnvironmentWithout(const std::vector<std::string>& names);
+
+// What a run of an emulator to its end, or to the time limit, gave.
+struct EmulatorRun {
+  bool started = false;      // the program could be started
+  bool endedInTime = false;  // it ended by itself before the limit
+  int exitStatus = -1;       // its exit status when it did
+  std::string log;           // its output, then why it did not start or that it was killed
+};
+// Runs the program (args[0], found on PATH) with its output in the log file, and kills it once
+// timeoutSeconds have passed.
+EmulatorRun RunWithTimeLimit(const std::vector<std::string>& args,
+                             const std::vector<std::string>& env, const std::string& logFile,
+                             int timeoutSeconds);
