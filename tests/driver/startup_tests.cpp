@@ -151,14 +151,10 @@ TEST_F(StartUp, FreeSpaceSettingThatCannotBeReadIsRefused) {
     const char* setting;
     bool refused;
   } cases[] = {
-      {"VELOMAR_FREE_C=abc", true},
-      {"VELOMAR_FREE_C=-1", true},
-      {"VELOMAR_FREE_C=2 MB", true},
-      {"VELOMAR_FREE_C=1e9", true},
-      {"VELOMAR_FREE_Q=x", true},
-      {"VELOMAR_FREE_C=", false},
-      {"VELOMAR_FREE_C=0002250516", false},
-      {"VELOMAR_FREE_C=99999999999999999999999", false},
+      {"VELOMAR_FREE_C=abc", true},         {"VELOMAR_FREE_C=-1", true},
+      {"VELOMAR_FREE_C=2 MB", true},        {"VELOMAR_FREE_C=1e9", true},
+      {"VELOMAR_FREE_Q=x", true},           {"VELOMAR_FREE_C=", false},
+      {"VELOMAR_FREE_C=0002250516", false}, {"VELOMAR_FREE_C=99999999999999999999999", false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.setting);

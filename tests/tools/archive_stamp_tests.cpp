@@ -296,7 +296,8 @@ TEST_F(ArchiveStamp, CheckFails) {
        }(),
        "fails the integrity test: stream 1 computes "},
       // An empty archive: its end record alone, 22 bytes.
-      {"shorter than 70 bytes", EmptyZip(), "no check record: the archive is shorter than 70 bytes"},
+      {"shorter than 70 bytes", EmptyZip(),
+       "no check record: the archive is shorter than 70 bytes"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -337,11 +338,13 @@ TEST_F(ArchiveStamp, CheckTellsAFileThatIsNoZipFromAnArchiveThatFails) {
       {"the signature of its end record changed", signatureChanged, 2},
       {"an empty archive", EmptyZip(), 1},
       {"cut short by one byte", std::vector<uint8_t>(zip.begin(), zip.end() - 1), 1},
-      {"bytes after its end record", [&] {
+      {"bytes after its end record",
+       [&] {
          auto b = zip;
          b.insert(b.end(), 100, 'x');
          return b;
-       }(), 1},
+       }(),
+       1},
   };
   const std::string path = work_.path() + "/CASE.ZIP";
   for (const auto& c : cases) {

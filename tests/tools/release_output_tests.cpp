@@ -49,8 +49,7 @@ struct stat LinkStatus(const std::string& path) {
 
 // A character device node like /dev/NAME (major 1, minor) made in folder, where this user may
 // make one and the folder's file system lets it be opened; /dev/NAME itself otherwise.
-std::string CharacterDevice(const std::string& folder, const std::string& name,
-                            unsigned minor) {
+std::string CharacterDevice(const std::string& folder, const std::string& name, unsigned minor) {
   struct statvfs mount = {};
   const std::string path = folder + "/" + name;
   if (statvfs(folder.c_str(), &mount) == 0 && (mount.f_flag & ST_NODEV) == 0 &&
@@ -209,8 +208,7 @@ const OutputCase kOutputCases[] = {
      }},
 };
 
-class ReleaseOutputCase : public ReleaseOutput,
-                          public testing::WithParamInterface<OutputCase> {};
+class ReleaseOutputCase : public ReleaseOutput, public testing::WithParamInterface<OutputCase> {};
 
 TEST_P(ReleaseOutputCase, WrittenOrRefusedInOneLine) {
   const OutputCase& c = GetParam();
@@ -317,7 +315,8 @@ class StampOutput : public testing::Test {
   void SetUp() override {
     const std::string zip = FindOnPath("zip");
     if (zip.empty()) GTEST_SKIP() << "zip is needed on PATH";
-    const std::string release = BuildTestRelease(work_.path(), std::vector<int32_t>(kEntryCount, 10));
+    const std::string release =
+        BuildTestRelease(work_.path(), std::vector<int32_t>(kEntryCount, 10));
     ASSERT_FALSE(release.empty());
     archive_ = work_.Path("store/VL2208SL.ZIP");
     fs::create_directories(work_.Path("store"));

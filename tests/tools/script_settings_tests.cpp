@@ -60,8 +60,8 @@ TEST_F(ScriptSettings, RefusedBeforeAnythingIsDone) {
     SCOPED_TRACE(std::string(c.script) + " " + c.setting);
     const ToolRun run = Script(c.script, c.setting);
     EXPECT_EQ(run.exitCode, 2) << run.err;
-    EXPECT_EQ(run.err,
-              std::string(c.script) + ": " + c.setting + " is not a whole number " + c.range + "\n");
+    EXPECT_EQ(run.err, std::string(c.script) + ": " + c.setting + " is not a whole number " +
+                           c.range + "\n");
     EXPECT_EQ(run.out, "");
   }
 }
@@ -72,8 +72,10 @@ TEST_F(ScriptSettings, ReadableValuesGoOn) {
     const char* script;
     const char* setting;
   } cases[] = {
-      {"fuzz.sh", "FUZZ_RUNS=5"},       {"fuzz.sh", "FUZZ_SECONDS=010"},
-      {"fuzz.sh", "FUZZ_JOBS="},        {"power-cut-figures.sh", "POWER_CUTS=2"},
+      {"fuzz.sh", "FUZZ_RUNS=5"},
+      {"fuzz.sh", "FUZZ_SECONDS=010"},
+      {"fuzz.sh", "FUZZ_JOBS="},
+      {"power-cut-figures.sh", "POWER_CUTS=2"},
       {"web-demo.sh", "VELOMAR_WEB_PORT=65535"},
   };
   for (const auto& c : cases) {
@@ -90,16 +92,16 @@ TEST(ScriptSettingNumber, ValueDefaultAndRange) {
   TempFolder work;
   const std::string script = work.Path("try.sh");
   WriteHostText(script, std::string("#!/usr/bin/env bash\nset -euo pipefail\nsource ") +
-                            VELOMAR_SOURCE_DIR "/scripts/lib/settings.sh\n"
+                            VELOMAR_SOURCE_DIR
+                            "/scripts/lib/settings.sh\n"
                             "setting_number n TRY_SETTING 42 3 100\necho \"$n\"\n");
   fs::permissions(script, fs::perms::owner_all);
   const struct {
     const char* value;  // nullptr: unset
     const char* read;   // nullptr: refused
   } cases[] = {
-      {nullptr, "42\n"},  {"", "42\n"},     {"7", "7\n"},      {"010", "10\n"},
-      {"0009", "9\n"},    {"100", "100\n"}, {"101", nullptr}, {"2", nullptr},
-      {"0x10", nullptr}, {"+5", nullptr},
+      {nullptr, "42\n"}, {"", "42\n"},     {"7", "7\n"},   {"010", "10\n"},   {"0009", "9\n"},
+      {"100", "100\n"},  {"101", nullptr}, {"2", nullptr}, {"0x10", nullptr}, {"+5", nullptr},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.value == nullptr ? "unset" : c.value);
@@ -142,8 +144,8 @@ TEST(PageServerPort, RefusedInOneLine) {
     SCOPED_TRACE(std::string(c.argument ? c.argument : "-") + " " + (c.setting ? c.setting : "-"));
     std::vector<std::string> args = {VELOMAR_SOURCE_DIR "/web/serve.js", page.path()};
     if (c.argument != nullptr) args.push_back(c.argument);
-    const ToolRun run = RunProgram(
-        node, args, {std::string("VELOMAR_WEB_PORT=") + (c.setting ? c.setting : "")});
+    const ToolRun run =
+        RunProgram(node, args, {std::string("VELOMAR_WEB_PORT=") + (c.setting ? c.setting : "")});
     EXPECT_EQ(run.exitCode, 2) << run.err;
     EXPECT_EQ(run.err, std::string("serve.js: ") + c.line + "\n");
     EXPECT_EQ(run.out, "");

@@ -60,10 +60,10 @@ class SetupDebian : public testing::Test {
   }
   // setup-debian.sh demo, whose packages the stand-in reports missing.
   ToolRun Setup(int updateFailures, const std::string& updateError) {
-    return RunProgram(VELOMAR_SOURCE_DIR "/scripts/setup-debian.sh", {"demo"},
-                      {path_, "APT_LOG=" + Log(),
-                       "APT_UPDATE_FAILURES=" + std::to_string(updateFailures),
-                       "APT_UPDATE_ERROR=" + updateError});
+    return RunProgram(
+        VELOMAR_SOURCE_DIR "/scripts/setup-debian.sh", {"demo"},
+        {path_, "APT_LOG=" + Log(), "APT_UPDATE_FAILURES=" + std::to_string(updateFailures),
+         "APT_UPDATE_ERROR=" + updateError});
   }
   std::string Log() const { return work_.Path("apt.log"); }
 

@@ -55,10 +55,9 @@ TEST(SkippedTests, EachReasonWithItsTests) {
   WriteHostText(work.Path("ctest.log"), run.out + run.err);
 
   const std::string lib = VELOMAR_SOURCE_DIR "/scripts/lib/skipped-tests.sh";
-  const ToolRun report =
-      RunProgram("/bin/bash", {"-c", "source \"$0\" && skipped_tests \"$1\" \"$2\"", lib,
-                               work.Path("ctest.log"),
-                               work.Path("build/Testing/Temporary/LastTest.log")});
+  const ToolRun report = RunProgram(
+      "/bin/bash", {"-c", "source \"$0\" && skipped_tests \"$1\" \"$2\"", lib,
+                    work.Path("ctest.log"), work.Path("build/Testing/Temporary/LastTest.log")});
   EXPECT_EQ(report.exitCode, 0) << report.err;
   EXPECT_EQ(report.out,
             "  2 skipped: the boot floppy is missing\n"

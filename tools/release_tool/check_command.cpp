@@ -59,8 +59,7 @@ int CheckCommand(const Arguments& args) {
   // A file that was never a ZIP archive is the wrong file, not an archive that fails; an archive
   // damaged anywhere but in its end record's signature still gets the verdict.
   if (size_t endRecord = 0; !FindEndRecord(archive, false, endRecord))
-    return Report(kCheck, path,
-                  "not a ZIP archive (no end-of-central-directory record at its end)",
+    return Report(kCheck, path, "not a ZIP archive (no end-of-central-directory record at its end)",
                   kExitUsageOrFile);
   const auto size = static_cast<int32_t>(archive.size());
   if (size < kCheckRecordBack) return NoRecord(path, "the archive is shorter than 70 bytes");
