@@ -25,6 +25,7 @@
 #include <thread>
 #include <vector>
 
+#include "dos_machine/host_programs.h"
 #include "payload/release_layout.h"
 #include "support/release_fixture.h"
 #include "support/test_cases.h"

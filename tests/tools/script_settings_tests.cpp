@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "dos_machine/host_programs.h"
 #include "support/release_fixture.h"
 
 namespace {
