@@ -83,13 +83,16 @@ apt_get() {
   "${sudo_cmd[@]}" env DEBIAN_FRONTEND=noninteractive apt-get -o "DPkg::Lock::Timeout=$lock_wait" "$@"
 }
 update_package_lists() {
-  local start=$SECONDS told=0 errors
+  local start=$SECONDS told=0 errors status
   errors=$(mktemp)
-  until apt_get update -qq 2>"$errors"; do
+  while :; do
+    status=0
+    apt_get update -qq 2>"$errors" || status=$?
+    [ "$status" -ne 0 ] || break
     if ! grep -q 'Could not get lock' "$errors" || ((SECONDS - start >= lock_wait)); then
       cat "$errors" >&2
       rm -f "$errors"
-      return 1
+      return "$status"
     fi
     if [ "$told" -eq 0 ]; then
       echo "setup-debian.sh: another apt-get is updating the package lists; waiting for it" >&2

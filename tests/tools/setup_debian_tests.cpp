@@ -89,11 +89,12 @@ TEST_F(SetupDebian, WaitsForTheLockOfAnotherAptGet) {
             "setup-debian.sh: another apt-get is updating the package lists; waiting for it\n");
 }
 
-// Any other failure of the update ends the script at once, with apt-get's own lines.
+// Any other failure of the update ends the script at once, with apt-get's own lines and exit
+// code.
 TEST_F(SetupDebian, OtherUpdateFailuresAreNotWaitedFor) {
   const char kFailed[] = "E: Some index files failed to download.";
   const ToolRun run = Setup(1, kFailed);
-  EXPECT_NE(run.exitCode, 0);
+  EXPECT_EQ(run.exitCode, 100) << "apt-get's own";
   EXPECT_EQ(Lines(ReadHostText(Log())), std::vector<std::string>{kUpdate});
   EXPECT_EQ(run.err, std::string(kFailed) + "\n");
 }
