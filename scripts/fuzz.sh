@@ -9,13 +9,18 @@
 #   FUZZ_SECONDS  seconds per target at most (120)
 #   FUZZ_JOBS     targets run at once (the number of cores)
 #   FUZZ_BUILD_DIR, FUZZ_OUT  (build/fuzz, build/fuzz/runs)
+#
+# A number that is not a whole number of at least 1 is refused in one line, exit code 2, before
+# anything is built.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/lib/settings.sh
+# At least one execution and one second: libFuzzer takes 0 for no limit at all.
+setting_number runs FUZZ_RUNS 1000000 1
+setting_number seconds FUZZ_SECONDS 120 1
+setting_number jobs FUZZ_JOBS "$(nproc)" 1
 build=${FUZZ_BUILD_DIR:-build/fuzz}
 out=${FUZZ_OUT:-$build/runs}
-runs=${FUZZ_RUNS:-1000000}
-seconds=${FUZZ_SECONDS:-120}
-jobs=${FUZZ_JOBS:-$(nproc)}
 
 CC=clang CXX=clang++ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELOMAR_FUZZ=ON \
   -DVELOMAR_TESTS=OFF -DVELOMAR_BENCH=OFF -DVELOMAR_DOS=OFF >/dev/null

@@ -9,10 +9,17 @@
 #
 #   VELOMAR_BUILD_DIR       the build to use, built here first (build/test)
 #   VELOMAR_FREEDOS_FLOPPY  the FreeDOS boot diskette (../shared/freedos/boot-floppy.img if there)
-#   POWER_CUTS              cuts in all (100), half of them for each situation
+#   POWER_CUTS              cuts in all (100, at least 2), half of them for each situation
 #   POWER_CUT_JOBS          runs at once (half the processors)
+#
+# A setting that is not a whole number is refused in one line, exit code 2, before anything is
+# set up or built.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/lib/settings.sh
+# One cut at least for each of the two situations.
+setting_number cuts POWER_CUTS 100 2
+setting_number jobs POWER_CUT_JOBS "$(($(nproc) / 2 > 0 ? $(nproc) / 2 : 1))" 1
 ./scripts/setup-debian.sh power-cut-figures
 build=${VELOMAR_BUILD_DIR:-build/test}
 floppy=../shared/freedos/boot-floppy.img
@@ -27,5 +34,4 @@ export VELOMAR_FREEDOS_FLOPPY
 cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
 cmake --build "$build" -j"$(nproc)" --target velomar_power_cut_figures velomar_install_dos \
   velomar-release >/dev/null
-jobs=${POWER_CUT_JOBS:-$(($(nproc) / 2 > 0 ? $(nproc) / 2 : 1))}
-"$build/tests/velomar_power_cut_figures" --cuts "${POWER_CUTS:-100}" --jobs "$jobs"
+"$build/tests/velomar_power_cut_figures" --cuts "$cuts" --jobs "$jobs"

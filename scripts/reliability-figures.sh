@@ -1,14 +1,17 @@
 #!/usr/bin/env bash
 # Prints what was tried and what held, from the runs that scripts/test.sh has made: executions
 # and crashes of each fuzz target (scripts/fuzz.sh), the fault scenarios run now from the test
-# program with the files they lost or left half-written, and the findings of the sanitized test
-# suite. Exit code 1 when anything did not hold.
+# program with the files they lost or left half-written, the findings of the sanitized test
+# suite, and last the tests that either suite skipped, with their reasons (from each build's
+# ctest.log, which scripts/test.sh keeps, and its Testing/Temporary/LastTest.log). Exit code 1
+# when anything did not hold; a skipped test is no failure, but the last line counts it.
 #
 #   VELOMAR_BUILD_DIR           the plain build with the test program (build/test)
 #   VELOMAR_SANITIZE_BUILD_DIR  the sanitized build, with sanitizer-logs/ (build/test-sanitize)
 #   FUZZ_OUT                    the fuzz runs, with summary.txt (build/fuzz/runs)
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/lib/skipped-tests.sh
 build=${VELOMAR_BUILD_DIR:-build/test}
 sanitized=${VELOMAR_SANITIZE_BUILD_DIR:-build/test-sanitize}
 fuzz=${FUZZ_OUT:-build/fuzz/runs}
@@ -60,7 +63,22 @@ else
   held=0
 fi
 
-if [ "$held" -eq 1 ]; then
+echo "== Skipped tests (the suite, then the sanitized suite)"
+skipped=0
+for run in "$build" "$sanitized"; do
+  if [ -f "$run/ctest.log" ]; then
+    count=$(skipped_count "$run/ctest.log")
+    echo "  $run: $count skipped"
+    skipped_tests "$run/ctest.log" "$run/Testing/Temporary/LastTest.log"
+    skipped=$((skipped + count))
+  else
+    echo "  $run: not known ($run/ctest.log is missing)"
+  fi
+done
+
+if [ "$held" -eq 1 ] && [ "$skipped" -gt 0 ]; then
+  echo "== Everything that ran held; $skipped tests were skipped, for the reasons above."
+elif [ "$held" -eq 1 ]; then
   echo "== Everything held."
 else
   echo "== Something did not hold (see above)." >&2

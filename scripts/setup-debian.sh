@@ -73,6 +73,37 @@ if [ "$list" -eq 1 ]; then
   exit 0
 fi
 
+# Another apt-get or dpkg at work (an upgrade that runs by itself, an install in another
+# terminal) holds the package manager's lock: apt-get waits for it, up to this many seconds,
+# instead of failing at once. The lock of the package lists, which an update takes, is one that
+# apt-get does not wait for, so the update is tried again while another holds it.
+lock_wait=600
+# (env sets the front end's variable past sudo, which would clear it.)
+apt_get() {
+  "${sudo_cmd[@]}" env DEBIAN_FRONTEND=noninteractive apt-get -o "DPkg::Lock::Timeout=$lock_wait" "$@"
+}
+update_package_lists() {
+  local start=$SECONDS told=0 errors status
+  errors=$(mktemp)
+  while :; do
+    status=0
+    apt_get update -qq 2>"$errors" || status=$?
+    [ "$status" -ne 0 ] || break
+    if ! grep -q 'Could not get lock' "$errors" || ((SECONDS - start >= lock_wait)); then
+      cat "$errors" >&2
+      rm -f "$errors"
+      return "$status"
+    fi
+    if [ "$told" -eq 0 ]; then
+      echo "setup-debian.sh: another apt-get is updating the package lists; waiting for it" >&2
+      told=1
+    fi
+    sleep 1
+  done
+  cat "$errors" >&2
+  rm -f "$errors"
+}
+
 missing=()
 for p in "${wanted[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
@@ -80,8 +111,8 @@ done
 if [ ${#missing[@]} -gt 0 ]; then
   sudo_cmd=()
   [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
-  "${sudo_cmd[@]}" apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq "${missing[@]}"
+  update_package_lists
+  apt_get install -y -qq "${missing[@]}"
 fi
 # The npm packages as the lock file pins them; again only when the lock file is newer than the
 # installed tree.

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Sets up a fresh Debian machine, builds everything from scratch and runs every test: the suite,
 # the same suite under AddressSanitizer and UndefinedBehaviorSanitizer, the bounded fuzzing, and
-# the reliability figures of the three.
+# the reliability figures of the three. Its last lines name each test that was skipped, with the
+# reason, before the verdict.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 ./scripts/setup-debian.sh test
@@ -13,9 +14,11 @@ cmake --build "$build" -j"$(nproc)"
 # The MS-DOS installer's tests under DOSBox fail here rather than skip when DOSBox or the MS-DOS
 # build is missing; those under FreeDOS run where VELOMAR_FREEDOS_FLOPPY names its boot diskette
 # (.ci/run sets it), and then fail when QEMU, mtools or mkfs.fat is missing. The tests on fault
-# drives (FUSE) fail rather than skip when /dev/fuse, fusermount3 or libfuse3 is missing.
+# drives (FUSE) fail rather than skip when /dev/fuse, fusermount3 or libfuse3 is missing. What
+# ctest prints is kept in the build for the last lines below, which name what was skipped and why.
 export VELOMAR_REQUIRE_FUSE=1
-VELOMAR_REQUIRE_DOSBOX=1 ctest --test-dir "$build" --output-on-failure -j"$(nproc)" --timeout 600
+VELOMAR_REQUIRE_DOSBOX=1 ctest --test-dir "$build" --output-on-failure -j"$(nproc)" --timeout 600 \
+  2>&1 | tee "$build/ctest.log"
 
 # The sanitized suite runs the sanitized programs too (the host launcher inside a release stays
 # plain). Each finding goes to a file of its own in the log folder, which the figures count.

@@ -2,15 +2,17 @@
 # Sets up a fresh Debian machine, builds the MS-DOS installer and its browser page (a sample
 # release in js-dos, build/demo/web/page) and serves the page on 127.0.0.1, printing the address.
 # Open it in a browser on this machine; Ctrl-C ends the server. VELOMAR_WEB_PORT picks the
-# port; without it the first free one from 8208 on.
+# port (1 to 65535; anything else is refused in one line, exit code 2, before anything is set
+# up); without it the first free one from 8208 on.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+source scripts/lib/settings.sh
+setting_number port VELOMAR_WEB_PORT "" 1 65535
 source scripts/lib/demo-common.sh
 demo_build web-demo
 [ -f "$build/web/page/index.html" ] ||
   { echo "web-demo: the page needs the MS-DOS build (clang), node and npm (scripts/setup-debian.sh web-demo)" >&2; exit 1; }
-if [ -n "${VELOMAR_WEB_PORT:-}" ]; then
-  port=$VELOMAR_WEB_PORT
+if [ -n "$port" ]; then
   demo_port_free "$port" ||
     { echo "web-demo: port $port of 127.0.0.1 is in use; set VELOMAR_WEB_PORT to a free one" >&2; exit 1; }
 else

@@ -3,6 +3,9 @@
 // emulator) and prints its address.
 //
 //   node serve.js FOLDER [PORT]     (PORT 0 or none: VELOMAR_WEB_PORT, else 8208)
+//
+// A port that is not a whole number from 1 to 65535 (0 too, for PORT) is refused in one line that
+// names it, exit code 2.
 const http = require("http");
 const fs = require("fs");
 const path = require("path");
@@ -53,13 +56,40 @@ function serve(folder, port) {
   });
 }
 
+// The port that text names, from min to 65535 in decimal digits; null for anything else.
+function portNumber(text, min) {
+  if (!/^[0-9]{1,5}$/.test(text)) return null;
+  const port = Number(text);
+  return port >= min && port <= 65535 ? port : null;
+}
+
+// The port to listen on: PORT, else VELOMAR_WEB_PORT, else 8208; the process ends with one line
+// and exit code 2 when the one given cannot be read.
+function chosenPort(argument, setting) {
+  const refuse = (what, min) => {
+    process.stderr.write(`serve.js: ${what} is not a whole number from ${min} to 65535\n`);
+    process.exit(2);
+  };
+  if (argument !== undefined && argument !== "") {
+    const port = portNumber(argument, 0);
+    if (port === null) refuse(`PORT ${argument}`, 0);
+    if (port !== 0) return port;
+  }
+  if (setting !== undefined && setting !== "") {
+    const port = portNumber(setting, 1);
+    if (port === null) refuse(`VELOMAR_WEB_PORT=${setting}`, 1);
+    return port;
+  }
+  return 8208;
+}
+
 if (require.main === module) {
   const folder = process.argv[2];
   if (!folder || !fs.existsSync(path.join(folder, "index.html"))) {
     process.stderr.write("usage: serve.js FOLDER [PORT] (FOLDER holds index.html)\n");
     process.exit(1);
   }
-  const port = Number(process.argv[3] || process.env.VELOMAR_WEB_PORT || 8208);
+  const port = chosenPort(process.argv[3], process.env.VELOMAR_WEB_PORT);
   serve(folder, port).then((server) => {
     process.stdout.write(`Serving ${path.resolve(folder)} at http://127.0.0.1:${server.address().port}/ ` +
                          "(Ctrl-C ends it)\n");

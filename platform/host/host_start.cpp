@@ -1,5 +1,6 @@
-// The host's entry: the drives from VELOMAR_DRIVE_<L> (or their defaults), the start directory
-// and the program's own path seen through them, and the command tail.
+// The host's entry: the numeric settings checked, the drives from VELOMAR_DRIVE_<L> (or their
+// defaults), the start directory and the program's own path seen through them, and the command
+// tail.
 #include <limits.h>
 #include <stdlib.h>
 #include <sys/ioctl.h>
@@ -17,6 +18,7 @@
 #include "platform/host/files/host_drives.h"
 #include "platform/host/host_main.h"
 #include "platform/host/host_process.h"
+#include "platform/host/host_settings.h"
 #include "platform/host/terminal/host_terminal.h"
 
 namespace {
@@ -216,6 +218,8 @@ void SayWhereInstalled(int status, void*) {
 }  // namespace
 
 void HostStart(int argc, char** argv, const char* releasePath) {
+  if (const std::string unreadable = HostUnreadableSetting(); !unreadable.empty())
+    Refuse(unreadable);
   HostResetDrives();
   const std::string release = AbsoluteRelease(releasePath);
   MapDrives();

@@ -20,6 +20,7 @@ const std::string kBin = VELOMAR_BINARY_DIR;
 struct ReleaseRun {
   int exitCode;
   std::string out;
+  std::string err;
 };
 
 // Runs the release file at release (through its own launcher) with args, in folder, drive C:
@@ -34,7 +35,7 @@ ReleaseRun RunRelease(const std::string& folder, const std::string& release,
                                   "PATH=" + kBin + ":" + std::string(std::getenv("PATH"))};
   env.insert(env.end(), extraEnv.begin(), extraEnv.end());
   const ToolRun run = RunProgram(release, args, env, folder);
-  return {run.exitCode, run.out};
+  return {run.exitCode, run.out, run.err};
 }
 
 class StartUp : public ::testing::Test {
@@ -138,6 +139,33 @@ TEST_F(StartUp, FreeSpaceRuleWithTheWorkedNumbers) {
       EXPECT_EQ(run.out, c.line) << c.free;
     } else {
       EXPECT_EQ(run.exitCode, 0) << c.free << run.out;
+      EXPECT_NE(run.out.find(kCancelled), std::string::npos) << run.out;
+    }
+  }
+}
+
+// A limit that cannot be read is refused at start-up, before any screen, in one line naming the
+// variable and its value; one of any drive's, mapped or not. Digits of any length are a number.
+TEST_F(StartUp, FreeSpaceSettingThatCannotBeReadIsRefused) {
+  const struct {
+    const char* setting;
+    bool refused;
+  } cases[] = {
+      {"VELOMAR_FREE_C=abc", true},         {"VELOMAR_FREE_C=-1", true},
+      {"VELOMAR_FREE_C=2 MB", true},        {"VELOMAR_FREE_C=1e9", true},
+      {"VELOMAR_FREE_Q=x", true},           {"VELOMAR_FREE_C=", false},
+      {"VELOMAR_FREE_C=0002250516", false}, {"VELOMAR_FREE_C=99999999999999999999999", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.setting);
+    const ReleaseRun run = RunRelease(work_.path(), release_, {}, {c.setting});
+    if (c.refused) {
+      EXPECT_EQ(run.exitCode, 200);
+      EXPECT_EQ(run.out, "") << "shown before the refusal";
+      EXPECT_EQ(run.err, std::string("velomar-install: ") + c.setting +
+                             " is not a number of bytes (digits only, as in 1000000)\n");
+    } else {
+      EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
       EXPECT_NE(run.out.find(kCancelled), std::string::npos) << run.out;
     }
   }

@@ -52,6 +52,13 @@ std::string CommentOf(const std::vector<uint8_t>& zip) {
   return std::string(zip.begin() + static_cast<std::ptrdiff_t>(end + 22), zip.end());
 }
 
+// An archive of no files: its end-of-central-directory record alone.
+std::vector<uint8_t> EmptyZip() {
+  std::vector<uint8_t> zip(22, 0);
+  zip[0] = 'P', zip[1] = 'K', zip[2] = 5, zip[3] = 6;
+  return zip;
+}
+
 int LineCount(const std::string& text) {
   return static_cast<int>(std::count(text.begin(), text.end(), '\n'));
 }
@@ -288,7 +295,8 @@ TEST_F(ArchiveStamp, CheckFails) {
          return b;
        }(),
        "fails the integrity test: stream 1 computes "},
-      {"shorter than 70 bytes", std::vector<uint8_t>(stamped.end() - 69, stamped.end()),
+      // An empty archive: its end record alone, 22 bytes.
+      {"shorter than 70 bytes", EmptyZip(),
        "no check record: the archive is shorter than 70 bytes"},
   };
   for (const auto& c : cases) {
@@ -311,6 +319,49 @@ TEST_F(ArchiveStamp, CheckFails) {
   EXPECT_EQ(missing.exitCode, 2);
   EXPECT_EQ(missing.err,
             "velomar-release check: " + work_.path() + "/NONE.ZIP: No such file or directory\n");
+}
+
+// A file that is no ZIP archive at all is the wrong file (exit code 2, nothing on standard
+// output); an archive damaged but for its end record's signature still fails (exit code 1).
+TEST_F(ArchiveStamp, CheckTellsAFileThatIsNoZipFromAnArchiveThatFails) {
+  const std::vector<uint8_t> zip = ReadHostFile(archive_);
+  std::vector<uint8_t> signatureChanged = zip;
+  signatureChanged[EndRecordOf(zip) + 3] ^= 1;
+  const struct {
+    const char* what;
+    std::vector<uint8_t> bytes;
+    int exitCode;
+  } cases[] = {
+      {"a text file", std::vector<uint8_t>(100, 'x'), 2},
+      {"an empty file", {}, 2},
+      {"a file zipped, not the archive", files_[0], 2},
+      {"the signature of its end record changed", signatureChanged, 2},
+      {"an empty archive", EmptyZip(), 1},
+      {"cut short by one byte", std::vector<uint8_t>(zip.begin(), zip.end() - 1), 1},
+      {"bytes after its end record",
+       [&] {
+         auto b = zip;
+         b.insert(b.end(), 100, 'x');
+         return b;
+       }(),
+       1},
+  };
+  const std::string path = work_.path() + "/CASE.ZIP";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteHostFile(path, c.bytes);
+    const ToolRun check = Tool("check", path);
+    EXPECT_EQ(check.exitCode, c.exitCode) << check.err;
+    EXPECT_EQ(LineCount(check.err), 1) << check.err;
+    if (c.exitCode == 2) {
+      EXPECT_EQ(check.out, "");
+      EXPECT_EQ(check.err, "velomar-release check: " + path +
+                               ": not a ZIP archive (no end-of-central-directory record at its "
+                               "end)\n");
+    } else {
+      EXPECT_EQ(ParseCheck(check.out).verdict, "fail") << check.out;
+    }
+  }
 }
 
 // A folder opens but cannot be read: both say so in one line with the system's reason.

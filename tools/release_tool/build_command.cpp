@@ -1,5 +1,6 @@
 // velomar-release build -o OUT DIR [--exe FILE | --dos]: the executable part, zero fill to the
 // trailer, the scrambled trailer and the 20 product files of DIR, each scrambled with its key.
+// OUT is written by the rules of every output of the tool (output_file.h).
 #include <dirent.h>
 #include <fcntl.h>
 #include <strings.h>
@@ -18,6 +19,7 @@
 #include "payload/release_2208.h"
 #include "payload/release_layout.h"
 #include "release_tool/command_line.h"
+#include "release_tool/output_file.h"
 #include "release_tool/release_commands.h"
 #include "release_tool/whole_file.h"
 
@@ -87,20 +89,6 @@ bool ListDirectory(const std::string& dir, std::vector<std::string>& names) {
   return true;
 }
 
-bool WriteFully(int fd, const uint8_t* data, size_t count) {
-  while (count > 0) {
-    const ssize_t n = write(fd, data, count);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      if (n == 0) errno = ENOSPC;
-      return false;
-    }
-    data += n;
-    count -= static_cast<size_t>(n);
-  }
-  return true;
-}
-
 void PutNumber(std::vector<uint8_t>& image, int32_t offset, int64_t value) {
   const uint32_t v = static_cast<uint32_t>(value);
   for (int k = 0; k < 4; ++k) image[offset + k] = static_cast<uint8_t>(v >> (8 * k));
@@ -131,8 +119,8 @@ std::vector<uint8_t> HeaderArea(const std::vector<uint8_t>& executable,
 }
 
 // Appends one product file, every byte XORed with key; false with the file concerned and why.
-bool AppendEntry(int out, const std::string& outPath, const ProductFile& product, uint8_t key,
-                 std::string& subject, std::string& error) {
+bool AppendEntry(OutputFile& out, const std::string& outName, const ProductFile& product,
+                 uint8_t key, std::string& subject, std::string& error) {
   subject = product.path;
   const int fd = open(product.path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
@@ -153,9 +141,8 @@ bool AppendEntry(int out, const std::string& outPath, const ProductFile& product
     copied += n;
     if (copied > product.size) break;
     for (ssize_t k = 0; k < n; ++k) block[k] ^= key;
-    if (!WriteFully(out, block, static_cast<size_t>(n))) {
-      subject = outPath;
-      error = SystemReason();
+    if (!out.Write(block, static_cast<size_t>(n), error)) {
+      subject = outName;
       close(fd);
       return false;
     }
@@ -240,40 +227,26 @@ int ChooseExecutable(const Arguments& args, std::vector<uint8_t>& executable) {
   return kExitDone;
 }
 
-// Writes the release to out: the header area, then each product file scrambled with its key
-// from the executable part. Written beside out under a temporary name and renamed at the end, so
-// that out is either the whole release or untouched. kExitDone, or the status once reported.
+// Writes the release to out (output_file.h: a file replaced whole, so that it is either the
+// whole release or left as it was; a FIFO or device written through; "-" standard output): the
+// header area, then each product file scrambled with its key from the executable part.
+// kExitDone, or the status once reported.
 int WriteRelease(const std::string& out, const std::vector<uint8_t>& header,
                  const std::vector<uint8_t>& executable, const std::vector<ProductFile>& products) {
-  std::string temporary = out + ".XXXXXX";
-  const int fd = mkstemp(temporary.data());
-  if (fd < 0) return Report(kBuild, out, SystemReason(), kExitUsageOrFile);
   std::string subject = out, error;
-  bool ok = WriteFully(fd, header.data(), header.size());
-  if (!ok) error = SystemReason();
+  OutputTarget target;
+  OutputFile file;
+  bool ok = ResolveOutput(out, kOutputDash | kOutputThrough, target, error) &&
+            file.Open(target, 0755, error) && file.Write(header.data(), header.size(), error);
   for (int entry = 1; ok && entry <= kEntryCount; ++entry) {
     const uint8_t key = executable[EntryKeyPosition(entry) - 1];
-    ok = AppendEntry(fd, out, products[entry - 1], key, subject, error);
+    ok = AppendEntry(file, out, products[entry - 1], key, subject, error);
   }
-  if (ok && fchmod(fd, 0755) != 0) {
+  if (ok && !file.Commit(error)) {
     ok = false;
     subject = out;
-    error = "cannot set the run bits: " + SystemReason();
   }
-  if (close(fd) != 0 && ok) {
-    ok = false;
-    subject = out;
-    error = SystemReason();
-  }
-  if (ok && rename(temporary.c_str(), out.c_str()) != 0) {
-    ok = false;
-    subject = out;
-    error = SystemReason();
-  }
-  if (!ok) {
-    unlink(temporary.c_str());
-    return Report(kBuild, subject, error, kExitUsageOrFile);
-  }
+  if (!ok) return Report(kBuild, subject, error, kExitUsageOrFile);
   return kExitDone;
 }
 
@@ -325,6 +298,8 @@ int BuildCommand(const Arguments& args) {
     return status;
 
   WarnOfDifferences(dir, names, products);
-  std::printf("%s: %lld bytes, 20 entries\n", out.c_str(), static_cast<long long>(totalLength));
+  // With -o - standard output holds the release alone.
+  if (out != "-")
+    std::printf("%s: %lld bytes, 20 entries\n", out.c_str(), static_cast<long long>(totalLength));
   return kExitDone;
 }

@@ -12,6 +12,7 @@
 #include "release_tool/command_line.h"
 #include "release_tool/release_commands.h"
 #include "release_tool/whole_file.h"
+#include "release_tool/zip_end_record.h"
 
 namespace {
 
@@ -55,6 +56,11 @@ int CheckCommand(const Arguments& args) {
   if (archive.size() > static_cast<size_t>(std::numeric_limits<int32_t>::max()))
     return Report(kCheck, path, "larger than the 2147483647 bytes that the installer can check",
                   kExitNegative);
+  // A file that was never a ZIP archive is the wrong file, not an archive that fails; an archive
+  // damaged anywhere but in its end record's signature still gets the verdict.
+  if (size_t endRecord = 0; !FindEndRecord(archive, false, endRecord))
+    return Report(kCheck, path, "not a ZIP archive (no end-of-central-directory record at its end)",
+                  kExitUsageOrFile);
   const auto size = static_cast<int32_t>(archive.size());
   if (size < kCheckRecordBack) return NoRecord(path, "the archive is shorter than 70 bytes");
 

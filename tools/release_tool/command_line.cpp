@@ -13,8 +13,10 @@ struct UsageError {
   std::string reason;
 };
 
+// As GNU programs print it: the program, its package in parentheses, the version after the last
+// space, for a script to take.
 void PrintVersion() {
-  std::printf("%s %s (Velomar 2208 release tool)\n", kTool, VELOMAR_VERSION);
+  std::printf("%s (Velomar) %s\n", kTool, VELOMAR_VERSION);
 }
 
 void PrintToolHelp() {

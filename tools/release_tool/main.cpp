@@ -12,11 +12,14 @@ const char kBuildHelpBefore[] =
     "this tool, ";
 const char kBuildHelpAfter[] =
     ".\n"
+    "OUT is replaced whole, so that a failed build leaves it as it was; a link is followed, a\n"
+    "FIFO or character device (/dev/null) written through, and - is standard output.\n"
     "Each product file whose size differs from release 2208's, and each other file in DIR,\n"
     "is named in a warning.\n\n"
     "Exit status: 0 built; 1 refused: the executable part is longer than 46000 bytes, not an\n"
     "MZ program or too short for the key positions, or the release would pass 2147483647\n"
-    "bytes; 2 a usage error, a product file missing or unreadable, OUT not writable.\n";
+    "bytes; 2 a usage error, a product file missing or unreadable, OUT not writable or\n"
+    "refused (a folder, a block device, a link to nothing, - on a terminal).\n";
 
 }  // namespace
 
@@ -49,8 +52,8 @@ const std::vector<CommandInfo>& Commands() {
        {},
        "Writes the check record into the ZIP comment of the archive, so that the installer's\n"
        "integrity test passes; the archive stays a valid ZIP. ZIP is replaced by a new file of\n"
-       "the same mode (other hard links to it keep the old bytes); stamping again changes\n"
-       "nothing.\n\n"
+       "the same mode (other hard links to it keep the old bytes; a link is followed, anything\n"
+       "but a regular file refused); stamping again changes nothing.\n\n"
        "Exit status: 0 stamped; 1 ZIP is not a ZIP archive or leaves no room for the record;\n"
        "2 a usage error, or ZIP cannot be read or written.\n",
        StampCommand},
@@ -62,7 +65,7 @@ const std::vector<CommandInfo>& Commands() {
        "Runs the installer's integrity test on the archive without its screens: prints the\n"
        "checked length, the four computed and stored values, then \"pass\" or \"fail\".\n\n"
        "Exit status: 0 pass; 1 fail (also for an archive without a check record); 2 a usage\n"
-       "error or ZIP cannot be read.\n",
+       "error, or ZIP cannot be read or is not a ZIP archive.\n",
        CheckCommand},
   };
   return commands;

@@ -32,23 +32,16 @@
 // 256-byte cycle where the end can fall; the free bytes of the record alone never do.
 //
 // In either form an existing comment is kept in front of the stamp, and a stamp from an earlier
-// run is replaced, not repeated. The archive is replaced whole (a temporary file of the same
-// mode renamed over it), so it is either stamped or left as it was; other hard links to it keep
-// the old bytes.
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
+// run is replaced, not repeated. The archive is replaced whole by the rules of every output of the
+// tool (output_file.h: a new file of the same mode renamed over it), so it is either stamped or
+// left as it was; other hard links to it keep the old bytes.
 #include <algorithm>
 #include <bit>
-#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <limits>
 #include <string>
-#include <system_error>
 #include <vector>
 
 #include "integrity/check_record.h"
@@ -56,15 +49,12 @@
 #include "integrity/crc.h"
 #include "integrity/crc_advance.h"
 #include "release_tool/command_line.h"
+#include "release_tool/output_file.h"
 #include "release_tool/release_commands.h"
 #include "release_tool/whole_file.h"
+#include "release_tool/zip_end_record.h"
 
 namespace {
-
-constexpr size_t kEndRecordLength = 22;
-constexpr size_t kMaxCommentLength = 65535;
-constexpr uint32_t kEndRecordSignature = 0x06054B50;  // "PK\5\6"
-constexpr size_t kCommentLengthField = 20;            // offset within the end record
 
 constexpr size_t kStampLength = kCheckRecordBack;
 const char kStampStart[] = "\r\nVL:";
@@ -80,35 +70,6 @@ constexpr uint8_t kSealBlank = ' ';
 // What a seal byte may be XORed with, alone or together: any result lies in " " to "_".
 constexpr uint8_t kSealChanges[] = {0x01, 0x02, 0x04, 0x08, 0x10, 0x60};
 constexpr size_t kValueBits = 16 * kStreamCount;
-
-uint32_t Get32(const std::vector<uint8_t>& b, size_t at) {
-  return b[at] | b[at + 1] << 8 | b[at + 2] << 16 | static_cast<uint32_t>(b[at + 3]) << 24;
-}
-uint16_t Get16(const std::vector<uint8_t>& b, size_t at) {
-  return static_cast<uint16_t>(b[at] | b[at + 1] << 8);
-}
-
-// The offset of the end-of-central-directory record that ends the file exactly (its comment
-// length reaching the last byte), searching back from the end; false when there is none, or when
-// the central directory it names does not lie before it.
-bool FindEndRecord(const std::vector<uint8_t>& zip, size_t& at) {
-  if (zip.size() < kEndRecordLength) return false;
-  const size_t last = zip.size() - kEndRecordLength;
-  const size_t first = last > kMaxCommentLength ? last - kMaxCommentLength : 0;
-  for (size_t pos = last + 1; pos-- > first;) {
-    if (Get32(zip, pos) != kEndRecordSignature) continue;
-    if (Get16(zip, pos + kCommentLengthField) != last - pos) continue;
-    const uint32_t directorySize = Get32(zip, pos + 12);
-    const uint32_t directoryOffset = Get32(zip, pos + 16);
-    // ZIP64 archives keep the real values elsewhere and mark these fields as all ones.
-    if (directoryOffset != 0xFFFFFFFF && directorySize != 0xFFFFFFFF &&
-        uint64_t{directoryOffset} + directorySize > pos)
-      continue;
-    at = pos;
-    return true;
-  }
-  return false;
-}
 
 bool IsHexDigit(uint8_t c) {
   return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
@@ -210,68 +171,32 @@ bool Seal(std::vector<uint8_t>& archive, size_t fillStart, uint64_t shift) {
   return true;
 }
 
-// Writes bytes to a new file beside path and renames it over path, keeping path's mode (and its
-// owner and group where the user may set them).
-bool ReplaceFile(const std::string& path, const std::vector<uint8_t>& bytes, std::string& error) {
-  struct stat info = {};
-  if (stat(path.c_str(), &info) != 0) {
-    error = std::string("cannot stat it: ") + std::strerror(errno);
-    return false;
-  }
-  std::string temp = path + ".stamp-XXXXXX";
-  const int fd = mkstemp(temp.data());
-  if (fd < 0) {
-    error = std::string("cannot create a temporary file beside it: ") + std::strerror(errno);
-    return false;
-  }
-  size_t done = 0;
-  bool ok = true;
-  while (ok && done < bytes.size()) {
-    const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n == 0) errno = ENOSPC;
-    if (n <= 0)
-      ok = false;
-    else
-      done += static_cast<size_t>(n);
-  }
-  if (!ok) error = std::string("cannot write the temporary file: ") + std::strerror(errno);
-  // A change of owner clears the set-user and set-group bits, so the mode comes after it.
-  if (ok && fchown(fd, info.st_uid, info.st_gid) != 0 && fchown(fd, -1, info.st_gid) != 0) {
-  }
-  if (ok && (fchmod(fd, info.st_mode & 07777) != 0 || fsync(fd) != 0)) {
-    error = std::string("cannot finish the temporary file: ") + std::strerror(errno);
-    ok = false;
-  }
-  if (close(fd) != 0 && ok) {
-    error = std::string("cannot close the temporary file: ") + std::strerror(errno);
-    ok = false;
-  }
-  if (ok && rename(temp.c_str(), path.c_str()) != 0) {
-    error = std::string("cannot replace it: ") + std::strerror(errno);
-    ok = false;
-  }
-  if (!ok) unlink(temp.c_str());
-  return ok;
-}
-
 int Fail(const std::string& path, const std::string& reason, int status = kExitNegative) {
   return Report("stamp", path, reason, status);
 }
 
-// The archive that given names, read whole into zip, and its own path: a link is followed, so
-// that the archive it names is stamped and the link stays. kExitDone, or the status reported.
-int ReadArchive(const std::string& given, std::string& path, std::vector<uint8_t>& zip) {
-  std::error_code ec;
-  const std::filesystem::path resolved = std::filesystem::canonical(given, ec);
-  if (ec) return Fail(given, ec.message(), kExitUsageOrFile);
-  path = resolved.string();
-  if (ReadWholeFile(path, zip) != WholeFile::kRead)
+// The archive that given names, read whole into zip, and where it is to be written: a link is
+// followed, so that the archive it names is stamped and the link stays (output_file.h); anything
+// but a regular file is refused, as a stamp is written in place. kExitDone, or the status
+// reported.
+int ReadArchive(const std::string& given, OutputTarget& target, std::vector<uint8_t>& zip) {
+  std::string error;
+  if (!ResolveOutput(given, kOutputKeepMode, target, error))
+    return Fail(given, error, kExitUsageOrFile);
+  if (ReadWholeFile(target.path, zip) != WholeFile::kRead)
     return Fail(given, SystemReason(), kExitUsageOrFile);
-  // The archive is replaced by a new file, which the folder alone would allow: a file that the
-  // user may not write is refused as writing it would be.
-  if (faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0)
-    return Fail(given, SystemReason(), kExitUsageOrFile);
+  return kExitDone;
+}
+
+// Replaces the archive by the stamped one, a new file of the same mode; kExitDone, or the status
+// reported.
+int WriteArchive(const std::string& given, const OutputTarget& target,
+                 const std::vector<uint8_t>& stamped) {
+  std::string error;
+  OutputFile file;
+  if (!file.Open(target, 0, error) || !file.Write(stamped.data(), stamped.size(), error) ||
+      !file.Commit(error))
+    return Fail(given, error, kExitUsageOrFile);
   return kExitDone;
 }
 
@@ -294,7 +219,7 @@ std::string NoRoomReason(const StampPlan& plan, size_t commentLimit) {
 
 // Where the stamp goes in zip, and whether it fits there. kExitDone, or the status reported.
 int PlanStamp(const std::string& given, const std::vector<uint8_t>& zip, StampPlan& plan) {
-  if (!FindEndRecord(zip, plan.endRecord))
+  if (!FindEndRecord(zip, true, plan.endRecord))
     return Fail(given, "not a ZIP archive (no end-of-central-directory record at its end)");
   plan.commentStart = plan.endRecord + kEndRecordLength;
   plan.keptComment.assign(zip.begin() + static_cast<std::ptrdiff_t>(plan.commentStart), zip.end());
@@ -363,9 +288,9 @@ bool ReadsBack(const std::vector<uint8_t>& stamped, int32_t checkedLength) {
 
 int StampCommand(const Arguments& args) {
   const std::string& given = args.operand;
-  std::string path;
+  OutputTarget target;
   std::vector<uint8_t> zip;
-  if (const int status = ReadArchive(given, path, zip); status != kExitDone) return status;
+  if (const int status = ReadArchive(given, target, zip); status != kExitDone) return status;
   StampPlan plan;
   if (const int status = PlanStamp(given, zip, plan); status != kExitDone) return status;
 
@@ -383,8 +308,7 @@ int StampCommand(const Arguments& args) {
     return Fail(given, "the record does not read back as written; the archive is left unchanged");
 
   if (stamped != zip) {
-    std::string error;
-    if (!ReplaceFile(path, stamped, error)) return Fail(given, error, kExitUsageOrFile);
+    if (const int status = WriteArchive(given, target, stamped); status != kExitDone) return status;
   }
   std::printf("%s: stamped, checked length %d, values %04X %04X %04X %04X\n", given.c_str(),
               checkedLength, values[0], values[1], values[2], values[3]);

@@ -19,6 +19,7 @@
 #include "platform/host/files/find_snapshots.h"
 #include "platform/host/files/host_drives.h"
 #include "platform/host/files/path_resolution.h"
+#include "platform/host/host_settings.h"
 
 namespace {
 
@@ -240,13 +241,6 @@ int32_t DosFreeSpace(uint8_t drive) noexcept {
   unsigned long long bytes = static_cast<unsigned long long>(info.f_bavail) * info.f_frsize;
   // VELOMAR_FREE_<L> limits what a drive reports, like a quota: a disk that is nearly full can be
   // tried without filling one.
-  const char variable[] = {'V', 'E', 'L', 'O', 'M', 'A', 'R',
-                           '_', 'F', 'R', 'E', 'E', '_', static_cast<char>('A' + index),
-                           '\0'};
-  if (const char* limit = std::getenv(variable); limit != nullptr && *limit != '\0') {
-    char* end = nullptr;
-    const unsigned long long quota = std::strtoull(limit, &end, 10);
-    if (*end == '\0' && quota < bytes) bytes = quota;
-  }
+  if (uint64_t quota = 0; HostFreeSpaceLimit(index, quota) && quota < bytes) bytes = quota;
   return bytes > INT32_MAX ? INT32_MAX : static_cast<int32_t>(bytes);
 }
