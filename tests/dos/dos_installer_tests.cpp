@@ -267,6 +267,53 @@ TEST_P(DosInstaller, RefusalsShowTheirLineAndEndWith200) {
   EXPECT_FALSE(dos.Exists("A/VL.EXE"));
 }
 
+// The command tail as a batch line gives it: blanks alone after the name (a line that ends in
+// blanks) are no parameters, and the installer starts; a parameter written right after the name,
+// with no blank between, is one all the same.
+TEST_P(DosInstaller, BlanksAfterTheNameStartItAndASwitchRightAfterTheNameIsRefused) {
+  SKIP_UNLESS_EMULATOR(emulator(), kDosInstaller);
+  const DosRelease& r = Release();
+  DosSession dos;
+  PutRelease(dos, r);
+  dos.CopyProgram("SCRDUMP.COM");
+  // The title, then Esc at the terms, which cancels.
+  PutKeys(dos, "{Enter}{Esc}");
+  const struct {
+    const char* name;
+    const char* command;
+    int exitCode;
+    const char* line;
+  } cases[] = {
+      {"blanks", "VL2208SL   ", 0, "Velomar installation cancelled."},
+      {"a switch", "VL2208SL/X", 200, "No parameters are applicable"},
+      {"a switch after the extension", "VL2208SL.EXE/X", 200, "No parameters are applicable"},
+  };
+  std::vector<std::string> batch = {"C:\\KEYFEED C:\\KEYS.BIN", "cd \\INSTALL"};
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const std::string n = std::to_string(i);
+    batch.insert(batch.end(), {Cls(), cases[i].command, RecordErrorlevel("C:\\EL" + n + ".TXT"),
+                               "C:\\SCRDUMP C:\\SCR" + n + ".BIN"});
+  }
+  const DosRun run = dos.Run(batch, Options());
+  ASSERT_TRUE(run.endedInTime) << run.log;
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    SCOPED_TRACE(cases[i].name);
+    const std::string n = std::to_string(i);
+    EXPECT_EQ(ReadErrorlevel(dos.Path("EL" + n + ".TXT")), cases[i].exitCode);
+    ScreenDump screen;
+    std::string error;
+    ASSERT_TRUE(ReadScreen(dos.Path("SCR" + n + ".BIN"), screen, &error)) << error;
+    // The last row that holds it: without a CLS between the runs, earlier lines stay above.
+    int row = 24;
+    while (row >= 0 && screen.TrimmedRow(row) != cases[i].line) --row;
+    ASSERT_GE(row, 0) << screen.Picture();
+    // The BIOS cursor waits on the line after the installer's last one, where DOS goes on.
+    EXPECT_EQ(screen.cursorRow, row + 1) << screen.Picture();
+    EXPECT_EQ(screen.cursorColumn, 0);
+  }
+  EXPECT_FALSE(dos.Exists("VELOMAR/VL.EXE"));
+}
+
 // The text goes to the video memory of the display the BIOS reports: B000h on a monochrome
 // adapter (video mode 7), B800h on the others; SCRDUMP reads the one of the current mode.
 TEST_P(DosInstaller, WritesToTheVideoMemoryOfEachDisplay) {
@@ -368,6 +415,34 @@ TEST_P(DosInstaller, FreshInstallFromTheKeyboard) {
     shells += call.function == "4B" && call.arguments.find("COMMAND") != std::string::npos;
   EXPECT_EQ(shells, 0) << trace.Text();
   EXPECT_GE(FindCall(trace, "4C", "0"), 0) << trace.Text();
+}
+
+// An install directory on another drive than the one the installer started from: the drive is
+// selected before the directory, so every file lands on D:, and the product starts there.
+TEST_P(DosInstaller, FreshInstallOnAnotherDrive) {
+  SKIP_UNLESS_EMULATOR(emulator(), kDosInstaller);
+  const DosRelease& r = Release();
+  DosSession dos;
+  PutRelease(dos, r);
+  // A file in the folder: DOSBox-X takes no folder without files into the emulator.
+  dos.Write("DDRIVE/DRIVE-D.TXT", "drive D\r\n");
+  PutKeys(dos, "{Enter}agree{Enter}{Esc}D:\\VELOMAR{F10}");
+
+  DosRunOptions options = Options();
+  options.driveD = "DDRIVE";
+  options.driveDFreeMegabytes = 8;
+  options.exitAfterBatch = false;  // COMMAND.COM reads "VL" and Enter; the stand-in types EXIT
+  const DosRun run = dos.Run(KeyedBatch(), options);
+  ASSERT_TRUE(run.endedInTime) << run.log;
+  EXPECT_EQ(ReadErrorlevel(dos.Path("EL.TXT")), 0);
+
+  ExpectProductIn(dos, r, "DDRIVE/VELOMAR");
+  EXPECT_EQ(dos.Read("DDRIVE/VELOMAR/VELOMAR.INS"), "C:\\INSTALL\r\nD:\\VELOMAR\r\n");
+  EXPECT_FALSE(dos.Exists("VELOMAR"));
+  for (int entry = 1; entry <= kEntryCount; ++entry)
+    EXPECT_FALSE(dos.Exists(std::string("INSTALL/") + BuiltInFileName(entry)))
+        << BuiltInFileName(entry) << " landed on C:";
+  EXPECT_EQ(TextLines(dos.Read("RAN.LOG")), std::vector<std::string>{"VL"});
 }
 
 // Ctrl-Break leaves a 0000h word in the BIOS buffer. Read by function 07h it would be the 0 of an

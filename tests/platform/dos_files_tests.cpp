@@ -132,6 +132,51 @@ TEST_F(DosFiles, RenameWithinADrive) {
   EXPECT_FALSE(fs::exists(At("A.TXT")));  // the last case renamed it in place
 }
 
+// Another file system mounted inside a drive's folder: the host cannot rename onto it, and the
+// refusal reads as it does between two drives (not same device), with the file where it was.
+// Renames that stay on either side still work.
+TEST_F(DosFiles, RenameAcrossAMountInsideTheDriveIsNotSameDevice) {
+  TinyTmpfs tmpfs(256 * 1024);
+  if (!tmpfs.mounted()) GTEST_SKIP() << tmpfs.why();
+  const fs::path e = fs::path(tmpfs.folder()).parent_path();
+  ASSERT_TRUE(HostMapDrive('E', e.c_str()));
+  const std::string mount = fs::path(tmpfs.folder()).filename().string();
+  const std::string dosMount = "E:\\" + mount;
+  const struct {
+    const char* from;  // host names below E:'s folder, the mount spelt M
+    const char* to;
+    int16_t result;
+  } cases[] = {
+      {"A.TXT", "M/A.TXT", -kDosNotSameDevice},
+      {"M/A.TXT", "A.TXT", -kDosNotSameDevice},
+      {"SUB", "M/SUB", -kDosNotSameDevice},
+      {"A.TXT", "B.TXT", 0},
+      {"M/A.TXT", "M/B.TXT", 0},
+  };
+  const auto host = [&](const std::string& name) {
+    return name.rfind("M/", 0) == 0 ? fs::path(tmpfs.folder()) / name.substr(2) : e / name;
+  };
+  const auto dos = [&](const std::string& name) {
+    return name.rfind("M/", 0) == 0 ? dosMount + "\\" + name.substr(2) : "E:\\" + name;
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.from) + " -> " + c.to);
+    fs::remove_all(host(c.from));
+    fs::remove_all(host(c.to));
+    if (std::string(c.from).find("SUB") != std::string::npos) {
+      fs::create_directories(host(c.from));
+      WriteHostText(host(c.from) / "IN.TXT", "in");
+    } else {
+      WriteHostText(host(c.from), "a");
+    }
+    EXPECT_EQ(DosRename(dos(c.from).c_str(), dos(c.to).c_str()), c.result);
+    EXPECT_EQ(fs::exists(host(c.from)), c.result != 0);
+    EXPECT_EQ(fs::exists(host(c.to)), c.result == 0);
+    fs::remove_all(host(c.from));
+    fs::remove_all(host(c.to));
+  }
+}
+
 TEST_F(DosFiles, RenameOntoAnotherNameOfTheSameFileIsRefused) {
   Write("A.TXT", "a");
   fs::create_hard_link(At("A.TXT"), At("B.TXT"));

@@ -6,8 +6,10 @@
 #include <algorithm>
 #include <cstdlib>
 #include <ctime>
+#include <fstream>
 #include <vector>
 
+#include "support/scenario_setup.h"
 #include "tests/platform/dos_temp_drive.h"
 
 namespace dostest {
@@ -106,6 +108,40 @@ TEST_F(DosHandles, CreateWithReadOnlyKeepsTheHandleWritable) {
   Folder("SUB");
   EXPECT_EQ(DosCreate("SUB", kAttrArchive), -kDosAccessDenied);
   EXPECT_EQ(DosCreate("NODIR\\X.DAT", kAttrArchive), -kDosPathNotFound);
+}
+
+// A file that shares its data with another name gets a copy of its own at its first write; on
+// a full drive there is no room for it, and the write takes nothing, as any write to a full disk
+// does (not access denied, which would read as a file that may not be written). Both names keep
+// their bytes.
+TEST_F(DosHandles, AWriteThatFindsNoRoomForTheFilesOwnCopyTakesNothing) {
+  TinyTmpfs tmpfs(256 * 1024);
+  if (!tmpfs.mounted()) GTEST_SKIP() << tmpfs.why();
+  const fs::path d = tmpfs.folder();
+  ASSERT_TRUE(HostMapDrive('D', d.c_str()));
+  const std::string shared(64 * 1024, 's');
+  WriteHostText(d / "KEEP.DAT", shared);
+  fs::create_hard_link(d / "KEEP.DAT", d / "OLD.DAT");
+  {
+    std::ofstream fill(d / "FILL", std::ios::binary);
+    const std::string block(4096, 'f');
+    while (fill.write(block.data(), block.size()) && fill.flush()) {
+    }
+  }
+  const struct {
+    const char* what;
+    uint16_t count;
+  } cases[] = {{"one byte", 1}, {"a block", 4096}, {"the most at once", 65535}};
+  const std::vector<char> bytes(65535, 'n');
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const int16_t handle = DosOpen("D:\\OLD.DAT", kAccessReadWriteDenyNone);
+    ASSERT_GE(handle, 5);
+    EXPECT_EQ(DosWrite(handle, c.count, bytes.data()), 0) << "the drive is full";
+    EXPECT_EQ(DosClose(handle), 0);
+    EXPECT_EQ(fs::hard_link_count(d / "OLD.DAT"), 2u);
+    EXPECT_EQ(ReadHostText(d / "KEEP.DAT"), shared);
+  }
 }
 
 TEST_F(DosHandles, TwentyHandlesPerProcess) {

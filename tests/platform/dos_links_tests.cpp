@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "platform/host/files/beneath.h"
+#include "platform/host/files/host_fd.h"
 #include "platform/host/files/path_resolution.h"
 #include "tests/platform/dos_temp_drive.h"
 
@@ -463,6 +464,39 @@ TEST_F(DosDriveTest, OnTheHostsRootAnAbsoluteLinkMeansWhatItSays) {
     const int16_t handle = DosOpen(dos.c_str(), kAccessReadDenyNone);
     EXPECT_GE(handle, 5) << dos << (openat2 ? " with openat2" : " walking");
     EXPECT_EQ(DosClose(handle), 0);
+  }
+  HostUseOpenat2(true);
+}
+
+// On the host's root a link to the root itself, however spelled, leads to the root or fails; it
+// never comes back as a descriptor the process already had (0 is standard input).
+TEST(HostLinkBeneath, OnTheHostsRootALinkToTheRootLeadsThereOrFails) {
+  TempFolder place;
+  const HostFd root(open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
+  const HostFd folder(open(place.path().c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+  ASSERT_TRUE(root.valid() && folder.valid());
+  struct stat hostRoot = {};
+  ASSERT_EQ(fstat(root.get(), &hostRoot), 0);
+  for (const char* target : {"/", "//", "/.", "/./", "/.."}) {
+    fs::remove(place.Path("top"));
+    fs::create_symlink(target, place.Path("top"));
+    for (const bool openat2 : {true, false}) {
+      SCOPED_TRACE(std::string(target) + (openat2 ? " with openat2" : " walking"));
+      HostUseOpenat2(openat2);
+      errno = 0;
+      const int fd = HostOpenLinkBeneath(root.get(), folder.get(), "top",
+                                         O_PATH | O_DIRECTORY | O_CLOEXEC, true);
+      if (fd < 0) {
+        EXPECT_EQ(fd, -1);
+        EXPECT_NE(errno, 0);
+        continue;
+      }
+      EXPECT_GT(fd, 2) << "a descriptor of the process's own";
+      struct stat led = {};
+      EXPECT_EQ(fstat(fd, &led), 0);
+      EXPECT_TRUE(HostSameObject(led, hostRoot)) << "led elsewhere than the root";
+      if (fd > 2) close(fd);
+    }
   }
   HostUseOpenat2(true);
 }

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "platform/bios.h"
+#include "platform/host/terminal/console_text.h"
 #include "platform/host/terminal/host_testing.h"
 #include "platform/host/terminal/terminal_glyphs.h"
 #include "platform/keyboard.h"
@@ -65,6 +66,33 @@ TEST(Cp437Glyphs, EveryByteHasItsPcGlyphAndComesBack) {
   EXPECT_EQ(UnicodeToCp437(U'\u20AC'), -1) << "the euro sign is not in code page 437";
 }
 
+// A terminal without UTF-8 or line drawing gets one printable ASCII character per cell: the
+// printable range as itself, 00h (an empty cell) as a blank, and every other byte as a visible
+// stand-in, never a control character that the terminal would act on.
+TEST(Cp437Glyphs, EveryByteHasAPlainAsciiStandIn) {
+  struct Case {
+    uint8_t byte;
+    char standIn;
+  };
+  const Case cases[] = {
+      {0x00, ' '}, {0x01, '?'},  {0x07, '?'}, {0x0A, '?'}, {0x0D, '?'}, {0x18, '^'},
+      {0x19, 'v'}, {0x1A, '>'},  {0x1B, '<'}, {0x1F, '?'}, {0x20, ' '}, {0x41, 'A'},
+      {0x7E, '~'}, {0x7F, '?'},  {0x80, 'C'}, {0x82, 'e'}, {0xA5, 'N'}, {0xA7, 'o'},
+      {0xB0, ':'}, {0xB3, '|'},  {0xC4, '-'}, {0xDA, '+'}, {0xDB, '#'}, {0xE1, 'B'},
+      {0xF1, '#'}, {0xF8, '\''}, {0xF9, '.'}, {0xFE, '#'}, {0xFF, '?'},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Cp437StandIn(c.byte), c.standIn) << int(c.byte);
+  for (int byte = 0; byte < 256; ++byte) {
+    const char standIn = Cp437StandIn(static_cast<uint8_t>(byte));
+    EXPECT_TRUE(standIn >= 0x20 && standIn < 0x7F) << byte << " gives " << int(standIn);
+    if (byte >= 0x20 && byte < 0x7F) {
+      EXPECT_EQ(standIn, static_cast<char>(byte)) << byte;
+    } else if (byte != 0) {
+      EXPECT_NE(standIn, ' ') << byte << " would vanish as a blank";
+    }
+  }
+}
+
 // ---- Without a terminal ----
 
 TEST(ConsoleText, ARefusalBeforeAnyScreenPrintsItsLineAsPlainText) {
@@ -86,6 +114,31 @@ TEST(ConsoleText, WithoutATerminalOrScriptTheProgramSaysSo) {
   const std::string out =
       Shell("env -u VELOMAR_KEYS " + kProbe + " </dev/null 2>&1 >/dev/null; echo EXIT=$?");
   EXPECT_EQ(out, "velomar-install needs a terminal: standard input is not a terminal\nEXIT=200\n");
+}
+
+// Cells never written hold 00h, not blanks: a row ends at its last visible character either way,
+// and the cursor's row stops at the cursor.
+TEST(ConsoleText, EachRowEndsAtItsLastCharacterWhetherBlanksOrEmptyCellsFollow) {
+  HostResetScreen();
+  const auto put = [](int row, int column, const std::string& text, bool nulFill) {
+    for (size_t i = 0; i < text.size(); ++i)
+      VideoWrite(static_cast<uint16_t>((row * 80 + column + i) * 2), text[i]);
+    if (nulFill)
+      for (int c = column + static_cast<int>(text.size()); c < 80; ++c)
+        VideoWrite(static_cast<uint16_t>((row * 80 + c) * 2), 0);
+  };
+  put(0, 0, "Blanks after", false);
+  put(1, 0, "Empty cells after", true);
+  put(2, 0, std::string("Both \0 ", 7), true);
+  put(3, 0, std::string("A\0B", 3), true);  // an empty cell inside a row shows as a blank
+  put(5, 0, "", true);
+  put(6, 0, "C:\\>", true);
+  BiosSetCursorPosition(6, 3);
+  testing::internal::CaptureStdout();
+  WriteConsoleText();
+  const std::string out = testing::internal::GetCapturedStdout();
+  HostResetScreen();
+  EXPECT_EQ(out, "Blanks after\nEmpty cells after\nBoth\nA B\n\n\nC:\\");
 }
 
 // ---- Scripted runs (VELOMAR_KEYS, VELOMAR_SCREENS) ----

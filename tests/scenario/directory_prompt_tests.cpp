@@ -66,6 +66,46 @@ TEST(DirectoryPrompts, EachEditIsNormalised) {
   }
 }
 
+// What each prompt says above its box, rows 6 to 11 from column 5 in the label's attribute: the
+// release prompt explains the integrity test and names the archive, the install prompt has one
+// line.
+TEST(DirectoryPrompts, EachPromptExplainsItselfAboveTheBox) {
+  SKIP_UNLESS_BUILT();
+  const struct {
+    const char* label;
+    int wait;
+    const char* rows[6];
+  } cases[] = {
+      {kReleaseLabel,
+       2,
+       {"The integrity test verifies that the release file that you are about",
+        "to install is unmodified and in its original form.  This ensures that",
+        "the software is distributed exactly as the author intended.  If this",
+        "test fails, you may continue with the installation, but it will not",
+        "certified as an official release and we ask that you not distribute",
+        "VL2208SL.ZIP further."}},
+      {kInstallLabel,
+       3,
+       {"Velomar will be installed in the specified directory.", "", "", "", "", ""}},
+  };
+  Scenario s;
+  const InstallerRun run = s.Run(ToInstallPrompt() + "Esc\n");
+  EXPECT_EQ(run.exitCode, 0);
+  const auto waits = WaitScreens(run.screens);
+  ASSERT_EQ(waits.size(), 4u) << run.screensError;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    const ScreenDump& screen = *waits[c.wait];
+    ASSERT_TRUE(ShowsPrompt(screen, c.label)) << screen.Picture();
+    for (int i = 0; i < 6; ++i) {
+      EXPECT_EQ(screen.TextAt(6 + i, 5, 72), Padded(c.rows[i], 72)) << "row " << 6 + i;
+      if (c.rows[i][0] != 0) {
+        EXPECT_EQ(screen.AttrAt(6 + i, 5), screen.AttrAt(15, 11)) << "row " << 6 + i;
+      }
+    }
+  }
+}
+
 TEST(DirectoryPrompts, EscAtTheReleasePromptLeavesItsDirectoryNormalisedToo) {
   SKIP_UNLESS_BUILT();
   Scenario s;

@@ -421,7 +421,8 @@ TEST_F(ArchiveStamp, KeepsTheModeAndRefusesAFileTheUserMayNotWrite) {
 
 // The installer then checks the whole archive, the record among it; the stamp is a seal line of
 // "\r\nVL seal:" and 768 bytes from " " to "_", then the record with the length field 00000.
-constexpr size_t kSealLength = 10 + 768;
+constexpr size_t kSealFill = 768;
+constexpr size_t kSealLength = 10 + kSealFill;
 constexpr size_t kWholeStamp = kSealLength + 70;
 constexpr size_t kMaxRecorded = 0xFFFFF - 2;
 const char kRecordText[] = " Velomar 2208 integrity check record      \r\n";
@@ -549,6 +550,36 @@ TEST_F(LargeArchiveStamp, OneChangedByteAnywhereFails) {
     std::vector<uint8_t> archive = stamped;
     archive[c.at] ^= 0x04;
     EXPECT_FALSE(InstallerPasses(archive));
+  }
+}
+
+// A seal byte may be anything from " " to "_": a seal line holding either end of that range is
+// this command's and is replaced whole, so stamping again keeps the comment's length; a byte
+// outside the range makes the line part of the comment, kept in front of a new seal.
+TEST_F(LargeArchiveStamp, RestampingReplacesASealWhateverItsBytes) {
+  ASSERT_EQ(Tool("stamp", archive_).exitCode, 0);
+  const std::vector<uint8_t> stamped = ReadHostFile(archive_);
+  const size_t fill = stamped.size() - kWholeStamp + 10;
+  const struct {
+    uint8_t byte;
+    size_t growth;
+  } cases[] = {
+      {'_', 0}, {' ', 0}, {'@', 0}, {'`', kSealLength}, {0x1F, kSealLength},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(int(c.byte));
+    std::vector<uint8_t> archive = stamped;
+    archive[fill] = c.byte;
+    archive[fill + kSealFill / 2] = c.byte;
+    archive[fill + kSealFill - 1] = c.byte;
+    WriteHostFile(archive_, archive);
+    const ToolRun restamp = Tool("stamp", archive_);
+    ASSERT_EQ(restamp.exitCode, 0) << restamp.err;
+    const std::vector<uint8_t> again = ReadHostFile(archive_);
+    EXPECT_EQ(again.size(), stamped.size() + c.growth);
+    EXPECT_EQ(CommentOf(again).size(), CommentOf(stamped).size() + c.growth);
+    EXPECT_EQ(Tool("check", archive_).exitCode, 0);
+    EXPECT_TRUE(InstallerPasses(again));
   }
 }
 

@@ -533,6 +533,26 @@ TEST(HostLauncher, HandsTheReleaseToTheInstaller) {
   EXPECT_NE(run.err.find("velomar-install"), std::string::npos) << run.err;
 }
 
+// An empty element of PATH, at its start, in its middle or at its end, is the current directory,
+// as the shell takes it.
+TEST(HostLauncher, AnEmptyPathElementIsTheCurrentDirectory) {
+  TempFolder work;
+  const std::string release = BuildTestRelease(work.path(), std::vector<int32_t>(kEntryCount, 3));
+  ASSERT_FALSE(release.empty());
+  const std::string here = work.path() + "/here";
+  fs::create_directories(here);
+  WriteShowingInstaller(here + "/velomar-install", "current");
+  for (const char* path : {"PATH=:/usr/bin", "PATH=/usr/bin::/bin", "PATH=/usr/bin:", "PATH="}) {
+    SCOPED_TRACE(path);
+    const ToolRun run = RunProgram(release, {"A"}, {path}, here);
+    EXPECT_EQ(run.exitCode, 7) << run.err;
+    EXPECT_EQ(run.out, "current release=" + release + " args=A\n");
+  }
+  // Without the empty element the current directory is not searched.
+  const ToolRun run = RunProgram(release, {}, {"PATH=/usr/bin:/bin"}, here);
+  EXPECT_EQ(run.exitCode, 200) << run.out;
+}
+
 // The real installer, started through the launcher, refuses a parameter.
 TEST(HostLauncher, RealInstallerRefusesParameters) {
   TempFolder work;
