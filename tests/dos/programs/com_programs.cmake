@@ -2,11 +2,12 @@
 # and the benchmarks, .COM images assembled with binutils alone (as --32, ld --oformat binary at
 # 100h) from SOURCE_DIR/name.s into OUT_DIR/NAME.COM, built by the target TARGET (part of ALL).
 # They share the include files of tests/dos/programs: the .COM frame, text output, the command
-# line, staying resident.
+# line, staying resident, the DOS call tracers' entries.
 set(velomar_com_includes_dir ${CMAKE_CURRENT_LIST_DIR})
 function(velomar_com_programs target out_dir source_dir)
   set(includes ${velomar_com_includes_dir}/com.inc ${velomar_com_includes_dir}/text.inc
-      ${velomar_com_includes_dir}/args.inc ${velomar_com_includes_dir}/resident.inc)
+      ${velomar_com_includes_dir}/args.inc ${velomar_com_includes_dir}/resident.inc
+      ${velomar_com_includes_dir}/trace.inc)
   set(images)
   foreach(program ${ARGN})
     string(TOUPPER ${program} image)

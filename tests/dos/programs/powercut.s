@@ -98,6 +98,7 @@ kinds:
   .byte 0, 0
 
 .include "text.inc"
+.include "trace.inc"
 
 # BX = the current process's PSP (function 51h of the DOS below), every other register kept.
 current_psp:
@@ -395,35 +396,7 @@ entry_result:
 
 entry_exec:                     # "4B program tail"
   text_frame trace_pos
-  mov al, 0x4B
-  call put_hex2
-  call put_space
-  mov si, dx
-  call put_asciiz
-  mov bp, sp
-  mov ds, [bp]                  # the caller's ES: the parameter block is at ES:BX
-  lds si, [bx+2]                # the command tail: count, text, CR
-  mov cl, [si]
-  xor ch, ch
-  inc si
-1:
-  jcxz 4f
-  cmp byte ptr [si], ' '
-  jne 2f
-  inc si
-  dec cx
-  jmp 1b
-2:
-  call put_space
-  and cx, 0x7F
-3:
-  mov al, [si]
-  cmp al, 13
-  je 4f
-  call put_char
-  inc si
-  loop 3b
-4:
+  call put_exec
   call end_entry
   text_frame_end
   ret
