@@ -77,7 +77,6 @@ std::string ReleaseOf(const std::string& name, int32_t factor) {
   const std::string dir = Folder() + "/" + name;
   const std::string release = dir + "/VL2208SL.EXE";
   if (fs::exists(release)) return "C:\\" + name + "\\VL2208SL.EXE";
-  fs::create_directories(Folder() + "/" + name + "OUT");
   SampleRelease sample;
   for (int32_t& size : sample.product.sizes) size *= factor;
   sample.product.contents = SampleContents::kVaried;
@@ -101,8 +100,10 @@ bool ExtractRelease(const std::string& name, const std::string& dosRelease) {
   UnscrambleTrailer();
   Installer.TotalLength = TrailerTotalLength();
   Installer.BytesToExtract = Installer.TotalLength - EntryOffset(1);
+  // The install folder made as the install-directory prompt makes a missing one.
   const std::string out = "C:\\" + name + "OUT";
-  ok = ok && HostSetCurrent(out.c_str()) && ExtractAll() == 0 && Installer.BytesToExtract == 0;
+  ok = ok && DosMakeDir(out.c_str()) == 0 && HostSetCurrent(out.c_str()) && ExtractAll() == 0 &&
+       Installer.BytesToExtract == 0;
   (void)HandleClose(Installer.ReleaseHandle);  // only read: nothing to lose
   DosResetDisk();                              // as before the last screen
   return ok;
@@ -137,21 +138,25 @@ void MapDrive() {
   if (!mapped) std::abort();
 }
 
-// Every run writes into an empty folder, as an installation does and as cat writes a new file:
-// truncating what the run before left would time the file system's freeing of it.
-void EmptyOutput(benchmark::State& state, const std::string& name) {
+// Every run writes into a new folder that it makes, as a fresh installation does and as cat
+// writes a new file: truncating what the run before left would time the file system's freeing
+// of it. The folder of the run before goes untimed.
+void RemoveOutput(benchmark::State& state, const std::string& name) {
   state.PauseTiming();
   std::error_code ignored;
-  for (const auto& entry : fs::directory_iterator(Folder() + "/" + name + "OUT", ignored))
-    fs::remove(entry.path(), ignored);
+  fs::remove_all(Folder() + "/" + name + "OUT", ignored);
   state.ResumeTiming();
+}
+
+bool MadeOutput(const std::string& out) {
+  return mkdir(out.c_str(), 0777) == 0;
 }
 
 void BM_Extract(benchmark::State& state, const char* name, int32_t factor) {
   MapDrive();
   const std::string release = ReleaseOf(name, factor);
   for (auto _ : state) {
-    EmptyOutput(state, name);
+    RemoveOutput(state, name);
     if (!ExtractRelease(name, release)) state.SkipWithError("extraction failed");
   }
   state.SetBytesProcessed(state.iterations() * Installer.TotalLength);
@@ -163,7 +168,8 @@ void BM_CatCopy(benchmark::State& state, const char* name, int32_t factor) {
   ReleaseOf(name, factor);
   const std::string out = Folder() + "/" + name + "OUT";
   for (auto _ : state) {
-    EmptyOutput(state, name);
+    RemoveOutput(state, name);
+    if (!MadeOutput(out)) state.SkipWithError("mkdir failed");
     for (int entry = 1; entry <= kEntryCount; ++entry) {
       if (Run({"/bin/cat", ProductFile(name, entry)}, CopiedFile(name, entry)) != 0 ||
           !Synced(CopiedFile(name, entry), O_RDONLY)) {
@@ -184,7 +190,8 @@ void BM_ChunkCopy(benchmark::State& state, const char* name, int32_t factor) {
   const std::string out = Folder() + "/" + name + "OUT";
   static char buffer[kTransferBufferSize];
   for (auto _ : state) {
-    EmptyOutput(state, name);
+    RemoveOutput(state, name);
+    if (!MadeOutput(out)) state.SkipWithError("mkdir failed");
     for (int entry = 1; entry <= kEntryCount; ++entry) {
       const int in = open(ProductFile(name, entry).c_str(), O_RDONLY | O_CLOEXEC);
       const int copy =
@@ -224,6 +231,7 @@ void BM_PeakMemory(benchmark::State& state, const char* name, int32_t factor) {
       if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) state.SkipWithError("child failed");
       return usage.ru_maxrss;
     };
+    RemoveOutput(state, name);
     extracting = peak({self, "--extract-child", Folder(), name, release});
     idle = peak({self, "--idle-child"});
   }

@@ -106,6 +106,7 @@ bool HostFolder::Current(const struct stat& now) const noexcept {
 
 int HostFolder::Rebuild() {
   indexed_ = false;
+  verified_ = false;
   names_.clear();
   // The times first: a change during the listing shows at the next lookup.
   struct stat now = {};
@@ -144,6 +145,7 @@ int HostFolder::Rebuild() {
 }
 
 const std::vector<std::string>* HostFolder::NamesFor(const std::string& key, bool confirmAbsence) {
+  verified_ = false;
   // A name the index holds needs no look at the folder: the caller's stat of it checks it.
   if (indexed_) {
     const auto found = names_.find(key);
@@ -160,6 +162,7 @@ const std::vector<std::string>* HostFolder::NamesFor(const std::string& key, boo
     const auto found = names_.find(key);
     if (found != names_.end()) return &found->second;
   }
+  verified_ = exact_;
   errno = ENOENT;
   return nullptr;
 }
@@ -170,6 +173,8 @@ const HostFolder::Index* HostFolder::ListNow() {
 
 void HostFolder::Changed(const std::string& removed, const std::string& added) noexcept {
   unsynced_ = true;
+  const bool verified = verified_;
+  verified_ = false;
   if (!indexed_) return;
   try {
     if (!removed.empty()) {
@@ -190,24 +195,34 @@ void HostFolder::Changed(const std::string& removed, const std::string& added) n
     indexed_ = false;
     return;
   }
-  // A change behind the layer in the same clock tick as this one would leave no trace in the
-  // folder's times, so what the index lacks is no longer taken as absent.
+  // The index matched the folder just before this change, which it has taken: it matches the
+  // folder's times after it too.
+  struct stat now = {};
+  if (verified && exact_ && fstat(fd_.get(), &now) == 0) {
+    info_ = now;
+    return;
+  }
+  // Otherwise a change behind the layer may lie hidden behind this one in the folder's times,
+  // so what the index lacks is no longer taken as absent.
   exact_ = false;
+}
+
+void HostFolder::MadeEmpty() noexcept {
+  names_.clear();
+  noted_.clear();
+  indexed_ = exact_ = true;
+  verified_ = false;
 }
 
 int HostFolder::Sync() noexcept {
   if (!unsynced_) return 0;
-  // An O_PATH descriptor cannot be synced: a readable one for the while.
-  const int readable =
-      HostWithRoom([this] { return openat(fd_.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
-  if (readable < 0) return -1;
-  const bool synced = fsync(readable) == 0 || errno == EINVAL;  // EINVAL: nothing to sync
-  const int error = errno;
-  close(readable);
-  if (!synced) {
-    errno = error;
-    return -1;
+  // An O_PATH descriptor cannot be synced: a readable one, kept for the next commit.
+  if (!readable_.valid()) {
+    readable_.Reset(HostWithRoom(
+        [this] { return openat(fd_.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC); }));
+    if (!readable_.valid()) return -1;
   }
+  if (fsync(readable_.get()) != 0 && errno != EINVAL) return -1;  // EINVAL: nothing to sync
   unsynced_ = false;
   return 0;
 }
@@ -295,7 +310,14 @@ bool HostLetGoOfIdleFolders() noexcept {
   // No descriptor is left to sync one with: those with changes to sync stay.
   const size_t before = Held().size();
   std::erase_if(Held(), [](const HostFolderRef& f) { return Idle(f) && !f->unsynced(); });
-  return Held().size() < before;
+  bool kept = false;
+  for (const std::weak_ptr<HostFolder>& weak : Live()) {
+    const HostFolderRef folder = weak.lock();
+    if (folder == nullptr || !folder->syncDescriptor()) continue;
+    folder->LetGoOfSyncDescriptor();
+    kept = true;
+  }
+  return kept || Held().size() < before;
 }
 
 void HostSyncFolders() noexcept {

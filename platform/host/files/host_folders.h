@@ -11,6 +11,14 @@
 // were. Otherwise the lookup lists the folder again, so a folder changed behind the layer is
 // listed anew.
 //
+// The layer's own changes keep such an index exact where the lookup just before the change, in
+// the same folder, found it matching the folder (a create, a new folder or a rename looks for
+// its new name first): the index takes the change and the times it gave the folder, so making
+// 20 files lists their folder once, not before each file. A folder the layer has just made has
+// an exact, empty index. (What another process makes in a folder in the same clock tick as one
+// of the layer's own changes there is seen at the next listing: the next search, or a lookup
+// after a change made behind the layer.)
+//
 // The folders are kept by device and inode, each with one O_PATH descriptor, so that a path
 // walked again (DATA\ for every file removed from it) does not open its folders again: a folder
 // on the way is taken from here when a stat of its name shows the same identity. A folder has
@@ -52,9 +60,14 @@ class HostFolder {
   // What the layer changed in this folder, so that the index stays current: a name made or
   // removed (either may be empty). The folder then has changes to sync (disk_sync.h).
   void Changed(const std::string& removed, const std::string& added) noexcept;
+  // A folder the layer has just made: its index is exact and empty.
+  void MadeEmpty() noexcept;
   // Syncs the folder when the layer changed it since its last sync; -1 with errno when that
-  // failed (the changes stay to be synced).
+  // failed (the changes stay to be synced). The readable descriptor that takes (an O_PATH one
+  // cannot be synced) stays open for the next sync, until LetGoOfSyncDescriptor.
   int Sync() noexcept;
+  bool syncDescriptor() const noexcept { return readable_.valid(); }
+  void LetGoOfSyncDescriptor() noexcept { readable_.Reset(); }
   bool unsynced() const noexcept { return unsynced_; }
   // Removes every host name that folds to the same DOS name as name, but name itself when
   // keepName, and folders (never removed here).
@@ -78,7 +91,11 @@ class HostFolder {
   HostFd fd_;
   struct stat info_;  // identity, and the times of the folder when the index last matched it
   bool indexed_ = false;
-  bool exact_ = false;     // listed once the last change had settled: what it lacks is absent
+  bool exact_ = false;  // listed once the last change had settled: what it lacks is absent
+  // The last lookup found the index exact and matching the folder, and nothing used the index
+  // since: a change the layer makes now keeps it exact.
+  bool verified_ = false;
+  HostFd readable_;        // for Sync
   bool unsynced_ = false;  // changed by the layer since its last sync
   Index names_;
   struct Noted {
@@ -108,7 +125,8 @@ HostFolderRef HostFolderAt(const HostFolder& parent, const std::string& name,
 // For tests: the held folder of that identity, or nullptr.
 HostFolderRef HostHeldFolder(dev_t device, ino_t inode);
 // Closes the held folders that nothing else uses (a call, a search, a handle, the drive table)
-// and that have no changes left to sync; false when there was none.
+// and that have no changes left to sync, and the descriptors every folder keeps for syncing;
+// false when there was none.
 bool HostLetGoOfIdleFolders() noexcept;
 // Runs open (a call that makes a descriptor: -1 with errno when it fails). Where the process has
 // no descriptor left (EMFILE, ENFILE), the idle held folders go and open runs once more, so that
