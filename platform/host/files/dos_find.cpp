@@ -10,9 +10,9 @@
 // A listing that fails (a read error, no descriptor left) fails find first with its DOS error:
 // a folder that cannot be listed is never taken for an empty one.
 //
-// Find first lists the folder once into a snapshot (platform/host/files/find_snapshots.h); find
-// next takes the next name of it that still exists, so deleting the entry just found changes
-// nothing and a whole search costs one listing.
+// Find first lists the folder into a snapshot (platform/host/files/find_snapshots.h); find next
+// takes the next name of it that still exists, so deleting the entry just found changes nothing
+// and a search costs one listing for each 8,192 names it matches.
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -21,7 +21,8 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
-#include <set>
+#include <iterator>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -89,31 +90,55 @@ bool Matches(const char pattern[11], const char* shown) {
   return true;
 }
 
-// The matching names of the folders, one per shown name: of host names that show alike, the one
-// that resolving the shown name picks (in the first folder that has the name: the same spelling,
-// else the first in byte order). The listing also renews each folder's index, so the deletes
-// that follow need none. 0, or -1 with errno.
-int TakeListing(const std::vector<HostFolderRef>& folders, const char pattern[11],
-                std::vector<SnapshotEntry>& entries) {
-  std::set<std::string> taken;  // shown names of the folders before, when there are several
-  for (size_t which = 0; which < folders.size(); ++which) {
-    const HostFolder::Index* index = folders[which]->ListNow();
-    if (index == nullptr) return -1;
-    for (const auto& [shown, hosts] : *index) {
-      if (!HostIsShortName(shown) || HostIsDeviceName(shown)) continue;
-      SnapshotEntry candidate = {};
-      std::memcpy(candidate.shown, shown.c_str(), shown.size() + 1);
-      if (!Matches(pattern, candidate.shown)) continue;
-      if (folders.size() > 1 && !taken.insert(shown).second) continue;
-      const bool same = std::find(hosts.begin(), hosts.end(), shown) != hosts.end();
-      candidate.host = same ? shown : hosts.front();
-      candidate.folder = which;
-      entries.push_back(std::move(candidate));
-    }
+// The next matching names of the snapshot's folders, one per shown name, at most kSnapshotNames
+// of them, those after the last entry delivered: of host names that show alike, the one that
+// resolving the shown name picks (in the first folder that has the name: the same spelling, else
+// the first in byte order). The listing also renews each folder's index, so the deletes that
+// follow need none. 0, or -1 with errno.
+int TakeListing(FindSnapshot& snapshot) {
+  std::string after;
+  if (!snapshot.entries.empty()) after = snapshot.entries.back().shown;
+  struct Match {
+    size_t folder;
+    std::string host;
+    bool twins;
+  };
+  std::map<std::string, Match> taken;  // the smallest shown names after the last entry
+  snapshot.more = false;
+  for (size_t which = 0; which < snapshot.folders.size(); ++which) {
+    const auto visit = [&](const std::string& name) {
+      const std::string shown = HostFoldedName(name);
+      if (!HostIsShortName(shown) || HostIsDeviceName(shown)) return;
+      if (!after.empty() && shown <= after) return;
+      if (!Matches(snapshot.pattern, shown.c_str())) return;
+      if (taken.size() >= kSnapshotNames && shown > taken.rbegin()->first) {
+        snapshot.more = true;  // for a later listing
+        return;
+      }
+      const auto [at, added] = taken.try_emplace(shown, Match{which, name, false});
+      if (!added) {
+        Match& match = at->second;
+        if (match.folder != which) return;  // a folder before this one has it
+        match.twins = true;
+        if (match.host != shown && (name == shown || name < match.host)) match.host = name;
+      }
+      if (taken.size() > kSnapshotNames) {
+        taken.erase(std::prev(taken.end()));
+        snapshot.more = true;
+      }
+    };
+    if (snapshot.folders[which]->ListNow(visit) != 0) return -1;
   }
-  std::sort(entries.begin(), entries.end(), [](const SnapshotEntry& a, const SnapshotEntry& b) {
-    return std::strcmp(a.shown, b.shown) < 0;
-  });
+  snapshot.entries.clear();
+  snapshot.next = 0;
+  for (auto& [shown, match] : taken) {
+    SnapshotEntry entry = {};
+    std::memcpy(entry.shown, shown.c_str(), shown.size() + 1);
+    entry.host = std::move(match.host);
+    entry.folder = match.folder;
+    entry.twins = match.twins;
+    snapshot.entries.push_back(std::move(entry));
+  }
   return 0;
 }
 
@@ -153,7 +178,16 @@ int FollowEntry(int drive, const HostFolder& folder, const std::string& name, st
 // The next entry of the snapshot that still exists and that the search attributes admit.
 int16_t Deliver(FindSnapshot& snapshot, DosFindRecord* record) {
   const uint8_t excluded = ~snapshot.attributes & (kAttrHidden | kAttrSystem | kAttrDirectory);
-  while (snapshot.next < snapshot.entries.size()) {
+  for (;;) {
+    if (snapshot.next == snapshot.entries.size()) {
+      if (!snapshot.more) break;
+      if (TakeListing(snapshot) != 0) {
+        const int error = errno;
+        HostFreeSnapshot(snapshot);
+        return static_cast<int16_t>(-HostDosError(error != 0 ? error : EIO, kDosNoMoreFiles));
+      }
+      continue;
+    }
     const SnapshotEntry& entry = snapshot.entries[snapshot.next++];
     const HostFolder& folder = *snapshot.folders[entry.folder];
     struct stat object = {};
@@ -170,7 +204,7 @@ int16_t Deliver(FindSnapshot& snapshot, DosFindRecord* record) {
     const uint8_t attribute = HostAttributesAt(folder, entry.host, object, target);
     if ((attribute & excluded) != 0) continue;
     record->attribute = attribute;
-    HostNoteFound(folder, entry.host, object);
+    HostNoteFound(folder, entry.host, object, entry.twins);
     HostPackDateTime(target.st_mtime, &record->date, &record->time);
     const uint32_t size = S_ISDIR(target.st_mode) ? 0 : static_cast<uint32_t>(target.st_size);
     record->size = static_cast<int32_t>(size);  // as the 32 bits of the entry read
@@ -208,12 +242,12 @@ int16_t FindFirst(const char* pattern, uint8_t searchAttributes, DosFindRecord* 
     return missing ? static_cast<int16_t>(-kDosPathNotFound) : error;
   }
   if (searchAttributes == kAttrVolume) return -kDosNoMoreFiles;  // a label search finds labels only
-  char padded[11];
-  PatternOf(name.c_str(), padded);
   FindSnapshot& snapshot = HostTakeSnapshot();
   snapshot.drive = directory.drive;
   snapshot.attributes = searchAttributes;
-  if (TakeListing(folders, padded, snapshot.entries) != 0) {
+  PatternOf(name.c_str(), snapshot.pattern);
+  snapshot.folders = std::move(folders);
+  if (TakeListing(snapshot) != 0) {
     // A folder one may enter but not read shows nothing; a listing that fails otherwise is the
     // search's error, never an empty folder.
     const int error = errno;
@@ -221,7 +255,6 @@ int16_t FindFirst(const char* pattern, uint8_t searchAttributes, DosFindRecord* 
     if (error == EACCES || error == EPERM) return -kDosNoMoreFiles;
     return static_cast<int16_t>(-HostDosError(error != 0 ? error : EIO, kDosPathNotFound));
   }
-  snapshot.folders = std::move(folders);
   const FindState state = {kFindMagic, HostSnapshotSlot(snapshot), snapshot.serial};
   std::memcpy(record->state, &state, sizeof state);
   return Deliver(snapshot, record);
