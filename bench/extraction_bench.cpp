@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/peak_memory.h"
 #include "driver/file_services.h"
 #include "driver/installer_state.h"
 #include "payload/extraction.h"
@@ -209,7 +210,7 @@ void BM_ChunkCopy(benchmark::State& state, const char* name, int32_t factor) {
 }
 
 // The peak resident memory of a child that extracts the release and of one that does nothing:
-// the whole process as the kernel counts it, and what the extraction adds.
+// each whole process as the kernel counts it (bench/peak_memory.h), and what the extraction adds.
 void BM_PeakMemory(benchmark::State& state, const char* name, int32_t factor) {
   MapDrive();
   const std::string release = ReleaseOf(name, factor);
@@ -217,19 +218,9 @@ void BM_PeakMemory(benchmark::State& state, const char* name, int32_t factor) {
   long extracting = 0, idle = 0;
   for (auto _ : state) {
     const auto peak = [&](const std::vector<std::string>& args) {
-      std::vector<char*> argv;
-      for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-      argv.push_back(nullptr);
-      const pid_t child = fork();
-      if (child == 0) {
-        execv(argv[0], argv.data());
-        _exit(127);
-      }
-      int status = 0;
-      struct rusage usage = {};
-      wait4(child, &status, 0, &usage);
-      if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) state.SkipWithError("child failed");
-      return usage.ru_maxrss;
+      const long kb = PeakOfChild(args);
+      if (kb < 0) state.SkipWithError("child failed");
+      return kb;
     };
     RemoveOutput(state, name);
     extracting = peak({self, "--extract-child", Folder(), name, release});
@@ -253,10 +244,14 @@ BENCHMARK_CAPTURE(BM_PeakMemory, release2208, "R2208", 1)->Iterations(1);
 int main(int argc, char** argv) {
   // The children of BM_PeakMemory: one extraction, or nothing, then exit.
   if (argc == 5 && std::strcmp(argv[1], "--extract-child") == 0) {
-    if (!HostMapDrive('C', argv[2])) return 1;
-    return ExtractRelease(argv[3], argv[4]) ? 0 : 1;
+    if (!HostMapDrive('C', argv[2]) || !ExtractRelease(argv[3], argv[4])) return 1;
+    std::printf("%ld\n", OwnPeakKb());
+    return 0;
   }
-  if (argc == 2 && std::strcmp(argv[1], "--idle-child") == 0) return 0;
+  if (argc == 2 && std::strcmp(argv[1], "--idle-child") == 0) {
+    std::printf("%ld\n", OwnPeakKb());
+    return 0;
+  }
 
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

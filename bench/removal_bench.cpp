@@ -10,7 +10,6 @@
 // steps) of 16,000, 64,000 and 256,000 files in DATA, against that of a process doing nothing.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -20,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/peak_memory.h"
 #include "platform/host/files/host_drives.h"
 #include "screen/text.h"
 #include "upgrade/file_removal.h"
@@ -131,23 +131,6 @@ void Sizes(benchmark::internal::Benchmark* benchmark) {
 BENCHMARK(BM_RemoveMatching)->Apply(Sizes);
 BENCHMARK(BM_FindDelete)->Apply(Sizes);
 
-// The peak resident memory of a child process run with args, as the kernel counts it; -1 when
-// the child failed.
-long PeakOfChild(const std::vector<std::string>& args) {
-  std::vector<char*> argv;
-  for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-  argv.push_back(nullptr);
-  const pid_t child = fork();
-  if (child == 0) {
-    execv(argv[0], argv.data());
-    _exit(127);
-  }
-  int status = 0;
-  struct rusage usage = {};
-  wait4(child, &status, 0, &usage);
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? usage.ru_maxrss : -1;
-}
-
 // Arguments as BM_RemoveMatching's. One run: the files are many.
 void BM_PeakMemory(benchmark::State& state) {
   const bool lower = state.range(1) != 0;
@@ -192,9 +175,13 @@ int main(int argc, char** argv) {
   if (argc == 3 && std::string(argv[1]) == "--removal-child") {
     if (!HostMapDrive('C', argv[2]) || !HostSetCurrent("C:\\")) return 1;
     RemoveReplacedFiles();
+    std::printf("%ld\n", OwnPeakKb());
     return 0;
   }
-  if (argc == 2 && std::string(argv[1]) == "--idle-child") return 0;
+  if (argc == 2 && std::string(argv[1]) == "--idle-child") {
+    std::printf("%ld\n", OwnPeakKb());
+    return 0;
+  }
   // --count-calls FILES LOWER: one removal between the marks, for strace to count.
   if (argc == 4 && std::string(argv[1]) == "--count-calls") {
     const bool removed = RemoveOnceBetweenMarks(std::atoll(argv[2]), std::atoi(argv[3]) != 0);

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Runs bench/extraction_bench once and prints, from that one run, the time of an extraction over
 # the time of a plain copy of the same files with cat (goal: at most 1.2) and over a copy in
-# 16,384-byte chunks with read and write, both synced as the extraction syncs (each file once
-# written, the folder at the end), and the peak memory of an extraction.
+# 16,384-byte chunks with read and write (goal: at most 1.05), both synced as the extraction
+# syncs (each file once written, the folder at the end), each run into a folder it makes, and
+# the peak memory of an extraction.
 # Usage: bench/run_extraction_bench.sh [BUILD_DIR]   (default build/bench; built when missing)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -19,7 +20,8 @@ jq -r '
     | (median("BM_Extract/" + size) / median("BM_ChunkCopy/" + size)) as $chunk
     | "\(size): extraction / cat = \(fixed($cat))"
       + (if $cat <= 1.2 then " (within 1.2)" else " (over 1.2)" end)
-      + ", extraction / 16 KB read-write copy = \(fixed($chunk))";
+      + ", extraction / 16 KB read-write copy = \(fixed($chunk))"
+      + (if $chunk <= 1.05 then " (within 1.05)" else " (over 1.05)" end);
   ratios("release2208"), ratios("release30MB"),
   ([.benchmarks[] | select(.name | startswith("BM_PeakMemory") and endswith("_median"))][0]
    | "peak memory of an extraction: \(.peak_kb | round) KB (a process doing nothing:"

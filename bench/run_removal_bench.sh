@@ -5,7 +5,9 @@
 # removal of DATA\*.VL? over `find -delete` of the same files (goal: at most 1.3 at every size),
 # and how each grows against 1,000 files (linear growth is 16 and 64); then, where strace is
 # installed, the system calls of removing 1,000 files, per file (DATA\*.VL? as the upgrade removes
-# it: find first, find next and delete; four a file).
+# it: find first, find next and delete; four a file); and the peak memory of a process doing an
+# upgrade's removal with 16,000, 64,000 and 256,000 files in DATA (goal: at most 8 MB whatever
+# the number).
 # Usage: bench/run_removal_bench.sh [BUILD_DIR]   (default build/bench; built when missing)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -30,6 +32,14 @@ jq -r '
         + ", find -delete "
         + "\(fixed(median("BM_FindDelete/\($args)") / median("BM_FindDelete/files:1000/lower:\($lower)")))"
       end)
+' "$json"
+jq -r '
+  .benchmarks[] | select(.name | startswith("BM_PeakMemory/"))
+  | (.name | capture("files:(?<n>[0-9]+)/lower:(?<l>[01])")) as $a
+  | (if $a.l == "1" then "lower-case" else "upper-case" end)
+    + " \($a.n) files: peak memory of the removal \((.peak_kb / 1024 * 10 | round) / 10) MB"
+    + (if .peak_kb <= 8192 then " (within 8 MB)" else " (over 8 MB)" end)
+    + " (a process doing nothing: \((.idle_peak_kb / 1024 * 10 | round) / 10) MB)"
 ' "$json"
 
 if command -v strace >/dev/null; then
