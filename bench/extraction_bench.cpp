@@ -10,7 +10,6 @@
 // VELOMAR_RELEASE_TOOL, or ../tools/velomar-release beside this program.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>

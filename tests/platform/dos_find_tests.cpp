@@ -244,17 +244,22 @@ TEST_F(DosFind, AFolderOfMoreNamesThanASearchHoldsIsSearchedAndEmptiedWhole) {
   // delivers every shown name once, in order, across its listings, while each is deleted as the
   // upgrade deletes; twins go with their name, and what did not match stays.
   Folder("l");
-  const size_t count = 2 * kSnapshotNames + 3;
+  const size_t count = kSnapshotNames + 3;
+  // The name whose spellings would be the last a listing holds and the first it does not has
+  // a twin too.
+  size_t spellings = 0;
   for (size_t i = 0; i < count; ++i) {
     char name[16];
     std::snprintf(name, sizeof name, "l/f%05zu.vl%c", i, static_cast<char>('a' + i % 26));
     Write(name);
-    if (i % 1000 == 7) {
+    ++spellings;
+    if (i % 1000 == 7 || spellings == kSnapshotNames) {
+      ++spellings;
       std::snprintf(name, sizeof name, "l/F%05zu.VL%c", i, static_cast<char>('A' + i % 26));
       Write(name);
     }
     std::snprintf(name, sizeof name, "l/o%05zu.dat", i);
-    if (i < kIndexedNames / 2) Write(name);
+    if (i <= kIndexedNames) Write(name);  // the folder stays too large to index whole
   }
   // A name of the folder, too large to index whole, is found in its host spelling: created
   // anew, it stays the one file of that DOS name.
@@ -280,7 +285,7 @@ TEST_F(DosFind, AFolderOfMoreNamesThanASearchHoldsIsSearchedAndEmptiedWhole) {
     EXPECT_EQ(entry.path().extension(), ".dat") << entry.path();
     ++left;
   }
-  EXPECT_EQ(left, kIndexedNames / 2);
+  EXPECT_EQ(left, kIndexedNames + 1);
 }
 
 TEST_F(DosFind, ManyOpenSearchesForgetTheOldestFirst) {

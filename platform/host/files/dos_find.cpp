@@ -12,7 +12,7 @@
 //
 // Find first lists the folder into a snapshot (platform/host/files/find_snapshots.h); find next
 // takes the next name of it that still exists, so deleting the entry just found changes nothing
-// and a search costs one listing for each 8,192 names it matches.
+// and a search costs one listing for each 32,768 names it matches.
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -21,8 +21,6 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
-#include <iterator>
-#include <map>
 #include <string>
 #include <vector>
 
@@ -90,55 +88,73 @@ bool Matches(const char pattern[11], const char* shown) {
   return true;
 }
 
-// The next matching names of the snapshot's folders, one per shown name, at most kSnapshotNames
-// of them, those after the last entry delivered: of host names that show alike, the one that
-// resolving the shown name picks (in the first folder that has the name: the same spelling, else
-// the first in byte order). The listing also renews each folder's index, so the deletes that
-// follow need none. 0, or -1 with errno.
+// Entries in the order of their shown names, then of their folders and host names.
+bool Before(const SnapshotEntry& a, const SnapshotEntry& b) {
+  if (const int shown = std::strcmp(a.shown, b.shown); shown != 0) return shown < 0;
+  if (a.folder != b.folder) return a.folder < b.folder;
+  return std::strcmp(a.host, b.host) < 0;
+}
+
+// Of the host names that show alike (sorted by Before), the one that resolving the shown name
+// picks: in the first folder that has the name, the same spelling, else the first in byte order.
+// Keeps one entry per shown name.
+void OnePerShownName(std::vector<SnapshotEntry>& entries) {
+  size_t kept = 0;
+  for (size_t i = 0; i < entries.size();) {
+    size_t end = i + 1;
+    while (end < entries.size() && std::strcmp(entries[end].shown, entries[i].shown) == 0) ++end;
+    SnapshotEntry chosen = entries[i];
+    for (size_t j = i + 1; j < end && entries[j].folder == chosen.folder; ++j) {
+      chosen.twins = true;
+      if (std::strcmp(entries[j].host, chosen.shown) == 0)
+        std::memcpy(chosen.host, chosen.shown, 13);
+    }
+    entries[kept++] = chosen;
+    i = end;
+  }
+  entries.resize(kept);
+}
+
+// The next matching names of the snapshot's folders, at most kSnapshotNames of them, those after
+// the last entry delivered, one per shown name (OnePerShownName). While the folders are listed,
+// the entries are a heap of the smallest shown names seen, from which the largest goes, with every
+// spelling of it, when there are too many: a later listing takes it whole. The listing also renews
+// each folder's index, so the deletes that follow need none. 0, or -1 with errno.
 int TakeListing(FindSnapshot& snapshot) {
-  std::string after;
-  if (!snapshot.entries.empty()) after = snapshot.entries.back().shown;
-  struct Match {
-    size_t folder;
-    std::string host;
-    bool twins;
-  };
-  std::map<std::string, Match> taken;  // the smallest shown names after the last entry
+  char after[13] = "";  // the last shown name delivered
+  if (!snapshot.entries.empty()) std::memcpy(after, snapshot.entries.back().shown, 13);
+  std::vector<SnapshotEntry>& heap = snapshot.entries;
+  heap.clear();
+  snapshot.next = 0;
   snapshot.more = false;
+  char cut[13] = "";  // the smallest shown name left for a later listing
+  const auto larger = [](const SnapshotEntry& a, const SnapshotEntry& b) {
+    return std::strcmp(a.shown, b.shown) < 0;
+  };
   for (size_t which = 0; which < snapshot.folders.size(); ++which) {
-    const auto visit = [&](const std::string& name) {
-      const std::string shown = HostFoldedName(name);
+    const auto visit = [&](const std::string& name, const std::string& shown) {
       if (!HostIsShortName(shown) || HostIsDeviceName(shown)) return;
-      if (!after.empty() && shown <= after) return;
+      if (after[0] != '\0' && std::strcmp(shown.c_str(), after) <= 0) return;
       if (!Matches(snapshot.pattern, shown.c_str())) return;
-      if (taken.size() >= kSnapshotNames && shown > taken.rbegin()->first) {
-        snapshot.more = true;  // for a later listing
-        return;
+      if (cut[0] != '\0' && std::strcmp(shown.c_str(), cut) >= 0) return;
+      SnapshotEntry entry = {};
+      std::memcpy(entry.shown, shown.c_str(), shown.size() + 1);
+      std::memcpy(entry.host, name.c_str(), name.size() + 1);  // as long as shown
+      entry.folder = static_cast<uint16_t>(which);
+      heap.push_back(entry);
+      std::push_heap(heap.begin(), heap.end(), larger);
+      if (heap.size() <= kSnapshotNames) return;
+      std::memcpy(cut, heap.front().shown, 13);
+      while (!heap.empty() && std::strcmp(heap.front().shown, cut) == 0) {
+        std::pop_heap(heap.begin(), heap.end(), larger);
+        heap.pop_back();
       }
-      const auto [at, added] = taken.try_emplace(shown, Match{which, name, false});
-      if (!added) {
-        Match& match = at->second;
-        if (match.folder != which) return;  // a folder before this one has it
-        match.twins = true;
-        if (match.host != shown && (name == shown || name < match.host)) match.host = name;
-      }
-      if (taken.size() > kSnapshotNames) {
-        taken.erase(std::prev(taken.end()));
-        snapshot.more = true;
-      }
+      snapshot.more = true;
     };
     if (snapshot.folders[which]->ListNow(visit) != 0) return -1;
   }
-  snapshot.entries.clear();
-  snapshot.next = 0;
-  for (auto& [shown, match] : taken) {
-    SnapshotEntry entry = {};
-    std::memcpy(entry.shown, shown.c_str(), shown.size() + 1);
-    entry.host = std::move(match.host);
-    entry.folder = match.folder;
-    entry.twins = match.twins;
-    snapshot.entries.push_back(std::move(entry));
-  }
+  std::sort(heap.begin(), heap.end(), Before);
+  OnePerShownName(heap);
   return 0;
 }
 
@@ -190,21 +206,22 @@ int16_t Deliver(FindSnapshot& snapshot, DosFindRecord* record) {
     }
     const SnapshotEntry& entry = snapshot.entries[snapshot.next++];
     const HostFolder& folder = *snapshot.folders[entry.folder];
+    const std::string host = entry.host;  // an 8.3 name: no allocation
     struct stat object = {};
-    if (fstatat(folder.get(), entry.host.c_str(), &object, AT_SYMLINK_NOFOLLOW) != 0) {
+    if (fstatat(folder.get(), host.c_str(), &object, AT_SYMLINK_NOFOLLOW) != 0) {
       continue;  // deleted meanwhile
     }
     struct stat target = object;
-    if (S_ISLNK(object.st_mode) && FollowEntry(snapshot.drive, folder, entry.host, target) != 0) {
+    if (S_ISLNK(object.st_mode) && FollowEntry(snapshot.drive, folder, host, target) != 0) {
       continue;
     }
     if (!S_ISREG(target.st_mode) && !S_ISDIR(target.st_mode)) continue;
     // A directory entry holds 32 bits of size: a larger file has no entry DOS could show.
     if (S_ISREG(target.st_mode) && target.st_size > static_cast<off_t>(UINT32_MAX)) continue;
-    const uint8_t attribute = HostAttributesAt(folder, entry.host, object, target);
+    const uint8_t attribute = HostAttributesAt(folder, host, object, target);
     if ((attribute & excluded) != 0) continue;
     record->attribute = attribute;
-    HostNoteFound(folder, entry.host, object, entry.twins);
+    HostNoteFound(folder, host, object, entry.twins);
     HostPackDateTime(target.st_mtime, &record->date, &record->time);
     const uint32_t size = S_ISDIR(target.st_mode) ? 0 : static_cast<uint32_t>(target.st_size);
     record->size = static_cast<int32_t>(size);  // as the 32 bits of the entry read

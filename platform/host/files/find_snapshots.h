@@ -17,13 +17,13 @@
 #include "platform/host/files/path_resolution.h"
 
 struct SnapshotEntry {
-  char shown[13];      // the upper-cased 8.3 name that the search delivers
-  std::string host;    // the host name it stands for
-  size_t folder = 0;   // which of the snapshot's folders holds it
-  bool twins = false;  // other host names in that folder fold to it too
+  char shown[13];   // the upper-cased 8.3 name that the search delivers
+  char host[13];    // the host name it stands for, an 8.3 name as long as shown
+  uint16_t folder;  // which of the snapshot's folders holds it
+  bool twins;       // other host names in that folder fold to it too
 };
 
-constexpr size_t kSnapshotNames = 8192;
+constexpr size_t kSnapshotNames = 32768;
 
 struct FindSnapshot {
   uint32_t serial = 0;  // 0 when the slot is free

@@ -134,8 +134,8 @@ int HostFolder::Rebuild(const std::string* wanted, const Visit* visit) {
   while (const dirent* entry = readdir(dir.get())) {
     const std::string name = entry->d_name;
     if (HostIsDosName(name)) {
-      if (visit != nullptr) (*visit)(name);
       const std::string key = HostFoldedName(name);
+      if (visit != nullptr) (*visit)(name, key);
       if (!partial_) {
         names_[key].push_back(name);
         if (++count > kIndexedNames) {
@@ -356,14 +356,14 @@ bool HostLetGoOfIdleFolders() noexcept {
   // No descriptor is left to sync one with: those with changes to sync stay.
   const size_t before = Held().size();
   std::erase_if(Held(), [](const HostFolderRef& f) { return Idle(f) && !f->unsynced(); });
-  bool kept = false;
+  bool released = false;
   for (const std::weak_ptr<HostFolder>& weak : Live()) {
     const HostFolderRef folder = weak.lock();
     if (folder == nullptr || !folder->syncDescriptor()) continue;
     folder->LetGoOfSyncDescriptor();
-    kept = true;
+    released = true;
   }
-  return kept || Held().size() < before;
+  return released || Held().size() < before;
 }
 
 void HostSyncFolders() noexcept {

@@ -63,9 +63,9 @@ class HostFolder {
   // asks what the index knows (confirmAbsence false).
   const std::vector<std::string>* NamesFor(const std::string& key, bool confirmAbsence = true);
   // Lists the folder now (a search's listing), renewing the index from it, and gives each host
-  // name that may be a DOS name to visit, in the host's order. -1 (errno set) when it cannot be
-  // listed whole.
-  using Visit = std::function<void(const std::string& name)>;
+  // name that may be a DOS name to visit, with its upper-cased form, in the host's order. -1
+  // (errno set) when it cannot be listed whole.
+  using Visit = std::function<void(const std::string& name, const std::string& key)>;
   int ListNow(const Visit& visit);
   // What a search that listed the folder saw: the one host name that folds to key. A partial
   // index (above) that has not learned key takes it.
