@@ -3,10 +3,10 @@
 // into a table here, and the record only names its slot. A slot holds at most kSnapshotNames
 // matching names, the first in the order of the shown names; when they are used up, the folder
 // is listed again for the next ones after the last shown, so that a search of a folder of any
-// size holds no more (a name made meanwhile that sorts after it is found too, as MS-DOS finds
-// an entry added behind a search's position). A slot is freed when its search ends; when every
-// slot is taken, the oldest search is forgotten (its next find next ends it), as a DOS program
-// that abandons searches expects nothing of them.
+// size holds no more (a name made meanwhile that sorts after the last shown is found too, as
+// MS-DOS finds an entry added behind a search's position). A slot is freed when its search ends;
+// when every slot is taken, the oldest search is forgotten (its next find next ends it), as a DOS
+// program that abandons searches expects nothing of them.
 #pragma once
 
 #include <cstdint>
