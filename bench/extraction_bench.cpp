@@ -2,9 +2,10 @@
 // release 2208 and for a release of about 30 MB, and the peak memory of a process that does
 // nothing but one extraction. bench/run_extraction_bench.sh prints the ratios.
 //
-// The extraction commits each file it writes and resets the disk before the last screen would
-// appear, as an installation does; so each copy syncs the same way: the 20 product files copied
-// one by one, each synced (fsync) once written, and the folder synced at the end.
+// The extraction commits each file it writes (the file, then its folder) and resets the disk
+// before the last screen would appear, as an installation does; so each copy syncs its files the
+// same way: the 20 product files copied one by one, each synced (fsync) once written, and the
+// folder synced at the end.
 //
 // The releases are sample releases (tools/sample) built by the real velomar-release:
 // VELOMAR_RELEASE_TOOL, or ../tools/velomar-release beside this program.
