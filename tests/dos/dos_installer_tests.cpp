@@ -1,8 +1,8 @@
 // The MS-DOS installer (VELOMAR_BINARY_DIR "/dos/VLINSTAL.EXE") as the executable part of a real
 // release, run under DOSBox, again under DOSBox-X in WebAssembly and under the FreeDOS kernel in
 // QEMU, with the same expectations: the refusals and their exit code, a fresh install typed by
-// KEYFEED and checked by the files on the host side, and an upgrade with the VL and PKZIP
-// stand-ins.
+// KEYFEED and checked by the files on the host side, an upgrade with the VL and PKZIP
+// stand-ins, and the sample release with its own VL installed, started and upgraded.
 #include <gtest/gtest.h>
 
 #include <algorithm>
