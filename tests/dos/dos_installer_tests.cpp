@@ -674,9 +674,21 @@ TEST_P(DosInstaller, TheSampleProductStartsAndExportsItsConfigurationOnAnUpgrade
   PutKeys(dos, std::string("{Enter}agree{Enter}{F10}C:\\VELOMAR{F10}") +
                    (dosBoxX ? "" : "C:\\SCRDUMP C:\\HANDOFF.BIN{Enter}exit{Enter}"));
   std::vector<std::string> batch = KeyedBatch();
-  batch.insert(batch.end(), {"cd \\VELOMAR", "VL >C:\\PLAIN.TXT", RecordErrorlevel("C:\\PLAIN.EL"),
-                             "VL EXPORT >C:\\NOFILE.TXT", RecordErrorlevel("C:\\NOFILE.EL"),
-                             "VL EXPORT A.AUT B >C:\\TWO.TXT", RecordErrorlevel("C:\\TWO.EL")});
+  // VL run from the batch afterwards, its output and ERRORLEVEL into C:\OUTn.TXT and C:\ELn.TXT.
+  const struct {
+    std::string arguments, line;
+    int errorlevel;
+  } runs[] = {
+      {"", kSaysWhat, 0},
+      {" EXPORT", "Usage: VL [EXPORT file]", 1},
+      {" EXPORT A.AUT B", "Usage: VL [EXPORT file]", 1},
+      {" EXPORT \\NONE\\A.AUT", "The export file cannot be written.", 2},
+  };
+  batch.push_back("cd \\VELOMAR");
+  for (size_t i = 0; i < std::size(runs); ++i) {
+    batch.push_back("VL" + runs[i].arguments + " >C:\\OUT" + std::to_string(i) + ".TXT");
+    batch.push_back(RecordErrorlevel("C:\\EL" + std::to_string(i) + ".TXT"));
+  }
   DosRunOptions options = Options();
   options.exitAfterBatch = false;
   DosRun run = dos.Run(batch, options);
@@ -695,17 +707,17 @@ TEST_P(DosInstaller, TheSampleProductStartsAndExportsItsConfigurationOnAnUpgrade
     ASSERT_TRUE(ReadScreen(dos.Path("HANDOFF.BIN"), screen, &error)) << error;
     for (int row = 0; row < 25; ++row) handOff.push_back(screen.TrimmedRow(row));
   }
+  std::string shown;
+  for (const std::string& row : handOff) shown += row + "\n";
   const auto started = std::find(handOff.begin(), handOff.end(), "C:\\VELOMAR>VL");
-  ASSERT_NE(started, handOff.end()) << run.screenText;
-  ASSERT_NE(started + 1, handOff.end());
-  EXPECT_EQ(started[1], kSaysWhat);
-  EXPECT_EQ(TextLines(dos.Read("PLAIN.TXT")), std::vector<std::string>{kSaysWhat});
-  EXPECT_EQ(ReadErrorlevel(dos.Path("PLAIN.EL")), 0);
-  for (const char* bad : {"NOFILE", "TWO"}) {
-    SCOPED_TRACE(bad);
-    EXPECT_EQ(TextLines(dos.Read(std::string(bad) + ".TXT")),
-              std::vector<std::string>{"Usage: VL [EXPORT file]"});
-    EXPECT_EQ(ReadErrorlevel(dos.Path(std::string(bad) + ".EL")), 1);
+  ASSERT_NE(started, handOff.end()) << shown;
+  ASSERT_NE(started + 1, handOff.end()) << shown;
+  EXPECT_EQ(started[1], kSaysWhat) << shown;
+  for (size_t i = 0; i < std::size(runs); ++i) {
+    SCOPED_TRACE("VL" + runs[i].arguments);
+    EXPECT_EQ(TextLines(dos.Read("OUT" + std::to_string(i) + ".TXT")),
+              std::vector<std::string>{runs[i].line});
+    EXPECT_EQ(ReadErrorlevel(dos.Path("EL" + std::to_string(i) + ".TXT")), runs[i].errorlevel);
   }
   EXPECT_FALSE(dos.Exists("VELOMAR/A.AUT"));
   EXPECT_FALSE(dos.Exists("VELOMAR/VELOMAR.AUT")) << "a fresh install exports nothing";
