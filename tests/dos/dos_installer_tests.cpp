@@ -1,8 +1,8 @@
 // The MS-DOS installer (VELOMAR_BINARY_DIR "/dos/VLINSTAL.EXE") as the executable part of a real
 // release, run under DOSBox, again under DOSBox-X in WebAssembly and under the FreeDOS kernel in
 // QEMU, with the same expectations: the refusals and their exit code, a fresh install typed by
-// KEYFEED and checked by the files on the host side, and an upgrade with the VL and PKZIP
-// stand-ins.
+// KEYFEED and checked by the files on the host side, an upgrade with the VL and PKZIP
+// stand-ins, and the sample release with its own VL installed, started and upgraded.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -632,6 +632,125 @@ TEST_P(DosInstaller, AnUpgradeRunsNoDamagedProgram) {
               std::vector<std::string>{"PKZIP OLD-CFG.ZIP *.AUT *.DSI"});
     ExpectProductIn(dos, r, "VELOMAR");
   }
+}
+
+// The sample release of the demos and the browser page (velomar-sample release --dos), whose
+// VL.EXE is the sample's own MS-DOS program.
+struct SampleDosRelease {
+  TempFolder folder;
+  SampleRelease sample;
+};
+
+const SampleDosRelease& SampleDos() {
+  static SampleDosRelease* made = [] {
+    auto* r = new SampleDosRelease;
+    r->sample.productDir = r->folder.path() + "/product";
+    r->sample.releaseDir = r->folder.path();
+    r->sample.exe = kDosInstaller;
+    r->sample.archive = true;
+    EXPECT_TRUE(MakeTestRelease(r->sample));
+    return r;
+  }();
+  return *made;
+}
+
+// The sample product installed fresh, started, and upgraded: COMMAND.COM starts its VL from the
+// keys the installer leaves, and VL says what it is; plain and with bad arguments it answers as
+// a program does; the upgrade's export runs the old VL, whose VELOMAR.AUT the backup holds.
+TEST_P(DosInstaller, TheSampleProductStartsAndExportsItsConfigurationOnAnUpgrade) {
+  SKIP_UNLESS_EMULATOR(emulator(), kDosInstaller);
+  const SampleDosRelease& r = SampleDos();
+  const std::string program = Text(ReadHostFile(r.sample.productDir + "/VL.EXE"));
+  const char kSaysWhat[] =
+      "This is the sample product of the Velomar 2208 demos, not the real Velomar.";
+  DosSession dos;
+  CopyInto(dos, SampleReleasePath(r.sample), "INSTALL/VL2208SL.EXE");
+  CopyInto(dos, SampleArchivePath(r.sample), "INSTALL/VL2208SL.ZIP");
+  dos.CopyProgram("SCRDUMP.COM");
+  // What COMMAND.COM reads after the keys the installer leaves: the screen, then EXIT. DOSBox-X's
+  // shell drops keys typed after a program started from its prompt; its runner types the EXIT
+  // and gives the last screen.
+  const bool dosBoxX = emulator() == DosEmulator::kDosBoxXWasm;
+  PutKeys(dos, std::string("{Enter}agree{Enter}{F10}C:\\VELOMAR{F10}") +
+                   (dosBoxX ? "" : "C:\\SCRDUMP C:\\HANDOFF.BIN{Enter}exit{Enter}"));
+  std::vector<std::string> batch = KeyedBatch();
+  // VL run from the batch afterwards, its output and ERRORLEVEL into C:\OUTn.TXT and C:\ELn.TXT.
+  const struct {
+    std::string arguments, line;
+    int errorlevel;
+  } runs[] = {
+      {"", kSaysWhat, 0},
+      {" EXPORT", "Usage: VL [EXPORT file]", 1},
+      {" EXPORT A.AUT B", "Usage: VL [EXPORT file]", 1},
+      {" EXPORT \\NONE\\A.AUT", "The export file cannot be written.", 2},
+  };
+  batch.push_back("cd \\VELOMAR");
+  for (size_t i = 0; i < std::size(runs); ++i) {
+    batch.push_back("VL" + runs[i].arguments + " >C:\\OUT" + std::to_string(i) + ".TXT");
+    batch.push_back(RecordErrorlevel("C:\\EL" + std::to_string(i) + ".TXT"));
+  }
+  DosRunOptions options = Options();
+  options.exitAfterBatch = false;
+  DosRun run = dos.Run(batch, options);
+  ASSERT_TRUE(run.endedInTime) << run.log;
+  EXPECT_EQ(ReadErrorlevel(dos.Path("EL.TXT")), 0);
+  EXPECT_TRUE(dos.Read("VELOMAR/VL.EXE") == program);
+  // The rows of the screen, blanks at their ends cut.
+  std::vector<std::string> handOff;
+  if (dosBoxX) {
+    std::istringstream rows(run.screenText);
+    for (std::string row; std::getline(rows, row);)
+      handOff.push_back(row.substr(0, row.find_last_not_of(' ') + 1));
+  } else {
+    ScreenDump screen;
+    std::string error;
+    ASSERT_TRUE(ReadScreen(dos.Path("HANDOFF.BIN"), screen, &error)) << error;
+    for (int row = 0; row < 25; ++row) handOff.push_back(screen.TrimmedRow(row));
+  }
+  std::string shown;
+  for (const std::string& row : handOff) shown += row + "\n";
+  const auto started = std::find(handOff.begin(), handOff.end(), "C:\\VELOMAR>VL");
+  ASSERT_NE(started, handOff.end()) << shown;
+  ASSERT_NE(started + 1, handOff.end()) << shown;
+  EXPECT_EQ(started[1], kSaysWhat) << shown;
+  for (size_t i = 0; i < std::size(runs); ++i) {
+    SCOPED_TRACE("VL" + runs[i].arguments);
+    EXPECT_EQ(TextLines(dos.Read("OUT" + std::to_string(i) + ".TXT")),
+              std::vector<std::string>{runs[i].line});
+    EXPECT_EQ(ReadErrorlevel(dos.Path("EL" + std::to_string(i) + ".TXT")), runs[i].errorlevel);
+  }
+  EXPECT_FALSE(dos.Exists("VELOMAR/A.AUT"));
+  EXPECT_FALSE(dos.Exists("VELOMAR/VELOMAR.AUT")) << "a fresh install exports nothing";
+
+  // The upgrade, from the same folder: both prompts hold the remembered directories.
+  dos.MakeDir("TOOLS");
+  dos.CopyProgram("STANDIN.COM", "TOOLS/PKZIP.EXE");
+  PutKeys(dos, "{Enter}agree{Enter}{F10}{F10}");
+  run = dos.Run(KeyedBatch("INSTALL", {"set PATH=" + ShellFolder() + ";C:\\TOOLS"}, kDumpScreen),
+                Options());
+  ASSERT_TRUE(run.endedInTime) << run.log;
+  EXPECT_EQ(ReadErrorlevel(dos.Path("EL.TXT")), 0);
+  const DosTrace trace = ReadTrace(dos.Path("TRACE.TXT"));
+  ASSERT_TRUE(trace.complete);
+  EXPECT_GE(FindCall(trace, "4B", DosShell(emulator()) + " /c VL EXPORT VELOMAR.AUT >NUL"), 0)
+      << trace.Text();
+  // The old VL wrote the export, which says where it came from, and PKZIP packed it.
+  const std::vector<std::string> exported = TextLines(dos.Read("VELOMAR/VELOMAR.AUT"));
+  ASSERT_GE(exported.size(), 2u) << dos.Read("VELOMAR/VELOMAR.AUT");
+  EXPECT_EQ(exported[0], "; Velomar configuration, exported by VL EXPORT");
+  EXPECT_EQ(exported[1],
+            "; from the sample product of the Velomar 2208 demos, not a real installation");
+  std::vector<std::string> backup = {"zip"};
+  backup.insert(backup.end(), exported.begin(), exported.end());
+  EXPECT_EQ(TextLines(dos.Read("VELOMAR/OLD-CFG.ZIP")), backup);
+  EXPECT_EQ(TextLines(dos.Read("RAN.LOG")),
+            std::vector<std::string>{"PKZIP OLD-CFG.ZIP *.AUT *.DSI"});
+  EXPECT_TRUE(dos.Read("VELOMAR/VL.EXE") == program);
+  ScreenDump screen;
+  ASSERT_TRUE(ReadScreen(dos.Path("SCREEN.BIN"), screen));
+  EXPECT_TRUE(screen.Contains(kUpgradeDone)) << screen.Picture();
+  EXPECT_FALSE(screen.Contains("Configuration exported.")) << "the export's output goes to NUL\n"
+                                                           << screen.Picture();
 }
 
 // A COMSPEC too long for MS-DOS is not run cut short: its first 255 characters here name the
