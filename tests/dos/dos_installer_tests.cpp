@@ -267,33 +267,48 @@ TEST_P(DosInstaller, RefusalsShowTheirLineAndEndWith200) {
   EXPECT_FALSE(dos.Exists("A/VL.EXE"));
 }
 
-// The command tail as a batch line gives it: blanks alone after the name (a line that ends in
-// blanks) are no parameters, and the installer starts; a parameter written right after the name,
-// with no blank between, is one all the same.
+// The command tail: blanks alone after the name (a line that ends in blanks) are no parameters,
+// and the installer starts; a parameter written right after the name, with no blank between, is
+// one all the same. A command interpreter may cut the blanks at the end of a batch line before
+// it builds the tail, so RUNTAIL passes the tails of blanks, tabs and words byte for byte.
 TEST_P(DosInstaller, BlanksAfterTheNameStartItAndASwitchRightAfterTheNameIsRefused) {
   SKIP_UNLESS_EMULATOR(emulator(), kDosInstaller);
   const DosRelease& r = Release();
   DosSession dos;
   PutRelease(dos, r);
   dos.CopyProgram("SCRDUMP.COM");
-  // The title, then Esc at the terms, which cancels.
-  PutKeys(dos, "{Enter}{Esc}");
+  dos.CopyProgram("RUNTAIL.COM");
+  const std::string cancelled = "Velomar installation cancelled.";
+  const std::string refused = "No parameters are applicable";
   const struct {
     const char* name;
-    const char* command;
+    const char* command;  // a batch line, or nullptr: the installer run by RUNTAIL with the tail
+    std::string tail;
     int exitCode;
-    const char* line;
+    const std::string& line;
   } cases[] = {
-      {"blanks", "VL2208SL   ", 0, "Velomar installation cancelled."},
-      {"a switch", "VL2208SL/X", 200, "No parameters are applicable"},
-      {"a switch after the extension", "VL2208SL.EXE/X", 200, "No parameters are applicable"},
+      {"blanks", "VL2208SL   ", "", 0, cancelled},
+      {"a switch", "VL2208SL/X", "", 200, refused},
+      {"a switch after the extension", "VL2208SL.EXE/X", "", 200, refused},
+      {"a tail of three blanks", nullptr, "   ", 0, cancelled},
+      {"a tail of blanks and tabs", nullptr, " \t \t", 0, cancelled},
+      {"a tail of a word between blanks", nullptr, "  X  ", 200, refused},
   };
+  // Each run that starts: the title, then Esc at the terms, which cancels.
+  std::string keys;
   std::vector<std::string> batch = {"C:\\KEYFEED C:\\KEYS.BIN", "cd \\INSTALL"};
   for (size_t i = 0; i < std::size(cases); ++i) {
     const std::string n = std::to_string(i);
-    batch.insert(batch.end(), {Cls(), cases[i].command, RecordErrorlevel("C:\\EL" + n + ".TXT"),
+    if (cases[i].exitCode == 0) keys += "{Enter}{Esc}";
+    const std::string tailFile = "TAIL" + n + ".TXT";
+    if (cases[i].command == nullptr) dos.Write(tailFile, cases[i].tail);
+    const std::string command = cases[i].command != nullptr
+                                    ? cases[i].command
+                                    : "C:\\RUNTAIL C:\\" + tailFile + " VL2208SL.EXE";
+    batch.insert(batch.end(), {Cls(), command, RecordErrorlevel("C:\\EL" + n + ".TXT"),
                                "C:\\SCRDUMP C:\\SCR" + n + ".BIN"});
   }
+  PutKeys(dos, keys);
   const DosRun run = dos.Run(batch, Options());
   ASSERT_TRUE(run.endedInTime) << run.log;
   for (size_t i = 0; i < std::size(cases); ++i) {

@@ -37,6 +37,9 @@
 //                       keyboard buffer (the command interpreter then ends DOSBox).
 //   SCRDUMP file        4,000 bytes of the text screen, then cursor row and column.
 //   MEMHOLD n           stays resident holding all of its block (the largest free one) but n KB.
+//   RUNTAIL tailfile program  runs the program (its name with the extension) with the
+//                       command tail that tailfile holds, byte for byte, and ends with its exit
+//                       code.
 //   ENVSET file         sets the variable of the file's first line, "NAME=value", in the
 //                       environment of the shell that started it, blanks kept (SetVariableLine).
 //   ENDVM               (FreeDOS: on the boot floppy, run after the batch) flushes DOS's buffers
