@@ -1016,6 +1016,64 @@ TEST(DosInstallerOnFreeDos, CriticalErrorsComeBackAsTheInstallersOwnMessages) {
   }
 }
 
+// The installer's answer to each critical error that FreeDOS raises, as KEYFEED's trace shows
+// it ("24 dd aa -> r": the allowed-actions byte that DOS gave, the one the handler was offered,
+// the answer): Fail (3) where the byte allows it (bit 3), else Ignore (0), which it allows here
+// (bit 5); an Abort, which is what a DOS makes of a Fail it does not allow, would end the
+// installer with the console's vectors still its own. FreeDOS allows Fail for every disk error,
+// so KEYFEED also offers the same errors without it, as a DOS that allows no Fail does. Either
+// way the directory on drive B: cannot be created and the installation goes on into C:\VELOMAR.
+TEST(DosInstallerOnFreeDos, CriticalErrorsAreAnsweredFailOrElseIgnore) {
+  SKIP_UNLESS_EMULATOR(DosEmulator::kFreeDos, kDosInstaller);
+  const DosRelease& r = Release();
+  const struct {
+    const char* what;
+    DosFloppy floppy;
+    const char* mask;  // KEYFEED's {CriticalErrorMask:hh} before the keys, or none
+  } cases[] = {
+      {"an empty drive", DosFloppy::kEmptyDrive, ""},
+      {"an empty drive, Fail not allowed", DosFloppy::kEmptyDrive, "{CriticalErrorMask:F7}"},
+      {"a write-protected diskette", DosFloppy::kWriteProtected, ""},
+      {"a write-protected diskette, Fail not allowed", DosFloppy::kWriteProtected,
+       "{CriticalErrorMask:F7}"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    DosSession dos;
+    PutRelease(dos, r);
+    PutKeys(dos, std::string(c.mask) + "{Enter}agree{Enter}{Esc}B:\\VELOMAR{F10}C:\\VELOMAR{F10}");
+    FreeDosOptions freeDos;
+    freeDos.floppyB = c.floppy;
+    const DosRun run = dos.Run(KeyedBatch(), {freeDos});
+    ASSERT_TRUE(run.endedInTime) << run.log;
+    EXPECT_EQ(ReadErrorlevel(dos.Path("EL.TXT")), 0);
+    ExpectProductIn(dos, r, "VELOMAR");
+    const DosTrace trace = ReadTrace(dos.Path("TRACE.TXT"));
+    ASSERT_TRUE(trace.complete);
+    const int started = FindExec(trace, "VL2208SL.EXE");
+    const int ended = FindCall(trace, "4C", "0", static_cast<size_t>(std::max(started, 0)));
+    ASSERT_GE(started, 0) << trace.Text();
+    ASSERT_GT(ended, started) << trace.Text();
+    int errors = 0;
+    bool failAllowed = false;
+    std::string wrong;  // the entries whose answer is not the one allowed
+    for (int i = started; i < ended; ++i) {
+      const DosCall& call = trace.calls[i];
+      if (call.function != "24") continue;
+      ++errors;
+      const int offered =
+          std::stoi(call.arguments.substr(call.arguments.find(' ') + 1), nullptr, 16);
+      failAllowed = failAllowed || (offered & 0x08) != 0;
+      ASSERT_NE(offered & 0x28, 0) << "neither Fail nor Ignore allowed: " << call.line;
+      if (call.result != ((offered & 0x08) != 0 ? "3" : "0")) wrong += call.line + "\n";
+    }
+    EXPECT_EQ(wrong, "");
+    EXPECT_GT(errors, 0) << trace.Text();
+    // Without the mask, the Fail that FreeDOS allows is the one answered.
+    EXPECT_EQ(failAllowed, std::string(c.mask).empty()) << trace.Text();
+  }
+}
+
 // A sector of the release that cannot be read: FreeDOS retries, then asks the critical-error
 // handler (here offering Fail, Retry and Ignore). Whatever the answer, the installer counts the
 // error: the file that met it is removed and named, never left under its name with the

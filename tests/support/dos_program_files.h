@@ -13,6 +13,15 @@
 //   KEYFEED /DUMP file  writes the trace, one CR LF line a call (at most 8,192 bytes of them;
 //                       once one does not fit, it and every later call are only counted):
 //                         1B                  the Ctrl-Break that {BreakAtCreate:n} asked for
+//                         10 row column       the BIOS cursor of page 0 (decimal) where
+//                                             {NoteCursor} stood: once the program asks for
+//                                             the key after it
+//                         24 dd aa -> r       a critical error: the allowed-actions byte that
+//                                             DOS gave, the one that the program's handler
+//                                             was offered ({CriticalErrorMask:hh} ANDs it), both
+//                                             hex, and the handler's answer (0 Ignore, 1 Retry,
+//                                             2 Abort, 3 Fail); one inside a traced call comes
+//                                             after that call's line
 //                         25 vv -> r          set interrupt vector vv (hex)
 //                         3C NAME aa -> r     create, aa the attribute (hex)
 //                         5B NAME aa -> r     create new
