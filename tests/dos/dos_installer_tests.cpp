@@ -329,6 +329,50 @@ TEST_P(DosInstaller, BlanksAfterTheNameStartItAndASwitchRightAfterTheNameIsRefus
   EXPECT_FALSE(dos.Exists("VELOMAR/VL.EXE"));
 }
 
+// The BIOS cursor, where DOS and the display show it, stands on the field's edit position while
+// the user types in the directory fields (row 17, from column 12): at entry, after typed
+// characters and after Home, End and Left, in the release prompt (which holds C:\INSTALL) and
+// in the install prompt (empty). KEYFEED notes it each time the installer asks for a key.
+TEST_P(DosInstaller, TheBiosCursorStandsAtTheEditPositionInTheDirectoryFields) {
+  SKIP_UNLESS_EMULATOR(emulator(), kDosInstaller);
+  DosSession dos;
+  PutRelease(dos, Release());
+  const struct {
+    const char* keys;  // typed before the note
+    const char* cursor;
+  } steps[] = {
+      // The release prompt.
+      {"", "17 12"},
+      {"C:", "17 14"},
+      {"{End}", "17 22"},
+      {"{Left}", "17 21"},
+      {"{Home}", "17 12"},
+      // Esc goes on to the install prompt.
+      {"{Esc}", "17 12"},
+      {"C:\\VEL", "17 18"},
+      {"{Left}{Left}", "17 16"},
+      {"{End}", "17 18"},
+      {"{Home}", "17 12"},
+  };
+  std::string keys = "{Enter}agree{Enter}";
+  std::vector<std::string> expected;
+  for (const auto& step : steps) {
+    keys += std::string(step.keys) + "{NoteCursor}";
+    expected.push_back(step.cursor);
+  }
+  PutKeys(dos, keys + "{Esc}");  // which cancels
+  const DosRun run = dos.Run(KeyedBatch(), Options());
+  ASSERT_TRUE(run.endedInTime) << run.log;
+  EXPECT_EQ(ReadErrorlevel(dos.Path("EL.TXT")), 0);
+  const DosTrace trace = ReadTrace(dos.Path("TRACE.TXT"));
+  ASSERT_TRUE(trace.complete);
+  EXPECT_EQ(trace.keysLeft, 0) << trace.Text();
+  std::vector<std::string> noted;
+  for (const DosCall& call : trace.calls)
+    if (call.function == "10") noted.push_back(call.arguments);
+  EXPECT_EQ(noted, expected) << trace.Text();
+}
+
 // The text goes to the video memory of the display the BIOS reports: B000h on a monochrome
 // adapter (video mode 7), B800h on the others; SCRDUMP reads the one of the current mode.
 TEST_P(DosInstaller, WritesToTheVideoMemoryOfEachDisplay) {
