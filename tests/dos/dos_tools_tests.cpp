@@ -86,7 +86,8 @@ TEST(DosToolsKeys, DescriptionsGiveQemuKeyNames) {
   EXPECT_EQ(QemuKeys("{Enter}{esc}{F1}{F10}{Del}{PgDn}{Ctrl-C}{Ctrl-Break}{Pause}"),
             (std::vector<std::string>{"ret", "esc", "f1", "f10", "delete", "pgdn", "ctrl-c",
                                       "ctrl-pause", "pause"}));
-  for (const char* bad : {"{0x4400}", "{BreakAtCreate:3}", "{NoteCursor}", "{F11}", "{Nope}", "{Enter", "\t"})
+  for (const char* bad :
+       {"{0x4400}", "{BreakAtCreate:3}", "{NoteCursor}", "{F11}", "{Nope}", "{Enter", "\t"})
     EXPECT_THROW(QemuKeys(bad), std::invalid_argument) << bad;
 }
 
@@ -112,7 +113,8 @@ TEST(DosToolsKeys, DescriptionsGiveGlfwChords) {
                                            {259},
                                            {265},
                                            {260}}));
-  for (const char* bad : {"{0x4400}", "{BreakAtCreate:3}", "{NoteCursor}", "{F11}", "{Nope}", "{Enter", "\t"})
+  for (const char* bad :
+       {"{0x4400}", "{BreakAtCreate:3}", "{NoteCursor}", "{F11}", "{Nope}", "{Enter", "\t"})
     EXPECT_THROW(GlfwChords(bad), std::invalid_argument) << bad;
   // Nor are {Pause} and {Ctrl-Break} words for KEYFEED.
   for (const char* bad : {"{Pause}", "{Ctrl-Break}"})
