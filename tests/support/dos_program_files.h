@@ -21,7 +21,8 @@
 //                                             was offered ({CriticalErrorMask:hh} ANDs it), both
 //                                             hex, and the handler's answer (0 Ignore, 1 Retry,
 //                                             2 Abort, 3 Fail); one inside a traced call comes
-//                                             after that call's line
+//                                             after that call's line (at most 8 a
+//                                             call)
 //                         25 vv -> r          set interrupt vector vv (hex)
 //                         3C NAME aa -> r     create, aa the attribute (hex)
 //                         5B NAME aa -> r     create new
