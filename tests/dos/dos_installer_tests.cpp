@@ -267,33 +267,48 @@ TEST_P(DosInstaller, RefusalsShowTheirLineAndEndWith200) {
   EXPECT_FALSE(dos.Exists("A/VL.EXE"));
 }
 
-// The command tail as a batch line gives it: blanks alone after the name (a line that ends in
-// blanks) are no parameters, and the installer starts; a parameter written right after the name,
-// with no blank between, is one all the same.
+// The command tail: blanks alone after the name (a line that ends in blanks) are no parameters,
+// and the installer starts; a parameter written right after the name, with no blank between, is
+// one all the same. A command interpreter may cut the blanks at the end of a batch line before
+// it builds the tail, so RUNTAIL passes the tails of blanks, tabs and words byte for byte.
 TEST_P(DosInstaller, BlanksAfterTheNameStartItAndASwitchRightAfterTheNameIsRefused) {
   SKIP_UNLESS_EMULATOR(emulator(), kDosInstaller);
   const DosRelease& r = Release();
   DosSession dos;
   PutRelease(dos, r);
   dos.CopyProgram("SCRDUMP.COM");
-  // The title, then Esc at the terms, which cancels.
-  PutKeys(dos, "{Enter}{Esc}");
+  dos.CopyProgram("RUNTAIL.COM");
+  const std::string cancelled = "Velomar installation cancelled.";
+  const std::string refused = "No parameters are applicable";
   const struct {
     const char* name;
-    const char* command;
+    const char* command;  // a batch line, or nullptr: the installer run by RUNTAIL with the tail
+    std::string tail;
     int exitCode;
-    const char* line;
+    const std::string& line;
   } cases[] = {
-      {"blanks", "VL2208SL   ", 0, "Velomar installation cancelled."},
-      {"a switch", "VL2208SL/X", 200, "No parameters are applicable"},
-      {"a switch after the extension", "VL2208SL.EXE/X", 200, "No parameters are applicable"},
+      {"blanks", "VL2208SL   ", "", 0, cancelled},
+      {"a switch", "VL2208SL/X", "", 200, refused},
+      {"a switch after the extension", "VL2208SL.EXE/X", "", 200, refused},
+      {"a tail of three blanks", nullptr, "   ", 0, cancelled},
+      {"a tail of blanks and tabs", nullptr, " \t \t", 0, cancelled},
+      {"a tail of a word between blanks", nullptr, "  X  ", 200, refused},
   };
+  // Each run that starts: the title, then Esc at the terms, which cancels.
+  std::string keys;
   std::vector<std::string> batch = {"C:\\KEYFEED C:\\KEYS.BIN", "cd \\INSTALL"};
   for (size_t i = 0; i < std::size(cases); ++i) {
     const std::string n = std::to_string(i);
-    batch.insert(batch.end(), {Cls(), cases[i].command, RecordErrorlevel("C:\\EL" + n + ".TXT"),
+    if (cases[i].exitCode == 0) keys += "{Enter}{Esc}";
+    const std::string tailFile = "TAIL" + n + ".TXT";
+    if (cases[i].command == nullptr) dos.Write(tailFile, cases[i].tail);
+    const std::string command = cases[i].command != nullptr
+                                    ? cases[i].command
+                                    : "C:\\RUNTAIL C:\\" + tailFile + " VL2208SL.EXE";
+    batch.insert(batch.end(), {Cls(), command, RecordErrorlevel("C:\\EL" + n + ".TXT"),
                                "C:\\SCRDUMP C:\\SCR" + n + ".BIN"});
   }
+  PutKeys(dos, keys);
   const DosRun run = dos.Run(batch, Options());
   ASSERT_TRUE(run.endedInTime) << run.log;
   for (size_t i = 0; i < std::size(cases); ++i) {
@@ -312,6 +327,50 @@ TEST_P(DosInstaller, BlanksAfterTheNameStartItAndASwitchRightAfterTheNameIsRefus
     EXPECT_EQ(screen.cursorColumn, 0);
   }
   EXPECT_FALSE(dos.Exists("VELOMAR/VL.EXE"));
+}
+
+// The BIOS cursor, where DOS and the display show it, stands on the field's edit position while
+// the user types in the directory fields (row 17, from column 12): at entry, after typed
+// characters and after Home, End and Left, in the release prompt (which holds C:\INSTALL) and
+// in the install prompt (empty). KEYFEED notes it each time the installer asks for a key.
+TEST_P(DosInstaller, TheBiosCursorStandsAtTheEditPositionInTheDirectoryFields) {
+  SKIP_UNLESS_EMULATOR(emulator(), kDosInstaller);
+  DosSession dos;
+  PutRelease(dos, Release());
+  const struct {
+    const char* keys;  // typed before the note
+    const char* cursor;
+  } steps[] = {
+      // The release prompt.
+      {"", "17 12"},
+      {"C:", "17 14"},
+      {"{End}", "17 22"},
+      {"{Left}", "17 21"},
+      {"{Home}", "17 12"},
+      // Esc goes on to the install prompt.
+      {"{Esc}", "17 12"},
+      {"C:\\VEL", "17 18"},
+      {"{Left}{Left}", "17 16"},
+      {"{End}", "17 18"},
+      {"{Home}", "17 12"},
+  };
+  std::string keys = "{Enter}agree{Enter}";
+  std::vector<std::string> expected;
+  for (const auto& step : steps) {
+    keys += std::string(step.keys) + "{NoteCursor}";
+    expected.push_back(step.cursor);
+  }
+  PutKeys(dos, keys + "{Esc}");  // which cancels
+  const DosRun run = dos.Run(KeyedBatch(), Options());
+  ASSERT_TRUE(run.endedInTime) << run.log;
+  EXPECT_EQ(ReadErrorlevel(dos.Path("EL.TXT")), 0);
+  const DosTrace trace = ReadTrace(dos.Path("TRACE.TXT"));
+  ASSERT_TRUE(trace.complete);
+  EXPECT_EQ(trace.keysLeft, 0) << trace.Text();
+  std::vector<std::string> noted;
+  for (const DosCall& call : trace.calls)
+    if (call.function == "10") noted.push_back(call.arguments);
+  EXPECT_EQ(noted, expected) << trace.Text();
 }
 
 // The text goes to the video memory of the display the BIOS reports: B000h on a monochrome
@@ -1117,6 +1176,64 @@ TEST(DosInstallerOnFreeDos, CriticalErrorsComeBackAsTheInstallersOwnMessages) {
                       HostScreens(r,
                                   "Enter\n\"agree\" Enter\nEsc\n\"B:\\\\VELOMAR\" F10\n"
                                   "\"C:\\\\VELOMAR\" F10\n"));
+  }
+}
+
+// The installer's answer to each critical error that FreeDOS raises, as KEYFEED's trace shows
+// it ("24 dd aa -> r": the allowed-actions byte that DOS gave, the one the handler was offered,
+// the answer): Fail (3) where the byte allows it (bit 3), else Ignore (0), which it allows here
+// (bit 5); an Abort, which is what a DOS makes of a Fail it does not allow, would end the
+// installer with the console's vectors still its own. FreeDOS allows Fail for every disk error,
+// so KEYFEED also offers the same errors without it, as a DOS that allows no Fail does. Either
+// way the directory on drive B: cannot be created and the installation goes on into C:\VELOMAR.
+TEST(DosInstallerOnFreeDos, CriticalErrorsAreAnsweredFailOrElseIgnore) {
+  SKIP_UNLESS_EMULATOR(DosEmulator::kFreeDos, kDosInstaller);
+  const DosRelease& r = Release();
+  const struct {
+    const char* what;
+    DosFloppy floppy;
+    const char* mask;  // KEYFEED's {CriticalErrorMask:hh} before the keys, or none
+  } cases[] = {
+      {"an empty drive", DosFloppy::kEmptyDrive, ""},
+      {"an empty drive, Fail not allowed", DosFloppy::kEmptyDrive, "{CriticalErrorMask:F7}"},
+      {"a write-protected diskette", DosFloppy::kWriteProtected, ""},
+      {"a write-protected diskette, Fail not allowed", DosFloppy::kWriteProtected,
+       "{CriticalErrorMask:F7}"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    DosSession dos;
+    PutRelease(dos, r);
+    PutKeys(dos, std::string(c.mask) + "{Enter}agree{Enter}{Esc}B:\\VELOMAR{F10}C:\\VELOMAR{F10}");
+    FreeDosOptions freeDos;
+    freeDos.floppyB = c.floppy;
+    const DosRun run = dos.Run(KeyedBatch(), {freeDos});
+    ASSERT_TRUE(run.endedInTime) << run.log;
+    EXPECT_EQ(ReadErrorlevel(dos.Path("EL.TXT")), 0);
+    ExpectProductIn(dos, r, "VELOMAR");
+    const DosTrace trace = ReadTrace(dos.Path("TRACE.TXT"));
+    ASSERT_TRUE(trace.complete);
+    const int started = FindExec(trace, "VL2208SL.EXE");
+    const int ended = FindCall(trace, "4C", "0", static_cast<size_t>(std::max(started, 0)));
+    ASSERT_GE(started, 0) << trace.Text();
+    ASSERT_GT(ended, started) << trace.Text();
+    int errors = 0;
+    bool failAllowed = false;
+    std::string wrong;  // the entries whose answer is not the one allowed
+    for (int i = started; i < ended; ++i) {
+      const DosCall& call = trace.calls[i];
+      if (call.function != "24") continue;
+      ++errors;
+      const int offered =
+          std::stoi(call.arguments.substr(call.arguments.find(' ') + 1), nullptr, 16);
+      failAllowed = failAllowed || (offered & 0x08) != 0;
+      ASSERT_NE(offered & 0x28, 0) << "neither Fail nor Ignore allowed: " << call.line;
+      if (call.result != ((offered & 0x08) != 0 ? "3" : "0")) wrong += call.line + "\n";
+    }
+    EXPECT_EQ(wrong, "");
+    EXPECT_GT(errors, 0) << trace.Text();
+    // Without the mask, the Fail that FreeDOS allows is the one answered.
+    EXPECT_EQ(failAllowed, std::string(c.mask).empty()) << trace.Text();
   }
 }
 

@@ -64,13 +64,15 @@ TEST(DosToolsKeys, DescriptionsGiveUsKeyboardWords) {
       {"{PgUp}{PgDn}{Ins}{Del}", {0x4900, 0x5100, 0x5200, 0x5300}},
       {"{Ctrl-A}{ctrl-c}{Ctrl-Z}", {0x1E01, 0x2E03, 0x2C1A}},
       {"{0x4400}{0xe01c}", {0x4400, 0xE01C}},
+      {"{NoteCursor}{criticalerrormask:f7}{BreakAtCreate:3}", {0xFD00, 0xFEF7, 0xFF03}},
       {"", {}},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(ParseKeys(c.description), c.keys) << c.description;
   }
   for (const char* bad :
-       {"{F11}", "{F0}", "{Nope}", "{Enter", "{}", "{0x44}", "{Ctrl-1}", "a\tb", "\xC3\xA9"}) {
+       {"{F11}", "{F0}", "{Nope}", "{Enter", "{}", "{0x44}", "{Ctrl-1}", "a\tb", "\xC3\xA9",
+        "{CriticalErrorMask:F}", "{CriticalErrorMask:FG}", "{NoteCursor:1}"}) {
     EXPECT_THROW(ParseKeys(bad), std::invalid_argument) << bad;
   }
 }
@@ -84,7 +86,8 @@ TEST(DosToolsKeys, DescriptionsGiveQemuKeyNames) {
   EXPECT_EQ(QemuKeys("{Enter}{esc}{F1}{F10}{Del}{PgDn}{Ctrl-C}{Ctrl-Break}{Pause}"),
             (std::vector<std::string>{"ret", "esc", "f1", "f10", "delete", "pgdn", "ctrl-c",
                                       "ctrl-pause", "pause"}));
-  for (const char* bad : {"{0x4400}", "{BreakAtCreate:3}", "{F11}", "{Nope}", "{Enter", "\t"})
+  for (const char* bad :
+       {"{0x4400}", "{BreakAtCreate:3}", "{NoteCursor}", "{F11}", "{Nope}", "{Enter", "\t"})
     EXPECT_THROW(QemuKeys(bad), std::invalid_argument) << bad;
 }
 
@@ -110,7 +113,8 @@ TEST(DosToolsKeys, DescriptionsGiveGlfwChords) {
                                            {259},
                                            {265},
                                            {260}}));
-  for (const char* bad : {"{0x4400}", "{BreakAtCreate:3}", "{F11}", "{Nope}", "{Enter", "\t"})
+  for (const char* bad :
+       {"{0x4400}", "{BreakAtCreate:3}", "{NoteCursor}", "{F11}", "{Nope}", "{Enter", "\t"})
     EXPECT_THROW(GlfwChords(bad), std::invalid_argument) << bad;
   // Nor are {Pause} and {Ctrl-Break} words for KEYFEED.
   for (const char* bad : {"{Pause}", "{Ctrl-Break}"})
