@@ -16,6 +16,7 @@
 #include "payload/release_names.h"
 #include "screen/banner_texts.h"
 #include "screen/title_screen.h"
+#include "support/case_name.h"
 #include "support/dos_session.h"
 #include "support/release_fixture.h"
 
@@ -31,7 +32,7 @@ const char kUpgradeDone[] = "Upgrade to 2208 is complete.  Type \"VL\" to run Ve
 // Each test runs under every emulator; what only one of them gets right shows as a failure of
 // that one.
 class DosInstaller : public testing::TestWithParam<DosEmulator> {
- protected:
+ public:
   DosEmulator emulator() const { return GetParam(); }
   // The options of a run under this test's emulator: WebAssembly is some times slower.
   DosRunOptions Options() const {
@@ -665,32 +666,36 @@ TEST_P(DosInstaller, UpgradeExportsBacksUpAndRemovesTheRelease) {
 // What a power cut or a bad disk leaves of the old program, a file of zeros or a program cut
 // short, is not run by the export, where it would crash or hang the machine; the backup and
 // the upgrade go on.
-TEST_P(DosInstaller, AnUpgradeRunsNoDamagedProgram) {
-  SKIP_UNLESS_EMULATOR(emulator(), kDosInstaller);
+void ExpectUpgradeOverDamagedProgram(const DosInstaller& test, const std::string& program) {
   const DosRelease& r = Release();
+  DosSession dos;
+  PutRelease(dos, r, "VELOMAR");
+  dos.Write("VELOMAR/VL.EXE", program);
+  dos.Write("VELOMAR/VELOMAR.INS", "C:\\VELOMAR\r\nC:\\VELOMAR\r\n");
+  dos.MakeDir("TOOLS");
+  dos.CopyProgram("STANDIN.COM", "TOOLS/PKZIP.EXE");
+  PutKeys(dos, "{Enter}agree{Enter}{F10}{F10}");
+
+  const DosRun run = dos.Run(
+      KeyedBatch("VELOMAR", {"set PATH=" + test.ShellFolder() + ";C:\\TOOLS"}), test.Options());
+  ASSERT_TRUE(run.endedInTime) << run.log;
+  EXPECT_EQ(ReadErrorlevel(dos.Path("EL.TXT")), 0);
+  EXPECT_EQ(TextLines(dos.Read("RAN.LOG")),
+            std::vector<std::string>{"PKZIP OLD-CFG.ZIP *.AUT *.DSI"});
+  ExpectProductIn(dos, r, "VELOMAR");
+}
+
+TEST_P(DosInstaller, AnUpgradeRunsNoProgramOfZeros) {
+  SKIP_UNLESS_EMULATOR(emulator(), kDosInstaller);
+  ExpectUpgradeOverDamagedProgram(*this, std::string(4096, '\0'));
+}
+
+TEST_P(DosInstaller, AnUpgradeRunsNoProgramCutShort) {
+  SKIP_UNLESS_EMULATOR(emulator(), kDosInstaller);
   // An MZ header that asks for 40 pages of 512 bytes, in a file of one page.
   std::string cutShort(512, '\x90');
   cutShort.replace(0, 10, std::string("MZ\0\0\x28\0\0\0\x02\0", 10));
-  for (const auto& [name, program] :
-       {std::pair<const char*, std::string>{"zeros", std::string(4096, '\0')},
-        {"an MZ program cut short", cutShort}}) {
-    SCOPED_TRACE(name);
-    DosSession dos;
-    PutRelease(dos, r, "VELOMAR");
-    dos.Write("VELOMAR/VL.EXE", program);
-    dos.Write("VELOMAR/VELOMAR.INS", "C:\\VELOMAR\r\nC:\\VELOMAR\r\n");
-    dos.MakeDir("TOOLS");
-    dos.CopyProgram("STANDIN.COM", "TOOLS/PKZIP.EXE");
-    PutKeys(dos, "{Enter}agree{Enter}{F10}{F10}");
-
-    const DosRun run =
-        dos.Run(KeyedBatch("VELOMAR", {"set PATH=" + ShellFolder() + ";C:\\TOOLS"}), Options());
-    ASSERT_TRUE(run.endedInTime) << run.log;
-    EXPECT_EQ(ReadErrorlevel(dos.Path("EL.TXT")), 0);
-    EXPECT_EQ(TextLines(dos.Read("RAN.LOG")),
-              std::vector<std::string>{"PKZIP OLD-CFG.ZIP *.AUT *.DSI"});
-    ExpectProductIn(dos, r, "VELOMAR");
-  }
+  ExpectUpgradeOverDamagedProgram(*this, cutShort);
 }
 
 // The sample release of the demos and the browser page (velomar-sample release --dos), whose
@@ -1083,55 +1088,60 @@ constexpr char kInstallPromptWait[] = "Velomar will be installed in the specifie
 // Ctrl-Break and Ctrl-C, with BREAK ON and OFF, at the title, at each prompt, during the integrity
 // test and during extraction: the installer takes the key after each as typed, DOS writes
 // nothing, every screen is the host's, and the installation completes. A Ctrl-C is a key that
-// the title takes as any other and the fields ignore; a Ctrl-Break is no key at all.
-TEST(DosInstallerOnFreeDos, BreaksNeitherHangNorSwallowAKeyNorShow) {
+// the title takes as any other and the fields ignore; a Ctrl-Break is no key at all. Each case
+// is a test of its own, so that the cases run side by side.
+struct BreakCase {
+  const char* name;
+  bool breakOn;
+  const char* key;      // as the harness types it
+  const char* hostKey;  // in the host's key script, where it is a key at all
+};
+const BreakCase kBreakCases[] = {
+    {"CtrlBreak_BreakOff", false, "{Ctrl-Break}", ""},
+    {"CtrlBreak_BreakOn", true, "{Ctrl-Break}", ""},
+    {"CtrlC_BreakOff", false, "{Ctrl-C}", "Ctrl-C "},
+    {"CtrlC_BreakOn", true, "{Ctrl-C}", "Ctrl-C "},
+};
+class DosInstallerBreaks : public testing::TestWithParam<BreakCase> {};
+
+TEST_P(DosInstallerBreaks, NeitherHangNorSwallowAKeyNorShow) {
   SKIP_UNLESS_EMULATOR(DosEmulator::kFreeDos, kDosInstaller);
   const DosRelease& r = Release();
-  const struct {
-    const char* name;
-    bool breakOn;
-    const char* key;      // as the harness types it
-    const char* hostKey;  // in the host's key script, where it is a key at all
-  } cases[] = {
-      {"Ctrl-Break, BREAK OFF", false, "{Ctrl-Break}", ""},
-      {"Ctrl-Break, BREAK ON", true, "{Ctrl-Break}", ""},
-      {"Ctrl-C, BREAK OFF", false, "{Ctrl-C}", "Ctrl-C "},
-      {"Ctrl-C, BREAK ON", true, "{Ctrl-C}", "Ctrl-C "},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    const std::string k = c.key, h = c.hostKey;
-    // A Ctrl-C typed during extraction is a key that waits in the buffer: with BREAK ON, which
-    // the installer puts back as it found it, the command interpreter acts on it once the
-    // installer has ended ("Terminate batch file?"), as on any Ctrl-C typed at it.
-    const std::string duringExtraction = c.breakOn && !h.empty() ? "" : k + k;
-    DosSession dos;
-    PutRelease(dos, r);
-    dos.CopyProgram("SCRDUMP.COM");
-    FreeDosOptions freeDos;
-    // The integrity test and the extraction run while the keys after F10 come.
-    freeDos.keySteps = {{kTitleWait, k + "{Enter}"},
-                        {kTermsWait, k + "agree" + k + "{Enter}"},
-                        {kReleasePromptWait, "{F10}" + k + k},
-                        {kInstallPromptWait, k + "C:\\VELOMAR" + k + "{F10}" + duringExtraction},
-                        {"INSTALLATION PROGRESS", duringExtraction}};
-    DosRunOptions options{freeDos};
-    options.breakOn = c.breakOn;
-    const std::string hostKeys = h + "Enter\n" + h + "\"agree\" " + h + "Enter\nF10 " + h + h +
-                                 "\n" + h + "\"C:\\\\VELOMAR\" " + h + "F10\n";
-    const DosRun run = dos.Run(
-        {"cd \\INSTALL", "VL2208SL", RecordErrorlevel("C:\\EL.TXT"), "C:\\SCRDUMP C:\\SCREEN.BIN"},
-        options);
-    ASSERT_TRUE(run.endedInTime) << run.log;
-    EXPECT_EQ(ReadErrorlevel(dos.Path("EL.TXT")), 0);
-    ExpectProductIn(dos, r, "VELOMAR");
-    ScreenDump exitScreen;
-    ASSERT_TRUE(ReadScreen(dos.Path("SCREEN.BIN"), exitScreen));
-    for (const ScreenDump& step : run.stepScreens) ExpectNoDosText(step, "a step's screen");
-    ExpectNoDosText(exitScreen, "the screen at the exit");
-    ExpectHostScreens(run, freeDos.keySteps, 4, exitScreen, HostScreens(r, hostKeys));
-  }
+  const BreakCase& c = GetParam();
+  const std::string k = c.key, h = c.hostKey;
+  // A Ctrl-C typed during extraction is a key that waits in the buffer: with BREAK ON, which
+  // the installer puts back as it found it, the command interpreter acts on it once the
+  // installer has ended ("Terminate batch file?"), as on any Ctrl-C typed at it.
+  const std::string duringExtraction = c.breakOn && !h.empty() ? "" : k + k;
+  DosSession dos;
+  PutRelease(dos, r);
+  dos.CopyProgram("SCRDUMP.COM");
+  FreeDosOptions freeDos;
+  // The integrity test and the extraction run while the keys after F10 come.
+  freeDos.keySteps = {{kTitleWait, k + "{Enter}"},
+                      {kTermsWait, k + "agree" + k + "{Enter}"},
+                      {kReleasePromptWait, "{F10}" + k + k},
+                      {kInstallPromptWait, k + "C:\\VELOMAR" + k + "{F10}" + duringExtraction},
+                      {"INSTALLATION PROGRESS", duringExtraction}};
+  DosRunOptions options{freeDos};
+  options.breakOn = c.breakOn;
+  const std::string hostKeys = h + "Enter\n" + h + "\"agree\" " + h + "Enter\nF10 " + h + h + "\n" +
+                               h + "\"C:\\\\VELOMAR\" " + h + "F10\n";
+  const DosRun run = dos.Run(
+      {"cd \\INSTALL", "VL2208SL", RecordErrorlevel("C:\\EL.TXT"), "C:\\SCRDUMP C:\\SCREEN.BIN"},
+      options);
+  ASSERT_TRUE(run.endedInTime) << run.log;
+  EXPECT_EQ(ReadErrorlevel(dos.Path("EL.TXT")), 0);
+  ExpectProductIn(dos, r, "VELOMAR");
+  ScreenDump exitScreen;
+  ASSERT_TRUE(ReadScreen(dos.Path("SCREEN.BIN"), exitScreen));
+  for (const ScreenDump& step : run.stepScreens) ExpectNoDosText(step, "a step's screen");
+  ExpectNoDosText(exitScreen, "the screen at the exit");
+  ExpectHostScreens(run, freeDos.keySteps, 4, exitScreen, HostScreens(r, hostKeys));
 }
+
+INSTANTIATE_TEST_SUITE_P(OnFreeDos, DosInstallerBreaks, testing::ValuesIn(kBreakCases),
+                         CaseName<BreakCase>());
 
 // A critical error comes back to the installer as the error of its DOS call, answered Fail: an
 // install directory on a drive without a diskette, or on a write-protected diskette, cannot be
@@ -1139,45 +1149,48 @@ TEST(DosInstallerOnFreeDos, BreaksNeitherHangNorSwallowAKeyNorShow) {
 // shows. The prompt goes on (the 2.88 MB diskette has room for the release, the empty drive no
 // free space to report), and a directory on C: typed over the field installs, with the screens
 // of the host, which has no drive B: at all.
-TEST(DosInstallerOnFreeDos, CriticalErrorsComeBackAsTheInstallersOwnMessages) {
+struct DisketteCase {
+  const char* name;
+  DosFloppy floppy;
+};
+const DisketteCase kDisketteCases[] = {{"EmptyDrive", DosFloppy::kEmptyDrive},
+                                       {"WriteProtected", DosFloppy::kWriteProtected}};
+class DosInstallerCriticalErrors : public testing::TestWithParam<DisketteCase> {};
+
+TEST_P(DosInstallerCriticalErrors, ComeBackAsTheInstallersOwnMessages) {
   SKIP_UNLESS_EMULATOR(DosEmulator::kFreeDos, kDosInstaller);
   const DosRelease& r = Release();
   const std::string failed = "ERROR: \"B:\\VELOMAR\" cannot be created";
-  const struct {
-    const char* what;
-    DosFloppy floppy;
-  } cases[] = {{"an empty drive", DosFloppy::kEmptyDrive},
-               {"a write-protected diskette", DosFloppy::kWriteProtected}};
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
-    DosSession dos;
-    PutRelease(dos, r);
-    dos.CopyProgram("SCRDUMP.COM");
-    FreeDosOptions freeDos;
-    freeDos.floppyB = c.floppy;
-    freeDos.keySteps = {{kTitleWait, "{Enter}"},
-                        {kTermsWait, "agree{Enter}"},
-                        {kReleasePromptWait, "{Esc}"},
-                        {kInstallPromptWait, "B:\\VELOMAR{F10}"},
-                        // Typed over the field from its first cell.
-                        {failed, "C:\\VELOMAR{F10}"}};
-    const DosRun run = dos.Run(
-        {"cd \\INSTALL", "VL2208SL", RecordErrorlevel("C:\\EL.TXT"), "C:\\SCRDUMP C:\\SCREEN.BIN"},
-        {freeDos});
-    ASSERT_TRUE(run.endedInTime) << run.log;
-    EXPECT_EQ(ReadErrorlevel(dos.Path("EL.TXT")), 0);
-    ExpectProductIn(dos, r, "VELOMAR");
-    EXPECT_EQ(dos.Read("VELOMAR/VELOMAR.INS"), "C:\\INSTALL\r\nC:\\VELOMAR\r\n");
-    ScreenDump exitScreen;
-    ASSERT_TRUE(ReadScreen(dos.Path("SCREEN.BIN"), exitScreen));
-    for (const ScreenDump& step : run.stepScreens) ExpectNoDosText(step, "a step's screen");
-    ExpectNoDosText(exitScreen, "the screen at the exit");
-    ExpectHostScreens(run, freeDos.keySteps, freeDos.keySteps.size(), exitScreen,
-                      HostScreens(r,
-                                  "Enter\n\"agree\" Enter\nEsc\n\"B:\\\\VELOMAR\" F10\n"
-                                  "\"C:\\\\VELOMAR\" F10\n"));
-  }
+  DosSession dos;
+  PutRelease(dos, r);
+  dos.CopyProgram("SCRDUMP.COM");
+  FreeDosOptions freeDos;
+  freeDos.floppyB = GetParam().floppy;
+  freeDos.keySteps = {{kTitleWait, "{Enter}"},
+                      {kTermsWait, "agree{Enter}"},
+                      {kReleasePromptWait, "{Esc}"},
+                      {kInstallPromptWait, "B:\\VELOMAR{F10}"},
+                      // Typed over the field from its first cell.
+                      {failed, "C:\\VELOMAR{F10}"}};
+  const DosRun run = dos.Run(
+      {"cd \\INSTALL", "VL2208SL", RecordErrorlevel("C:\\EL.TXT"), "C:\\SCRDUMP C:\\SCREEN.BIN"},
+      {freeDos});
+  ASSERT_TRUE(run.endedInTime) << run.log;
+  EXPECT_EQ(ReadErrorlevel(dos.Path("EL.TXT")), 0);
+  ExpectProductIn(dos, r, "VELOMAR");
+  EXPECT_EQ(dos.Read("VELOMAR/VELOMAR.INS"), "C:\\INSTALL\r\nC:\\VELOMAR\r\n");
+  ScreenDump exitScreen;
+  ASSERT_TRUE(ReadScreen(dos.Path("SCREEN.BIN"), exitScreen));
+  for (const ScreenDump& step : run.stepScreens) ExpectNoDosText(step, "a step's screen");
+  ExpectNoDosText(exitScreen, "the screen at the exit");
+  ExpectHostScreens(run, freeDos.keySteps, freeDos.keySteps.size(), exitScreen,
+                    HostScreens(r,
+                                "Enter\n\"agree\" Enter\nEsc\n\"B:\\\\VELOMAR\" F10\n"
+                                "\"C:\\\\VELOMAR\" F10\n"));
 }
+
+INSTANTIATE_TEST_SUITE_P(OnFreeDos, DosInstallerCriticalErrors, testing::ValuesIn(kDisketteCases),
+                         CaseName<DisketteCase>());
 
 // The installer's answer to each critical error that FreeDOS raises, as KEYFEED's trace shows
 // it ("24 dd aa -> r": the allowed-actions byte that DOS gave, the one the handler was offered,
@@ -1186,56 +1199,58 @@ TEST(DosInstallerOnFreeDos, CriticalErrorsComeBackAsTheInstallersOwnMessages) {
 // installer with the console's vectors still its own. FreeDOS allows Fail for every disk error,
 // so KEYFEED also offers the same errors without it, as a DOS that allows no Fail does. Either
 // way the directory on drive B: cannot be created and the installation goes on into C:\VELOMAR.
-TEST(DosInstallerOnFreeDos, CriticalErrorsAreAnsweredFailOrElseIgnore) {
+struct AnswerCase {
+  const char* name;
+  DosFloppy floppy;
+  const char* mask;  // KEYFEED's {CriticalErrorMask:hh} before the keys, or none
+};
+const AnswerCase kAnswerCases[] = {
+    {"EmptyDrive", DosFloppy::kEmptyDrive, ""},
+    {"EmptyDrive_FailNotAllowed", DosFloppy::kEmptyDrive, "{CriticalErrorMask:F7}"},
+    {"WriteProtected", DosFloppy::kWriteProtected, ""},
+    {"WriteProtected_FailNotAllowed", DosFloppy::kWriteProtected, "{CriticalErrorMask:F7}"},
+};
+class DosInstallerCriticalErrorAnswers : public testing::TestWithParam<AnswerCase> {};
+
+TEST_P(DosInstallerCriticalErrorAnswers, AreFailOrElseIgnore) {
   SKIP_UNLESS_EMULATOR(DosEmulator::kFreeDos, kDosInstaller);
   const DosRelease& r = Release();
-  const struct {
-    const char* what;
-    DosFloppy floppy;
-    const char* mask;  // KEYFEED's {CriticalErrorMask:hh} before the keys, or none
-  } cases[] = {
-      {"an empty drive", DosFloppy::kEmptyDrive, ""},
-      {"an empty drive, Fail not allowed", DosFloppy::kEmptyDrive, "{CriticalErrorMask:F7}"},
-      {"a write-protected diskette", DosFloppy::kWriteProtected, ""},
-      {"a write-protected diskette, Fail not allowed", DosFloppy::kWriteProtected,
-       "{CriticalErrorMask:F7}"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
-    DosSession dos;
-    PutRelease(dos, r);
-    PutKeys(dos, std::string(c.mask) + "{Enter}agree{Enter}{Esc}B:\\VELOMAR{F10}C:\\VELOMAR{F10}");
-    FreeDosOptions freeDos;
-    freeDos.floppyB = c.floppy;
-    const DosRun run = dos.Run(KeyedBatch(), {freeDos});
-    ASSERT_TRUE(run.endedInTime) << run.log;
-    EXPECT_EQ(ReadErrorlevel(dos.Path("EL.TXT")), 0);
-    ExpectProductIn(dos, r, "VELOMAR");
-    const DosTrace trace = ReadTrace(dos.Path("TRACE.TXT"));
-    ASSERT_TRUE(trace.complete);
-    const int started = FindExec(trace, "VL2208SL.EXE");
-    const int ended = FindCall(trace, "4C", "0", static_cast<size_t>(std::max(started, 0)));
-    ASSERT_GE(started, 0) << trace.Text();
-    ASSERT_GT(ended, started) << trace.Text();
-    int errors = 0;
-    bool failAllowed = false;
-    std::string wrong;  // the entries whose answer is not the one allowed
-    for (int i = started; i < ended; ++i) {
-      const DosCall& call = trace.calls[i];
-      if (call.function != "24") continue;
-      ++errors;
-      const int offered =
-          std::stoi(call.arguments.substr(call.arguments.find(' ') + 1), nullptr, 16);
-      failAllowed = failAllowed || (offered & 0x08) != 0;
-      ASSERT_NE(offered & 0x28, 0) << "neither Fail nor Ignore allowed: " << call.line;
-      if (call.result != ((offered & 0x08) != 0 ? "3" : "0")) wrong += call.line + "\n";
-    }
-    EXPECT_EQ(wrong, "");
-    EXPECT_GT(errors, 0) << trace.Text();
-    // Without the mask, the Fail that FreeDOS allows is the one answered.
-    EXPECT_EQ(failAllowed, std::string(c.mask).empty()) << trace.Text();
+  const AnswerCase& c = GetParam();
+  DosSession dos;
+  PutRelease(dos, r);
+  PutKeys(dos, std::string(c.mask) + "{Enter}agree{Enter}{Esc}B:\\VELOMAR{F10}C:\\VELOMAR{F10}");
+  FreeDosOptions freeDos;
+  freeDos.floppyB = c.floppy;
+  const DosRun run = dos.Run(KeyedBatch(), {freeDos});
+  ASSERT_TRUE(run.endedInTime) << run.log;
+  EXPECT_EQ(ReadErrorlevel(dos.Path("EL.TXT")), 0);
+  ExpectProductIn(dos, r, "VELOMAR");
+  const DosTrace trace = ReadTrace(dos.Path("TRACE.TXT"));
+  ASSERT_TRUE(trace.complete);
+  const int started = FindExec(trace, "VL2208SL.EXE");
+  const int ended = FindCall(trace, "4C", "0", static_cast<size_t>(std::max(started, 0)));
+  ASSERT_GE(started, 0) << trace.Text();
+  ASSERT_GT(ended, started) << trace.Text();
+  int errors = 0;
+  bool failAllowed = false;
+  std::string wrong;  // the entries whose answer is not the one allowed
+  for (int i = started; i < ended; ++i) {
+    const DosCall& call = trace.calls[i];
+    if (call.function != "24") continue;
+    ++errors;
+    const int offered = std::stoi(call.arguments.substr(call.arguments.find(' ') + 1), nullptr, 16);
+    failAllowed = failAllowed || (offered & 0x08) != 0;
+    ASSERT_NE(offered & 0x28, 0) << "neither Fail nor Ignore allowed: " << call.line;
+    if (call.result != ((offered & 0x08) != 0 ? "3" : "0")) wrong += call.line + "\n";
   }
+  EXPECT_EQ(wrong, "");
+  EXPECT_GT(errors, 0) << trace.Text();
+  // Without the mask, the Fail that FreeDOS allows is the one answered.
+  EXPECT_EQ(failAllowed, std::string(c.mask).empty()) << trace.Text();
 }
+
+INSTANTIATE_TEST_SUITE_P(OnFreeDos, DosInstallerCriticalErrorAnswers,
+                         testing::ValuesIn(kAnswerCases), CaseName<AnswerCase>());
 
 // A sector of the release that cannot be read: FreeDOS retries, then asks the critical-error
 // handler (here offering Fail, Retry and Ignore). Whatever the answer, the installer counts the
