@@ -341,7 +341,8 @@ TEST_F(PtyFrontEnd, AMonochromeTerminalShowsAttributesWithoutColours) {
   pty->Show(10000, 5);
   const std::string output = pty->Output();
   EXPECT_FALSE(std::regex_search(output, std::regex("\x1b\\[(3|4|9|10)[0-9]"))) << output;
-  EXPECT_NE(output.find("\x1b[1m\x1b[7mR"), std::string::npos) << output;
+  // Bold and reverse in one change of attributes.
+  EXPECT_NE(output.find("\x1b[1;7mR"), std::string::npos) << output;
   EXPECT_NE(output.find("\x1b[4mU"), std::string::npos) << output;
   EXPECT_EQ(output.find('I'), std::string::npos) << output;
 }
