@@ -546,6 +546,21 @@ TEST_F(TerminalInTmux, TheLastScreenStaysAndTheShellFollowsAtTheCursor) {
   ExpectTerminalUsable(tmux);
 }
 
+// While the cursor is hidden the terminal's cursor stays where the cells last sent left it; once
+// the cursor shows, it stands at the crt cursor.
+TEST_F(TerminalInTmux, AHiddenCursorShowsAtTheCrtCursor) {
+  Tmux tmux(80, 25);
+  ASSERT_NO_FATAL_FAILURE(StartProbe(tmux, "--hide-cursor --show-key 32"));
+  tmux.SendText("ab");
+  ASSERT_TRUE(tmux.WaitFor("KEYS: 97 98\n")) << tmux.Capture();
+  EXPECT_EQ(tmux.Format("#{cursor_flag}"), "0");
+  tmux.SendText(" ");
+  ASSERT_TRUE(tmux.WaitFor("KEYS: 97 98 32\n")) << tmux.Capture();
+  for (int tries = 0; tries < 100 && tmux.Format("#{cursor_flag}") != "1"; ++tries) usleep(20000);
+  EXPECT_EQ(tmux.Format("#{cursor_flag}"), "1") << "the cursor shows";
+  EXPECT_EQ(tmux.Format("#{cursor_x},#{cursor_y}"), "0,22") << "at the crt cursor";
+}
+
 TEST_F(TerminalInTmux, ASignalRestoresTheTerminal) {
   for (int sig : {SIGTERM, SIGHUP}) {
     SCOPED_TRACE(sig);
