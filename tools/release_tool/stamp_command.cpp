@@ -305,8 +305,8 @@ bool SealAtRecordedValues(ArchiveEnd& stamped, const ArchiveStreams& upToComment
 }
 
 // Whether the installer, checking the stamped archive as it does before anything is written,
-// reads the record as written and finds the values it holds. The streams up to the comment are
-// those of the bytes before it, which the comment does not change.
+// reads the record as written and finds the values it holds. upToComment holds the streams
+// over the stamped archive up to its comment, which the bytes of stamped then continue.
 bool ReadsBack(const ArchiveEnd& stamped, const ArchiveStreams& upToComment,
                int32_t checkedLength) {
   const auto size = static_cast<int32_t>(stamped.Size());
