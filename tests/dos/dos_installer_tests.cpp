@@ -1197,7 +1197,7 @@ INSTANTIATE_TEST_SUITE_P(OnFreeDos, DosInstallerCriticalErrors, testing::ValuesI
 // the answer): Fail (3) where the byte allows it (bit 3), else Ignore (0), which it allows here
 // (bit 5); an Abort, which is what a DOS makes of a Fail it does not allow, would end the
 // installer with the console's vectors still its own. FreeDOS allows Fail for every disk error,
-// so KEYFEED also offers the same errors without it, as a DOS that allows no Fail does. Either
+// so KEYFEED also offers the first of them without it, as a DOS that allows no Fail does. Either
 // way the directory on drive B: cannot be created and the installation goes on into C:\VELOMAR.
 struct AnswerCase {
   const char* name;
@@ -1231,22 +1231,22 @@ TEST_P(DosInstallerCriticalErrorAnswers, AreFailOrElseIgnore) {
   const int ended = FindCall(trace, "4C", "0", static_cast<size_t>(std::max(started, 0)));
   ASSERT_GE(started, 0) << trace.Text();
   ASSERT_GT(ended, started) << trace.Text();
-  int errors = 0;
-  bool failAllowed = false;
+  int errors = 0, withoutFail = 0;
   std::string wrong;  // the entries whose answer is not the one allowed
   for (int i = started; i < ended; ++i) {
     const DosCall& call = trace.calls[i];
     if (call.function != "24") continue;
     ++errors;
     const int offered = std::stoi(call.arguments.substr(call.arguments.find(' ') + 1), nullptr, 16);
-    failAllowed = failAllowed || (offered & 0x08) != 0;
+    if ((offered & 0x08) == 0) ++withoutFail;
     ASSERT_NE(offered & 0x28, 0) << "neither Fail nor Ignore allowed: " << call.line;
     if (call.result != ((offered & 0x08) != 0 ? "3" : "0")) wrong += call.line + "\n";
   }
   EXPECT_EQ(wrong, "");
-  EXPECT_GT(errors, 0) << trace.Text();
-  // Without the mask, the Fail that FreeDOS allows is the one answered.
-  EXPECT_EQ(failAllowed, std::string(c.mask).empty()) << trace.Text();
+  // FreeDOS allows Fail for each; with the mask, the first was offered without it, and those
+  // after it with it: both answers were given.
+  EXPECT_EQ(withoutFail, std::string(c.mask).empty() ? 0 : 1) << trace.Text();
+  EXPECT_GT(errors, withoutFail) << trace.Text();
 }
 
 INSTANTIATE_TEST_SUITE_P(OnFreeDos, DosInstallerCriticalErrorAnswers,

@@ -30,7 +30,7 @@ DosKeyStroke NamedStroke(const std::string& name) {
     }
   }
   // Nor these: KEYFEED notes the BIOS cursor when the program asks for the key after it (FD00),
-  // and ANDs the allowed-actions byte of critical errors with hh from here on (FEhh).
+  // and ANDs the allowed-actions byte of the next critical error with hh (FEhh).
   if (strcasecmp(name.c_str(), "NoteCursor") == 0) return {Kind::kWord, 0xFD00};
   if (name.size() == 20 && strncasecmp(name.c_str(), "CriticalErrorMask:", 18) == 0 &&
       AllOf(name.substr(18), "0123456789abcdefABCDEF"))

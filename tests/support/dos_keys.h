@@ -33,8 +33,8 @@ std::vector<DosKeyStroke> ParseKeyNotation(const std::string& description);
 // 0000h and int 1Bh) at the n-th file creation after the key before it was typed, and trace "1B"
 // there. {NoteCursor} is the word FD00: KEYFEED notes the BIOS cursor in its trace ("10 row
 // column") once the program asks for the key after it. {CriticalErrorMask:hh} is the word FEhh:
-// from then on the program's critical-error handler gets the allowed-actions byte ANDed with hh
-// ({CriticalErrorMask:F7}: no Fail). Throws std::invalid_argument for what the notation does not
+// at the next critical error the program's handler gets the allowed-actions byte ANDed with hh
+// ({CriticalErrorMask:F7}: no Fail); the errors after it get DOS's own. Throws std::invalid_argument for what the notation does not
 // give, and for {Pause} and {Ctrl-Break}, which are no words.
 std::vector<uint16_t> ParseKeys(const std::string& description);
 

@@ -52,7 +52,8 @@ dropped:      .word 0
 break_creates: .byte 0          # a Ctrl-Break comes at this many file creations from now
 arrow:        .asciz " -> "
 crit_handler: .long 0           # the critical-error handler that the program set
-crit_mask:    .byte 0xFF        # ANDed with the allowed-actions byte the handler is offered
+crit_mask:    .byte 0xFF        # ANDed with the allowed-actions byte of the next critical error
+crit_offered: .byte 0           # the byte the handler is offered
 .equ MAX_CRITICAL, 8
 crit_count:   .byte 0           # critical errors not yet traced: DOS's byte, the one offered
 crit_log:     .space MAX_CRITICAL * 3 # and the answer of each
@@ -406,7 +407,9 @@ setvector21:
   iret
 
 # A critical error: the program's handler is called as DOS calls it, with the allowed-actions
-# byte in AH ANDed with crit_mask, and its answer in AL goes back to DOS as it is. It is traced
+# byte in AH ANDed with crit_mask, which holds for this error alone (the errors after it, as
+# DOS retries and goes on, are offered what DOS allows), and its answer in AL goes back to DOS
+# as it is. It is traced
 # at once, or, when it comes inside a traced call, after that call's entry (flush_critical);
 # more than MAX_CRITICAL in one call are dropped.
 int24:
@@ -414,6 +417,8 @@ int24:
   push si
   push ax                       # DOS's AX
   and ah, cs:[crit_mask]
+  mov cs:[crit_offered], ah
+  mov byte ptr cs:[crit_mask], 0xFF
   pushf
   call dword ptr cs:[crit_handler]
   mov bl, al                    # the answer
@@ -428,7 +433,7 @@ int24:
   pop ax
   push ax
   mov cs:[crit_log + si], ah
-  and ah, cs:[crit_mask]
+  mov ah, cs:[crit_offered]
   mov cs:[crit_log + si + 1], ah
   mov cs:[crit_log + si + 2], bl
 1:
