@@ -718,44 +718,28 @@ const SampleDosRelease& SampleDos() {
   return *made;
 }
 
-// The sample product installed fresh, started, and upgraded: COMMAND.COM starts its VL from the
-// keys the installer leaves, and VL says what it is; plain and with bad arguments it answers as
-// a program does; the upgrade's export runs the old VL, whose VELOMAR.AUT the backup holds.
-TEST_P(DosInstaller, TheSampleProductStartsAndExportsItsConfigurationOnAnUpgrade) {
+constexpr char kSampleSaysWhat[] =
+    "This is the sample product of the Velomar 2208 demos, not the real Velomar.";
+
+// The sample product installed fresh and started: COMMAND.COM starts its VL from the keys the
+// installer leaves, and VL says what it is.
+TEST_P(DosInstaller, TheSampleProductStartsAfterAFreshInstall) {
   SKIP_UNLESS_EMULATOR(emulator(), kDosInstaller);
   const SampleDosRelease& r = SampleDos();
   const std::string program = Text(ReadHostFile(r.sample.productDir + "/VL.EXE"));
-  const char kSaysWhat[] =
-      "This is the sample product of the Velomar 2208 demos, not the real Velomar.";
   DosSession dos;
   CopyInto(dos, SampleReleasePath(r.sample), "INSTALL/VL2208SL.EXE");
   CopyInto(dos, SampleArchivePath(r.sample), "INSTALL/VL2208SL.ZIP");
   dos.CopyProgram("SCRDUMP.COM");
   // What COMMAND.COM reads after the keys the installer leaves: the screen, then EXIT. DOSBox-X's
   // shell drops keys typed after a program started from its prompt; its runner types the EXIT
-  // and gives the last screen.
+  // and gives the last screen. Esc at the release's prompt: no integrity test.
   const bool dosBoxX = emulator() == DosEmulator::kDosBoxXWasm;
-  PutKeys(dos, std::string("{Enter}agree{Enter}{F10}C:\\VELOMAR{F10}") +
+  PutKeys(dos, std::string("{Enter}agree{Enter}{Esc}C:\\VELOMAR{F10}") +
                    (dosBoxX ? "" : "C:\\SCRDUMP C:\\HANDOFF.BIN{Enter}exit{Enter}"));
-  std::vector<std::string> batch = KeyedBatch();
-  // VL run from the batch afterwards, its output and ERRORLEVEL into C:\OUTn.TXT and C:\ELn.TXT.
-  const struct {
-    std::string arguments, line;
-    int errorlevel;
-  } runs[] = {
-      {"", kSaysWhat, 0},
-      {" EXPORT", "Usage: VL [EXPORT file]", 1},
-      {" EXPORT A.AUT B", "Usage: VL [EXPORT file]", 1},
-      {" EXPORT \\NONE\\A.AUT", "The export file cannot be written.", 2},
-  };
-  batch.push_back("cd \\VELOMAR");
-  for (size_t i = 0; i < std::size(runs); ++i) {
-    batch.push_back("VL" + runs[i].arguments + " >C:\\OUT" + std::to_string(i) + ".TXT");
-    batch.push_back(RecordErrorlevel("C:\\EL" + std::to_string(i) + ".TXT"));
-  }
   DosRunOptions options = Options();
   options.exitAfterBatch = false;
-  DosRun run = dos.Run(batch, options);
+  const DosRun run = dos.Run(KeyedBatch(), options);
   ASSERT_TRUE(run.endedInTime) << run.log;
   EXPECT_EQ(ReadErrorlevel(dos.Path("EL.TXT")), 0);
   EXPECT_TRUE(dos.Read("VELOMAR/VL.EXE") == program);
@@ -776,7 +760,33 @@ TEST_P(DosInstaller, TheSampleProductStartsAndExportsItsConfigurationOnAnUpgrade
   const auto started = std::find(handOff.begin(), handOff.end(), "C:\\VELOMAR>VL");
   ASSERT_NE(started, handOff.end()) << shown;
   ASSERT_NE(started + 1, handOff.end()) << shown;
-  EXPECT_EQ(started[1], kSaysWhat) << shown;
+  EXPECT_EQ(started[1], kSampleSaysWhat) << shown;
+  EXPECT_FALSE(dos.Exists("VELOMAR/VELOMAR.AUT")) << "a fresh install exports nothing";
+}
+
+// The sample's VL run from a batch, plain and with bad arguments, answers as a program does: its
+// line and its ERRORLEVEL (output into C:\OUTn.TXT, ERRORLEVEL into C:\ELn.TXT).
+TEST_P(DosInstaller, TheSampleProductAnswersAsAProgram) {
+  SKIP_UNLESS_EMULATOR(emulator(), kDosInstaller);
+  const SampleDosRelease& r = SampleDos();
+  DosSession dos;
+  CopyInto(dos, r.sample.productDir + "/VL.EXE", "VELOMAR/VL.EXE");
+  const struct {
+    std::string arguments, line;
+    int errorlevel;
+  } runs[] = {
+      {"", kSampleSaysWhat, 0},
+      {" EXPORT", "Usage: VL [EXPORT file]", 1},
+      {" EXPORT A.AUT B", "Usage: VL [EXPORT file]", 1},
+      {" EXPORT \\NONE\\A.AUT", "The export file cannot be written.", 2},
+  };
+  std::vector<std::string> batch = {"cd \\VELOMAR"};
+  for (size_t i = 0; i < std::size(runs); ++i) {
+    batch.push_back("VL" + runs[i].arguments + " >C:\\OUT" + std::to_string(i) + ".TXT");
+    batch.push_back(RecordErrorlevel("C:\\EL" + std::to_string(i) + ".TXT"));
+  }
+  const DosRun run = dos.Run(batch, Options());
+  ASSERT_TRUE(run.endedInTime) << run.log;
   for (size_t i = 0; i < std::size(runs); ++i) {
     SCOPED_TRACE("VL" + runs[i].arguments);
     EXPECT_EQ(TextLines(dos.Read("OUT" + std::to_string(i) + ".TXT")),
@@ -784,14 +794,30 @@ TEST_P(DosInstaller, TheSampleProductStartsAndExportsItsConfigurationOnAnUpgrade
     EXPECT_EQ(ReadErrorlevel(dos.Path("EL" + std::to_string(i) + ".TXT")), runs[i].errorlevel);
   }
   EXPECT_FALSE(dos.Exists("VELOMAR/A.AUT"));
-  EXPECT_FALSE(dos.Exists("VELOMAR/VELOMAR.AUT")) << "a fresh install exports nothing";
+}
 
-  // The upgrade, from the same folder: both prompts hold the remembered directories.
+// An upgrade of the installed sample product: the export runs the old VL, whose VELOMAR.AUT
+// says where it came from and the backup holds.
+TEST_P(DosInstaller, TheSampleProductExportsItsConfigurationOnAnUpgrade) {
+  SKIP_UNLESS_EMULATOR(emulator(), kDosInstaller);
+  const SampleDosRelease& r = SampleDos();
+  const std::string program = Text(ReadHostFile(r.sample.productDir + "/VL.EXE"));
+  DosSession dos;
+  CopyInto(dos, SampleReleasePath(r.sample), "INSTALL/VL2208SL.EXE");
+  CopyInto(dos, SampleArchivePath(r.sample), "INSTALL/VL2208SL.ZIP");
+  dos.CopyProgram("SCRDUMP.COM");
+  // The sample product as a fresh install leaves it; both prompts hold the remembered
+  // directories.
+  for (int entry = 1; entry <= kEntryCount; ++entry) {
+    const std::string name = BuiltInFileName(entry);
+    CopyInto(dos, r.sample.productDir + "/" + name, "VELOMAR/" + name);
+  }
+  dos.Write("INSTALL/VELOMAR.INS", "C:\\INSTALL\r\nC:\\VELOMAR\r\n");
   dos.MakeDir("TOOLS");
   dos.CopyProgram("STANDIN.COM", "TOOLS/PKZIP.EXE");
   PutKeys(dos, "{Enter}agree{Enter}{F10}{F10}");
-  run = dos.Run(KeyedBatch("INSTALL", {"set PATH=" + ShellFolder() + ";C:\\TOOLS"}, kDumpScreen),
-                Options());
+  const DosRun run = dos.Run(
+      KeyedBatch("INSTALL", {"set PATH=" + ShellFolder() + ";C:\\TOOLS"}, kDumpScreen), Options());
   ASSERT_TRUE(run.endedInTime) << run.log;
   EXPECT_EQ(ReadErrorlevel(dos.Path("EL.TXT")), 0);
   const DosTrace trace = ReadTrace(dos.Path("TRACE.TXT"));
