@@ -63,6 +63,7 @@
 // reads go through int 16h (so keys left in the script reach the shell's prompt).
 #pragma once
 
+#include <istream>
 #include <string>
 #include <vector>
 
@@ -90,6 +91,7 @@ struct DosTrace {
 // Parses a KEYFEED /DUMP file (host path), or a POWERCUT /DUMP one, whose count lines are
 // "CALLS n" and "DROPPED n".
 DosTrace ReadTrace(const std::string& hostPath);
+DosTrace ParseTrace(std::istream& in);  // the same, read from the stream to its end
 
 // Parses a SCRDUMP file (host path) into a screen: rows as code page 437 bytes, attributes and
 // the cursor; false with the reason when the file is not 4,002 bytes long.
