@@ -34,8 +34,9 @@ std::vector<DosKeyStroke> ParseKeyNotation(const std::string& description);
 // there. {NoteCursor} is the word FD00: KEYFEED notes the BIOS cursor in its trace ("10 row
 // column") once the program asks for the key after it. {CriticalErrorMask:hh} is the word FEhh:
 // at the next critical error the program's handler gets the allowed-actions byte ANDed with hh
-// ({CriticalErrorMask:F7}: no Fail); the errors after it get DOS's own. Throws std::invalid_argument for what the notation does not
-// give, and for {Pause} and {Ctrl-Break}, which are no words.
+// ({CriticalErrorMask:F7}: no Fail); the errors after it get DOS's own. Throws
+// std::invalid_argument for what the notation does not give, and for {Pause} and {Ctrl-Break},
+// which are no words.
 std::vector<uint16_t> ParseKeys(const std::string& description);
 
 // The keys as QEMU's sendkey names them ("shift-a", "ret", "ctrl-pause"), one entry a key;
