@@ -306,5 +306,5 @@
     if (timer === null) timer = setInterval(sample, kSampleMs);
   }
 
-  window.pageReader = { start, text: () => shown.slice(), field: () => fieldOf(state) };
+  window.pageReader = { start, text: () => shown.map((row) => row ?? ""), field: () => fieldOf(state) };
 })();
