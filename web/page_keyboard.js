@@ -27,13 +27,12 @@
   }
 
   // The chord (GLFW key codes held together) that a key event types in DOS, or null: a named
-  // key, or a character typed alone, with Shift or with AltGr (which some systems report as
-  // Ctrl and Alt). Other shortcuts are left to the browser.
+  // key, or the character a key typed, alone or with Shift, AltGr (which Windows reports as Ctrl
+  // and Alt) or a Mac's Option. Shortcuts with Ctrl alone or Command are left to the browser.
   function chordOfKey(event) {
     const named = namedChord(event.key);
     if (named !== null || [...event.key].length !== 1) return named;
-    const altGraph = event.getModifierState("AltGraph") || (event.ctrlKey && event.altKey);
-    if (!altGraph && (event.ctrlKey || event.altKey || event.metaKey)) return null;
+    if ((event.ctrlKey && !event.altKey) || event.metaKey) return null;
     return characterKeys(event.key);
   }
 
