@@ -81,7 +81,9 @@ function cursorRows(frame, row, foreground) {
   const rows = [];
   for (let y = 0; y < cellHeight; ++y) {
     let lit = true;
-    for (let x = 0; x < cellWidth; ++x) lit = lit && pixel(frame, x, row * cellHeight + y) === foreground;
+    for (let x = 0; x < cellWidth; ++x) {
+      lit = lit && pixel(frame, x, row * cellHeight + y) === foreground;
+    }
     if (lit) rows.push(y);
   }
   return rows;
@@ -132,8 +134,8 @@ async function main() {
     const table = { cellWidth: glyphs.cellWidth, cellHeight: glyphs.cellHeight,
                     cursorRows: cursor, shapes: glyphs.shapes };
     fs.writeFileSync(out,
-                     "// The characters of the page's DOSBox font by their shapes and the rows of " +
-                     "its cursor,\n// made by the build (web/make_glyphs.js).\n" +
+                     "// The characters of the page's DOSBox font by their shapes and the " +
+                     "rows of its cursor,\n// made by the build (web/make_glyphs.js).\n" +
                      `const kDosGlyphs = ${JSON.stringify(table)};\n` +
                      'if (typeof module !== "undefined") module.exports = { kDosGlyphs };\n');
     return 0;

@@ -65,16 +65,16 @@
   layOut();
 
   // --- Keys to DOS ------------------------------------------------------------------------------
-  // js-dos takes every key that reaches the window (but those of text fields). Only keys typed
-  // on the DOS screen (or with the focus nowhere) go on to it; Tab always moves through the
-  // page (the installer ignores it) and Esc on the page gives the focus back to the DOS screen,
-  // bringing it into sight.
+  // js-dos would take every key that reaches the window (but those of text fields). Keys typed
+  // on the DOS screen (or with the focus nowhere) go to DOS by what they type
+  // (page_keyboard.js), and no other key reaches js-dos: Tab always moves through the page (the
+  // installer ignores it) and Esc on the page gives the focus back to the DOS screen, bringing
+  // it into sight.
   function showDosScreen() {
     dosScreen.focus({ preventScroll: true });
     dosScreen.scrollIntoView({ block: "nearest", inline: "nearest" });
   }
 
-  // The keys typed on the DOS screen have gone to DOS already (page_keyboard.js) but Tab.
   const { namedChord, pressKeys, typingGoesToDos } = window.pageKeyboard;
   for (const type of ["keydown", "keyup"]) {
     document.addEventListener(type, function (event) {

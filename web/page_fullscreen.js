@@ -34,7 +34,8 @@
   // The browser's own way out (its Esc, its menu) leaves the page's full screen too.
   for (const type of ["fullscreenchange", "webkitfullscreenchange"]) {
     document.addEventListener(type, function () {
-      if (!(document.fullscreenElement || document.webkitFullscreenElement) && isFull()) show(false);
+      const fullElement = document.fullscreenElement || document.webkitFullscreenElement;
+      if (!fullElement && isFull()) show(false);
     });
   }
 

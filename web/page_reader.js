@@ -50,7 +50,9 @@
       }
     }
     const colours = [...counts.entries()].sort((a, b) => a[1] - b[1]).map((entry) => entry[0]);
-    if (colours.length === 1) return { code: 0x20, background: colours[0], cursor: false, bare: "" };
+    if (colours.length === 1) {
+      return { code: 0x20, background: colours[0], cursor: false, bare: "" };
+    }
     const digits = Math.ceil(cellWidth / 4);
     const shapeOf = (colour, skipCursor) => {
       let shape = "";
@@ -72,7 +74,8 @@
     for (const [foreground, background] of [[colours[0], colours[1]], [colours[1], colours[0]]]) {
       const code = shapes[shapeOf(foreground, false)];
       if (code !== undefined) {
-        readings.push({ code, foreground, background, cursor: false, bare: shapeOf(foreground, true) });
+        const bare = shapeOf(foreground, true);
+        readings.push({ code, foreground, background, cursor: false, bare });
       }
     }
     if (readings.length === 2 && counts.get(colours[0]) === counts.get(colours[1])) {
@@ -83,14 +86,17 @@
     for (const [foreground, background] of [[colours[0], colours[1]], [colours[1], colours[0]]]) {
       let lit = true;
       for (const y of cursorRows) {
-        for (let x = x0; x < x0 + cellWidth; ++x) lit = lit && colourAt(frame, x, y0 + y) === foreground;
+        for (let x = x0; x < x0 + cellWidth; ++x) {
+          lit = lit && colourAt(frame, x, y0 + y) === foreground;
+        }
       }
       if (!lit) continue;
       const bare = shapeOf(foreground, true);
       const code = bare === blank ? 0x20 : shapes[bare];
       if (code !== undefined) return { code, foreground, background, cursor: true, bare };
     }
-    return { code: 0x3f, foreground: colours[0], background: colours[1], cursor: false, bare: null };
+    return { code: 0x3f, foreground: colours[0], background: colours[1], cursor: false,
+             bare: null };
   }
 
   // --- The screen as text ----------------------------------------------------------------------
@@ -110,7 +116,9 @@
       let near = null;
       for (let c = column - 1; c >= 0 && near === null; --c) if (sure(c)) near = c;
       for (let c = column + 1; c < kColumns && near === null; ++c) if (sure(c)) near = c;
-      if (near !== null && cells[near].background === cell.other.background) cells[column] = cell.other;
+      if (near !== null && cells[near].background === cell.other.background) {
+        cells[column] = cell.other;
+      }
     });
   }
 
@@ -248,8 +256,8 @@
   // The rows that changed since the last announcement, but the field's.
   function changedRows(rows) {
     const field = fieldOf(state);
-    return rows.filter((text, row) => text !== announced[row] && (field === null || row !== field.row) &&
-                                      spoken(text) !== "");
+    return rows.filter((text, row) => text !== announced[row] &&
+                                      (field === null || row !== field.row) && spoken(text) !== "");
   }
 
   // Reads the latest frame when one came since the last sample; a screen that no frame has
@@ -306,5 +314,6 @@
     if (timer === null) timer = setInterval(sample, kSampleMs);
   }
 
-  window.pageReader = { start, text: () => shown.map((row) => row ?? ""), field: () => fieldOf(state) };
+  window.pageReader = { start, text: () => shown.map((row) => row ?? ""),
+                        field: () => fieldOf(state) };
 })();

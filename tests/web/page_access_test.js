@@ -87,14 +87,19 @@ async function main() {
         return read.join("\n") === seen.shown.join("\n") ? true : undefined;
       }, Date.now() + 10000, 200);
       if (same) log(`${when}: the page's text equals the DOS screen's`);
-      else fail(`${when}: the page's text\n${seen.shown.join("\n")}\nis not the screen's\n${seen.read.join("\n")}`);
+      else {
+        fail(`${when}: the page's text\n${seen.shown.join("\n")}\n` +
+             `is not the screen's\n${seen.read.join("\n")}`);
+      }
     };
     const checkField = async (expected, when) => {
       const field = await poll(async () => {
         const { field } = await mirror();
         return field === expected ? field : undefined;
       }, Date.now() + 5000, 100);
-      if (field === undefined) fail(`${when}: the page says "${(await mirror()).field}", not "${expected}"`);
+      if (field === undefined) {
+        fail(`${when}: the page says "${(await mirror()).field}", not "${expected}"`);
+      }
       else log(`${when}: ${expected}`);
     };
 
@@ -192,7 +197,9 @@ async function main() {
     const heard = await page.evaluate(() => window.announcements);
     for (const text of heard) log(`announced: ${text.slice(0, 100)}`);
     log(`${heard.length} announcements from F10 on`);
-    if (heard.length < 1 || heard.length > 5) fail(`${heard.length} announcements through the extraction`);
+    if (heard.length < 1 || heard.length > 5) {
+      fail(`${heard.length} announcements through the extraction`);
+    }
     await checkMirror("after the installer");
 
     // axe-core, from this machine: no violation of any impact.
@@ -210,7 +217,8 @@ async function main() {
     try {
       const phone = await context.newPage();
       await guard(phone);
-      const size = { width: 390, height: 844, deviceScaleFactor: 3, isMobile: true, hasTouch: true };
+      const size = { width: 390, height: 844, deviceScaleFactor: 3, isMobile: true,
+                     hasTouch: true };
       await phone.setViewport(size);
       await phone.goto(address, { waitUntil: "load" });
       await phone.waitForFunction(() => window.ci !== undefined, { timeout: kScreenTimeoutMs });

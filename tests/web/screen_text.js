@@ -96,7 +96,9 @@ function readScreen(image, glyphs) {
   const rows = [];
   for (let row = 0; row < kRows; ++row) {
     const cells = [];
-    for (let column = 0; column < kColumns; ++column) cells.push(readCell(image, column, row, glyphs));
+    for (let column = 0; column < kColumns; ++column) {
+      cells.push(readCell(image, column, row, glyphs));
+    }
     let text = "";
     cells.forEach((cell, column) => {
       if (cell.other !== undefined) {

@@ -36,7 +36,9 @@ async function main() {
     "dosbox.wasm": Buffer.concat([Buffer.from([0, 0x61, 0x73, 0x6d]), Buffer.alloc(4000, 7)]),
     "bundle.jsdos": Buffer.concat([Buffer.from("PK\x03\x04"), Buffer.alloc(4000, 1)]),
   };
-  for (const [name, bytes] of Object.entries(files)) fs.writeFileSync(path.join(folder, name), bytes);
+  for (const [name, bytes] of Object.entries(files)) {
+    fs.writeFileSync(path.join(folder, name), bytes);
+  }
   const server = await serve(folder, 0);
   const port = server.address().port;
   try {
@@ -68,12 +70,14 @@ async function main() {
     fs.writeFileSync(path.join(folder, "page.js"), changed);
     const after = await get(port, "/page.js", { "If-None-Match": before.headers.etag });
     check(after.status === 200 && after.body.equals(changed) &&
-          after.headers.etag !== before.headers.etag, "a changed file: its new bytes for the old ETag");
+          after.headers.etag !== before.headers.etag,
+          "a changed file: its new bytes for the old ETag");
   } finally {
     server.close();
     fs.rmSync(folder, { recursive: true, force: true });
   }
-  process.stdout.write(failures.length === 0 ? "the server serves\n" : `${failures.length} failures\n`);
+  process.stdout.write(failures.length === 0 ? "the server serves\n"
+                                             : `${failures.length} failures\n`);
   return failures.length === 0 ? 0 : 1;
 }
 
