@@ -187,6 +187,30 @@
     return text.replace(kDrawing, " ").replace(/\s+/g, " ").trim();
   }
 
+  // The smallest period of a word that repeats a shorter piece at least three times, or 0.
+  function period(word) {
+    for (let p = 1; p * 3 <= word.length; ++p) {
+      let repeats = true;
+      for (let i = p; i < word.length && repeats; ++i) repeats = word[i] === word[i - p];
+      if (repeats) return p;
+    }
+    return 0;
+  }
+
+  // What an announcement says of rows: their words without the drawing characters, and
+  // without a pattern that fills the background (the title's "*INSTALLATION*" all over, a
+  // gauge's dots): a word of at least 8 characters that repeats a piece, and every piece of that
+  // pattern that shows between the words.
+  function speech(rows) {
+    const words = spoken(rows.join("\n")).split(" ").filter((word) => word !== "");
+    const patterns = [];
+    for (const word of words) {
+      const p = word.length >= 8 ? period(word) : 0;
+      if (p > 0) patterns.push(word.slice(0, p).repeat(Math.ceil(word.length / p) + 2));
+    }
+    return words.filter((word) => !patterns.some((pattern) => pattern.includes(word))).join(" ");
+  }
+
   function fieldSentence(field) {
     if (field === null) return "No field is being edited.";
     const typed = field.text.replace(/[ _]+$/, "");
@@ -249,7 +273,7 @@
   function announce(rows, said, since) {
     announced = rows;
     const field = state.cursorSeen >= since ? fieldOf(state) : null;
-    const text = spoken(said.join("\n"));
+    const text = speech(said);
     newsElement.textContent = field === null ? text : `${text} ${fieldSentence(field)}`;
   }
 

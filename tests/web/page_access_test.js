@@ -107,8 +107,13 @@ async function main() {
     await waitForText(kTitle);
     await checkMirror("title screen");
     await checkField("No field is being edited.", "title screen");
+    // Announced with its words, without the "*INSTALLATION*" pattern around the banner.
     const news = await page.$eval("#reader-news", (element) => element.textContent);
-    if (!news.includes(kTitle)) fail(`the title screen was announced as "${news}"`);
+    if (!news.includes(kTitle) || !news.includes("Welcome to Velomar!") ||
+        /INSTAL|STALL/.test(news)) {
+      fail(`the title screen was announced as "${news}"`);
+    }
+    log(`title screen announced: ${news}`);
 
     // Full screen, left by Esc and then by the control; neither Esc nor the control's clicks
     // end the title screen, which any key would.
