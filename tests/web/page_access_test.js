@@ -107,8 +107,11 @@ async function main() {
     await waitForText(kTitle);
     await checkMirror("title screen");
     await checkField("No field is being edited.", "title screen");
-    // Announced with its words, without the "*INSTALLATION*" pattern around the banner.
-    const news = await page.$eval("#reader-news", (element) => element.textContent);
+    // Announced once it has settled, with its words, without the "*INSTALLATION*" pattern
+    // around the banner.
+    const newsOf = () => page.$eval("#reader-news", (element) => element.textContent);
+    await poll(async () => ((await newsOf()) !== "" ? true : undefined), Date.now() + 5000, 100);
+    const news = await newsOf();
     if (!news.includes(kTitle) || !news.includes("Welcome to Velomar!") ||
         /INSTAL|STALL/.test(news)) {
       fail(`the title screen was announced as "${news}"`);
