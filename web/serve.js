@@ -34,7 +34,7 @@ const kCompressed = new Set([".html", ".js", ".mjs", ".css", ".wasm", ".json"]);
 // Starts the server; resolves to it once it listens (server.address().port is the port).
 function serve(folder, port) {
   const root = path.resolve(folder);
-  const compressed = new Map();  // gzipped bytes by file and ETag
+  const compressed = new Map();  // by file: the ETag of its last version and its gzipped bytes
   const server = http.createServer((request, response) => {
     let file;
     try {
@@ -67,9 +67,10 @@ function serve(folder, port) {
         }
         let body = bytes;
         if (gzip) {
-          const key = file + tag;
-          if (!compressed.has(key)) compressed.set(key, zlib.gzipSync(bytes, { level: 9 }));
-          body = compressed.get(key);
+          if (compressed.get(file)?.tag !== tag) {
+            compressed.set(file, { tag, bytes: zlib.gzipSync(bytes, { level: 9 }) });
+          }
+          body = compressed.get(file).bytes;
           headers["Content-Encoding"] = "gzip";
         }
         headers["Content-Length"] = body.length;
