@@ -305,7 +305,8 @@
     if (state.cursor !== null && now - state.cursorSeen > kCursorGoneMs) state.cursor = null;
     const sentence = fieldSentence(fieldOf(state));
     if (fieldElement.textContent !== sentence) fieldElement.textContent = sentence;
-    if (newSince === null && shown[0] !== null && isNewScreen(shown)) newSince = now;
+    if (shown[0] === null) return;  // no frame read yet
+    if (newSince === null && isNewScreen(shown)) newSince = now;
     if (newSince !== null && (unchanged || now - newSince >= kSettleMs)) {
       announce(shown, shown, newSince);
       newSince = null;
@@ -321,6 +322,7 @@
     shown = new Array(kRows).fill(null);
     announced = new Array(kRows).fill("");
     newSince = null;
+    lastChange = 0;
     frame = null;
     ci.events().onFrame(function (rgb, rgba) {
       if (followed !== ci) return;
