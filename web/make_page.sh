@@ -6,13 +6,16 @@
 # from web/node_modules. OUT/product keeps the 20 product files that the release holds. The
 # release is velomar-sample's (tools/sample), the sample release of the demos.
 #
-#   make_page.sh OUT VELOMAR_SAMPLE VLINSTAL.EXE DOS_KEYS.JS
-# (DOS_KEYS.JS the page's key table, which the build makes: web/page_keys.cpp.)
+#   make_page.sh OUT VELOMAR_SAMPLE VLINSTAL.EXE DOS_KEYS.JS DOS_GLYPHS.JS
+# (DOS_KEYS.JS the page's key table and DOS_GLYPHS.JS its glyph table, which the build makes:
+# web/page_keys.cpp, web/make_glyphs.js.)
 set -euo pipefail
-out=${1:?usage: make_page.sh OUT SAMPLE_TOOL DOS_EXE DOS_KEYS_JS}
+usage="usage: make_page.sh OUT SAMPLE_TOOL DOS_EXE DOS_KEYS_JS DOS_GLYPHS_JS"
+out=${1:?$usage}
 sample=$(realpath "$2")
 exe=$(realpath "$3")
-keys=$(realpath "${4:?usage: make_page.sh OUT SAMPLE_TOOL DOS_EXE DOS_KEYS_JS}")
+keys=$(realpath "${4:?$usage}")
+glyphs=$(realpath "${5:?$usage}")
 web=$(cd "$(dirname "$0")" && pwd)
 modules="$web/node_modules"
 [ -f "$modules/js-dos/package.json" ] && [ -f "$modules/emulators/package.json" ] ||
@@ -27,7 +30,8 @@ printf 'Drive of the page: ENDED.TXT appears here once the installer has ended.\
 cp "$out/bundle/INSTALL/VL2208SL.EXE" "$out/bundle/INSTALL/VL2208SL.ZIP" "$out/"
 rm -rf "$out/bundle"
 
-cp "$web/index.html" "$web/page.js" "$web/page.css" "$keys" "$out/"
+cp "$web/index.html" "$web/page.js" "$web/page.css" "$web/page_reader.js" "$web/page_keyboard.js" \
+   "$web/page_fullscreen.js" "$keys" "$glyphs" "$out/"
 cp "$modules/js-dos/dist/js-dos.js" "$modules/js-dos/dist/js-dos.css" "$out/js-dos/"
 # The emulators the tests run under Node too, so that the page shows the same build.
 cp -r "$modules/emulators/dist" "$out/emulators"

@@ -26,10 +26,18 @@
     return whole >= least ? whole : Math.floor(largest / 4) * 4;  // a height of whole pixels
   }
 
+  // The height that shows: a phone's on-screen keyboard covers the bottom of the window (the
+  // visual viewport shrinks), a zoom does not make the screen smaller.
+  function viewHeight() {
+    const view = window.visualViewport;
+    return view && Math.abs(view.scale - 1) < 0.01 ? Math.min(view.height, window.innerHeight)
+                                                   : window.innerHeight;
+  }
+
   function layOut() {
     const root = document.documentElement;
     const width = root.clientWidth - 2 * kFocusFrame;
-    const height = window.innerHeight - 2 * kFocusFrame;
+    const height = viewHeight() - 2 * kFocusFrame;
     const full = Math.min(width, (height * 4) / 3);
     const least = kLeastShare * full;
     const panelLeast = kPanelLeastEm * parseFloat(getComputedStyle(root).fontSize);
@@ -45,23 +53,29 @@
     root.style.setProperty("--screen-width", screen + "px");
     root.style.setProperty("--screen-height", (screen * 3) / 4 + "px");
   }
-  window.addEventListener("resize", layOut);
+  // With the keyboard field typing to DOS, the DOS screen stays in view above the keyboard.
+  function fitView() {
+    layOut();
+    if (document.activeElement === keyboard) {
+      window.scrollTo(0, dosScreen.getBoundingClientRect().top + window.scrollY);
+    }
+  }
+  window.addEventListener("resize", fitView);
+  if (window.visualViewport) window.visualViewport.addEventListener("resize", fitView);
   layOut();
 
   // --- Keys to DOS ------------------------------------------------------------------------------
-  // js-dos takes every key that reaches the window (but those of text fields). Only keys typed
-  // on the DOS screen (or with the focus nowhere) go on to it; Tab always moves through the
-  // page (the installer ignores it) and Esc on the page gives the focus back to the DOS screen,
-  // bringing it into sight.
+  // js-dos would take every key that reaches the window (but those of text fields). Keys typed
+  // on the DOS screen (or with the focus nowhere) go to DOS by what they type
+  // (page_keyboard.js), and no other key reaches js-dos: Tab always moves through the page (the
+  // installer ignores it) and Esc on the page gives the focus back to the DOS screen, bringing
+  // it into sight.
   function showDosScreen() {
     dosScreen.focus({ preventScroll: true });
     dosScreen.scrollIntoView({ block: "nearest", inline: "nearest" });
   }
 
-  function typingGoesToDos(target) {
-    return target === document.body || target === document.documentElement ||
-           dosScreen.contains(target);
-  }
+  const { namedChord, pressKeys, typingGoesToDos } = window.pageKeyboard;
   for (const type of ["keydown", "keyup"]) {
     document.addEventListener(type, function (event) {
       const toDos = typingGoesToDos(event.target);
@@ -72,21 +86,6 @@
         showDosScreen();
       }
     });
-  }
-
-  // Presses and releases each chord in the emulator's input time, a few milliseconds apart, so
-  // that a key typed twice is seen twice.
-  let keyTime = 0;
-  function pressKeys(chords) {
-    const ci = window.ci;
-    if (!ci) return;
-    keyTime = Math.max(keyTime, Date.now() - ci.startedAt);
-    for (const chord of chords) {
-      for (const code of chord) ci.addKey(code, true, keyTime);
-      keyTime += 20;
-      for (const code of [...chord].reverse()) ci.addKey(code, false, keyTime);
-      keyTime += 20;
-    }
   }
 
   // The buttons press their key and leave the focus where it was, so that typing goes on
@@ -103,10 +102,10 @@
   // The keyboard field brings up a touch screen's keyboard: what is typed into it goes to DOS
   // as key events, and the field stays empty.
   keyboard.addEventListener("keydown", function (event) {
-    const named = { Enter: kNamedKeys.enter, Backspace: kNamedKeys.backspace }[event.key];
-    if (named === undefined) return;
+    const named = event.key === "Escape" ? null : namedChord(event.key);  // Esc: to the DOS screen
+    if (named === null) return;
     event.preventDefault();
-    pressKeys([[named]]);
+    pressKeys([named]);
   });
   // A word being composed (an input method) goes once it is complete.
   function sendTyped() {
@@ -192,8 +191,8 @@
       onEvent: function (event, arg) {
         if (event !== "ci-ready" || thisRun !== run) return;
         URL.revokeObjectURL(url);
-        keyTime = 0;
         window.ci = arg;
+        window.pageReader.start(arg);
         say("DOS is running the installer.");
         watchForEnd(arg, thisRun);
       },
