@@ -2,14 +2,17 @@
 // The browser page's drive C: and status in headless Chromium, tried as a visitor would: an
 // installation, Restart and the upgrade that it finds, a file written at the DOS prompt, a
 // reload of the page with everything still there, a cancel, and Start over with the release's
-// own drive and a fresh installation on it. Each status the page says is recorded as it is said and checked; the DOS screen after the
-// installer ends as after any program, and DOS sees no drive Y:. A console error or a page error
-// at any point fails the test.
+// own drive and a fresh installation on it; then, on a page whose release lacks its last byte,
+// the installer's refusal. Each status the page says is recorded as it is said and checked; the
+// DOS screen after the installer ends as after any program, and DOS sees no drive Y:. A console
+// error or a page error at any point fails the test.
 //
 //   node page_drive_test.js PAGE_FOLDER SCRDUMP.COM OUT_FOLDER
 //   Chromium: VELOMAR_CHROMIUM, else chromium or chromium-browser on PATH.
 //   OUT_FOLDER gets test.log and upgraded.png.
+const { execFileSync } = require("child_process");
 const fs = require("fs");
+const os = require("os");
 const path = require("path");
 const { kScreenTimeoutMs, runTest, screenReader, testLog, withBrowser } =
     require("./browser_page.js");
@@ -43,6 +46,56 @@ function recordStatus() {
 // Puppeteer types a shifted character without Shift, and js-dos takes the key's code: these
 // are typed with Shift held.
 const kShifted = { ":": "Semicolon", ">": "Period" };
+
+// A copy of the page (its files linked) whose bundle holds the release without its last byte,
+// which the installer refuses as invalid. The copy's folder; the caller removes it.
+function pageWithSpoiltRelease(pageFolder) {
+  const folder = fs.mkdtempSync(path.join(os.tmpdir(), "velomar-spoilt-page-"));
+  for (const name of fs.readdirSync(pageFolder)) {
+    if (name === "velomar.jsdos") continue;
+    fs.symlinkSync(path.join(pageFolder, name), path.join(folder, name));
+  }
+  const bundle = path.join(folder, "bundle");
+  fs.mkdirSync(bundle);
+  execFileSync("unzip", ["-q", path.join(pageFolder, "velomar.jsdos"), "-d", bundle]);
+  const release = path.join(bundle, "INSTALL", "VL2208SL.EXE");
+  fs.truncateSync(release, fs.statSync(release).size - 1);
+  execFileSync("zip", ["-q", "-X", "-r", path.join(folder, "velomar.jsdos"), "."], { cwd: bundle });
+  return folder;
+}
+
+// The page on a release that the installer refuses: the status names the refusal and its exit
+// code, and the DOS screen goes on as after any program.
+async function checkRefusal(pageFolder, scrdump, report) {
+  const spoilt = pageWithSpoiltRelease(pageFolder);
+  try {
+    await withBrowser(spoilt, scrdump, report, async ({ browser, address, glyphs, guard }) => {
+      const page = await browser.newPage();
+      await guard(page);
+      page.on("pageerror", (error) => report.fail(`page error: ${error.message}`));
+      page.on("console", (message) => {
+        if (message.type() === "error") report.fail(`console error: ${message.text()}`);
+      });
+      const { rows, waitForText } = screenReader(page, glyphs, report);
+      await page.goto(address, { waitUntil: "load" });
+      await page.waitForFunction(() => window.ci !== undefined, { timeout: kScreenTimeoutMs });
+      await waitForText("Release file invalid");
+      await page.waitForFunction((source) => new RegExp(source).test(
+          document.getElementById("status").textContent), { timeout: kScreenTimeoutMs },
+                                 kRefused.source).catch(() => {});
+      const said = await page.$eval("#status", (status) => status.textContent);
+      if (!kRefused.test(said)) report.fail(`after the refusal the status says "${said}"`);
+      else report.log(`refused: the status says "${said}"`);
+      const screen = (await rows()).map((row) => row.trimEnd());
+      const refusal = screen.indexOf("Release file invalid");
+      if (screen[refusal + 1] !== "" || !kPrompt("C:\\INSTALL").test(screen[refusal + 2] || "")) {
+        report.fail(`after the refusal the screen shows ${JSON.stringify(screen.slice(refusal))}`);
+      }
+    });
+  } finally {
+    fs.rmSync(spoilt, { recursive: true, force: true });
+  }
+}
 
 async function main() {
   const [pageFolder, scrdump, out] = process.argv.slice(2);
@@ -80,7 +133,9 @@ async function main() {
                                  last.source).catch(() => {});
       const said = await statusLog();
       let matched = 0;
-      for (const text of said) if (matched < patterns.length && patterns[matched].test(text)) ++matched;
+      for (const text of said) {
+        if (matched < patterns.length && patterns[matched].test(text)) ++matched;
+      }
       if (matched < patterns.length || !last.test(said[said.length - 1] || "")) {
         fail(`${when}: the status said ${JSON.stringify(said)}`);
       } else {
@@ -252,6 +307,7 @@ async function main() {
       fail(`the fresh installation's VELOMAR.INS holds ${remembered}`);
     }
   });
+  await checkRefusal(pageFolder, scrdump, report);
   const { failures } = report;
   log(failures.length === 0 ? "the page kept its drive and told each run's end"
                             : `${failures.length} failures`);
