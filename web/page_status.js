@@ -4,7 +4,7 @@
 // upgrade is one into a directory that held VL.EXE before, as the installer itself decides. A
 // cancel writes no VL.EXE, a refusal ends with exit code 200.
 const pageStatus = (function () {
-  const kEndLine = /velomar-page: the installer ended with exit code (\d+(?:-\d+)?)/;
+  const kEndLine = /velomar-page: the installer ended, exit code (\d+(?:-\d+)?)/;
 
   // Calls onEnd(exit code, as text) once DOS's standard output says that the installer has
   // ended. The emulator holds back what DOS wrote until a first listener comes, so nothing is

@@ -16,6 +16,7 @@ const os = require("os");
 const path = require("path");
 const { kScreenTimeoutMs, runTest, screenReader, testLog, withBrowser } =
     require("./browser_page.js");
+const { poll } = require("./wasm_emulator.js");
 
 const kNames = ["VL.EXE", "VLUTIL.EXE", "VL01.158", "VL02.158", "VL03.158", "VL04.158",
                 "VL05.158", "X00.EXE", "MCFILES.ZIP", "MCFILES.LST", "PCFILES.ZIP",
@@ -193,21 +194,10 @@ async function main() {
       };
     }));
     const waitUntilKept = async (name) => {
-      await page.waitForFunction(async (wanted) => {
-        // The same reading as keptDrive, inside the page.
-        const text = await new Promise((resolve) => {
-          const open = indexedDB.open("velomar-page");
-          open.onerror = () => resolve("");
-          open.onsuccess = () => {
-            const get = open.result.transaction("drives").objectStore("drives").get("C");
-            get.onsuccess = () => resolve(get.result ? new TextDecoder("latin1").decode(
-                get.result) : "");
-            get.onerror = () => resolve("");
-          };
-        });
-        return text.includes(wanted);
-      }, { timeout: kScreenTimeoutMs, polling: 250 }, name);
-      log(`the page keeps ${name}`);
+      const kept = await poll(async () => (((await keptDrive()) || "").includes(name) || undefined),
+                              Date.now() + kScreenTimeoutMs, 250);
+      if (kept) log(`the page keeps ${name}`);
+      else fail(`the page never kept ${name}`);
     };
     const installTo = async (directory) => {
       await page.keyboard.press("Enter");
