@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "support/case_name.h"
 #include "support/dos_session.h"
 #include "support/power_cut.h"
 
@@ -73,9 +74,6 @@ TEST_P(DosInstallerPowerCut, SecondRunFinishesTheInstallation) {
   if (HasFailure()) std::cerr << outcome.Report();
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, DosInstallerPowerCut, testing::ValuesIn(kRows),
-                         [](const testing::TestParamInfo<CutRow>& info) {
-                           return std::string(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(Table, DosInstallerPowerCut, testing::ValuesIn(kRows), CaseName<CutRow>());
 
 }  // namespace
