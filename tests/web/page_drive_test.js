@@ -33,7 +33,7 @@ const kRefused = /^The installer has ended: it refused to run \(exit code 200\)/
 // COMMAND's prompt in a directory, the cursor perhaps after it.
 const kPrompt = (directory) => new RegExp(`^${directory.replace(/\\/g, "\\\\")}>.?$`);
 
-// Every text that #status gets, in order, from the page's first script on (window.statusLog).
+// Every text that #status gets, in order, from the document's start on (window.statusLog).
 function recordStatus() {
   window.statusLog = [];
   new MutationObserver(function (changes) {
