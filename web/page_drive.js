@@ -82,10 +82,10 @@ const pageDrive = (function () {
     return files;
   }
 
-  // Keeps the drive of one emulator (its command interface ci) from now on. first resolves to
-  // the changes as the run found them; save() packs and stores them now and resolves to them;
-  // stop(lastSave) ends the keeping once any save under way is done, saving once more when
-  // lastSave is true. onError(error) hears of a save that failed.
+  // Keeps the drive of one emulator (its command interface ci, started on the changes kept) from
+  // now on. first resolves to the changes as the run found them; save() packs and stores them
+  // now and resolves to them; stop(lastSave) ends the keeping once any save under way is done,
+  // saving once more when lastSave is true. onError(error) hears of a save that failed.
   function keep(ci, kept, onError) {
     let stored = kept;
     let running = true;

@@ -38,6 +38,8 @@ const pageStatus = (function () {
       return `The installer has ended with an exit code of ${exitCode}, which it never ` +
              "gives." + again;
     }
+    // Written in this run: new, or changed in its bytes or its time stamp (an upgrade by the
+    // same release writes the same bytes again).
     const isProgram = (path) => /(^|\/)VL\.EXE$/i.test(path);
     const written = [...after].find(function ([path, file]) {
       const was = before.get(path);
