@@ -1,12 +1,14 @@
 // Starts the bundle (the release in C:\INSTALL, started by its dosbox.conf) in js-dos with
 // everything served from here: the emulator from emulators/, nothing from another host. Once
 // the emulator runs, its command interface is window.ci, for the page's test and for scripts.
-// The bundle is fetched once; Restart starts a new emulator from the same bytes.
+// The bundle is fetched once; Restart starts a new emulator from the same bytes on the drive C:
+// that the page keeps, Start over on the release's own.
 (function () {
   const dosScreen = document.getElementById("dos");
   const status = document.getElementById("status");
   const keyboard = document.getElementById("keyboard");
   const restart = document.getElementById("restart");
+  const startOver = document.getElementById("start-over");
   const controls = document.getElementById("controls");
   const keys = document.getElementById("keys");
 
@@ -132,54 +134,53 @@
     if (event.pointerType !== "mouse") keyboard.focus();
   }, true);
 
-  // --- The emulator, its state and Restart -----------------------------------------------------
-  let bundle = null;
+  // --- The emulator, its state, Restart and Start over ------------------------------------------
+  // Each run starts from the release's bundle with the kept changes of drive C: over it
+  // (page_drive.js); page_status.js tells how the installer ended.
+  let bundleUrl = null;  // the bundle, fetched once, kept for every run
   let player = null;
+  let keeper = null;
   let run = 0;
 
   function say(text) {
     status.textContent = text;
   }
 
-  // The autoexec writes Y:\ENDED.TXT (the bundle's PAGE) after the installer: "ended", or
-  // "refused" for a non-zero exit code.
-  async function watchForEnd(ci, thisRun) {
-    while (thisRun === run) {
-      const tree = await ci.fsTree().catch(() => null);
-      const folder = tree && (tree.nodes || []).find((node) => node.name === "PAGE");
-      if (folder && (folder.nodes || []).some((node) => node.name === "ENDED.TXT")) {
-        const how = await ci.fsReadFile("PAGE/ENDED.TXT").catch(() => new Uint8Array(0));
-        if (thisRun !== run) return;
-        say(new TextDecoder().decode(how).startsWith("refused")
-            ? "The installer refused to run (exit code 200). Restart runs it again."
-            : "The installer has ended and DOS waits at its prompt. " +
-              "Restart runs the installer again from the start.");
-        restart.hidden = false;
-        return;
-      }
-      await new Promise((resolve) => setTimeout(resolve, 500));
-    }
+  function showEndControls(shown) {
+    restart.hidden = !shown;
+    startOver.hidden = !shown;
   }
 
-  async function start() {
+  // how: "first", "again" (Restart) or "over" (Start over).
+  async function start(how) {
     const thisRun = ++run;
     say("Loading DOSBox and the release\u2026");
+    let kept = null;
     try {
-      if (bundle === null) {
+      if (bundleUrl === null) {
         const response = await fetch("velomar.jsdos");
         if (!response.ok) throw new Error(`velomar.jsdos: ${response.status}`);
-        bundle = await response.blob();
+        bundleUrl = URL.createObjectURL(await response.blob());
       }
     } catch (error) {
       say(`The release could not be loaded (${error.message}). Reload the page to try again.`);
       return;
     }
-    const url = URL.createObjectURL(bundle);
+    let keptNote = "";
+    try {
+      kept = await pageDrive.load();
+    } catch (error) {
+      keptNote = ` Drive C: cannot be kept in this browser (${error.message || error.name}).`;
+    }
+    if (thisRun !== run) return;
     const element = document.createElement("div");
     element.className = "player";
     dosScreen.replaceChildren(element);
     player = Dos(element, {
-      url: url,
+      url: bundleUrl,
+      // The drive's kept changes, laid over the bundle; js-dos's own storage of changes is not
+      // used.
+      fsChanges: { pull: async () => (kept === null ? null : kept.slice()) },
       pathPrefix: new URL("emulators/", document.baseURI).href,
       backend: "dosbox",
       autoStart: true,
@@ -188,27 +189,55 @@
       renderBackend: "canvas",
       renderAspect: "4/3",
       imageRendering: "pixelated",
-      onEvent: function (event, arg) {
+      onEvent: function (event, ci) {
         if (event !== "ci-ready" || thisRun !== run) return;
-        URL.revokeObjectURL(url);
-        window.ci = arg;
-        window.pageReader.start(arg);
-        say("DOS is running the installer.");
-        watchForEnd(arg, thisRun);
+        window.ci = ci;
+        window.pageReader.start(ci);
+        const running = {
+          first: "DOS is running the installer.",
+          again: "DOS is running the installer again, on drive C: as the last run left it.",
+          over: "DOS is running the installer on the release's own drive C:.",
+        }[how];
+        say(running + keptNote);
+        const thisKeeper = pageDrive.keep(ci, kept, function (error) {
+          if (thisRun === run) keptNote = ` Drive C: could not be kept (${error.message}).`;
+        });
+        keeper = thisKeeper;
+        pageStatus.watchForEnd(ci, async function (exitCode) {
+          const before = pageDrive.listFiles(await thisKeeper.first);
+          const after = pageDrive.listFiles(await thisKeeper.save());
+          if (thisRun !== run) return;
+          say(pageStatus.describeEnd(exitCode, before, after) + keptNote);
+          showEndControls(true);
+        });
       },
     });
     window.dos = player;
   }
 
-  restart.addEventListener("click", async function () {
-    restart.hidden = true;
+  // Ends the run: the drive kept (or forgotten, for Start over) before the emulator stops.
+  async function stopRun(keepDrive) {
+    showEndControls(false);
     showDosScreen();
     ++run;
     window.ci = undefined;
     say("Stopping DOSBox\u2026");
+    const ending = keeper;
+    keeper = null;
+    if (ending !== null) await ending.stop(keepDrive);
+    if (!keepDrive) await pageDrive.forget().catch(() => {});
     await player.stop().catch(() => {});
-    start();
+  }
+
+  restart.addEventListener("click", async function () {
+    await stopRun(true);
+    start("again");
   });
 
-  start();
+  startOver.addEventListener("click", async function () {
+    await stopRun(false);
+    start("over");
+  });
+
+  start("first");
 })();

@@ -35,11 +35,12 @@ const kScreens = [
 ];
 const kLeastShare = 0.85;
 const kTitle = "Press any key to begin installation procedure";
-// The page's controls and links in their Tab order; Restart only once the installer has ended.
+// The page's controls and links in their Tab order; Restart and Start over only once the
+// installer has ended.
 const kOrderRunning = ["#dos", "#keyboard", "F10", "Esc", "Enter", "#full-screen", "VL2208SL.EXE",
                        "VL2208SL.ZIP"];
 const kOrderEnded = ["#dos", "#keyboard", "F10", "Esc", "Enter", "#full-screen", "#restart",
-                     "VL2208SL.EXE", "VL2208SL.ZIP"];
+                     "#start-over", "VL2208SL.EXE", "VL2208SL.ZIP"];
 
 // The focused element (its id, else its text) and whether its focus shows: an outline or a
 // border, at least 2 pixels wide and not transparent, that goes when the focus goes, with the
