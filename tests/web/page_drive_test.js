@@ -7,9 +7,10 @@
 // DOS screen after the installer ends as after any program, and DOS sees no drive Y:. A console
 // error or a page error at any point fails the test.
 //
-//   node page_drive_test.js PAGE_FOLDER SCRDUMP.COM OUT_FOLDER
+//   node page_drive_test.js PAGE_FOLDER SCRDUMP.COM OUT_FOLDER [visit|refusal]
 //   Chromium: VELOMAR_CHROMIUM, else chromium or chromium-browser on PATH.
-//   OUT_FOLDER gets test.log and upgraded.png.
+//   OUT_FOLDER gets test.log and upgraded.png. visit or refusal: that part alone (CTest runs the
+//   two side by side), else both.
 const { execFileSync } = require("child_process");
 const fs = require("fs");
 const os = require("os");
@@ -99,10 +100,22 @@ async function checkRefusal(pageFolder, scrdump, report) {
 }
 
 async function main() {
-  const [pageFolder, scrdump, out] = process.argv.slice(2);
+  const [pageFolder, scrdump, out, part = "both"] = process.argv.slice(2);
+  if (!["visit", "refusal", "both"].includes(part)) throw new Error(`not a part: ${part}`);
   const report = testLog(out);
-  const { log, fail } = report;
+  const { log } = report;
 
+  if (part !== "refusal") await visit(pageFolder, scrdump, out, report);
+  if (part !== "visit") await checkRefusal(pageFolder, scrdump, report);
+  const { failures } = report;
+  log(failures.length === 0 ? "the page kept its drive and told each run's end"
+                            : `${failures.length} failures`);
+  return failures.length === 0 ? 0 : 1;
+}
+
+// The visitor's way from a first installation to Start over and a fresh one.
+async function visit(pageFolder, scrdump, out, report) {
+  const { log, fail } = report;
   await withBrowser(pageFolder, scrdump, report, async ({ browser, address, glyphs, guard }) => {
     const page = await browser.newPage();
     await guard(page);
@@ -297,11 +310,6 @@ async function main() {
       fail(`the fresh installation's VELOMAR.INS holds ${remembered}`);
     }
   });
-  await checkRefusal(pageFolder, scrdump, report);
-  const { failures } = report;
-  log(failures.length === 0 ? "the page kept its drive and told each run's end"
-                            : `${failures.length} failures`);
-  return failures.length === 0 ? 0 : 1;
 }
 
 runTest(main);
