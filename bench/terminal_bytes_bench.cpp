@@ -1,10 +1,13 @@
 // Bytes the terminal front end sends to a terminal (a pty, read on the other side): for one
-// gauge step (one more cell's attribute changed, as extraction does), for a whole new screen,
-// and for a show with nothing changed, against the 4,000 bytes of the cell array.
-// bench/run_terminal_bench.sh prints the ratios.
+// gauge step (one more cell's attribute changed, as extraction does) on a colour and on a
+// monochrome display, on average, at most and for the first step after the whole screen was
+// shown; for a whole new screen; and for a show with nothing changed, against the 4,000 bytes of
+// the cell array. bench/run_terminal_bench.sh prints the ratios.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstddef>
+#include <vector>
 
 #include "platform/crt.h"
 #include "platform/host/terminal/host_testing.h"
@@ -55,11 +58,11 @@ void DrawPattern(int seed) {
 }
 
 // Runs the iterations on a new pty, each one a step that returns the bytes of its show, and
-// reports the bytes a show takes on average, also against the cell array. The screen that
-// prepare draws, if any, is shown before the first step.
+// reports the bytes a show takes on average (also against the cell array), at most, and for the
+// first step. The screen that prepare draws, if any, is shown before the first step.
 template <typename Step>
-void MeasureShows(benchmark::State& state, void (*prepare)(), Step step) {
-  PtyTerminal pty;
+void MeasureShows(benchmark::State& state, bool monochrome, void (*prepare)(), Step step) {
+  PtyTerminal pty(monochrome);
   if (!pty.ready()) {
     state.SkipWithError("no pty");
     return;
@@ -68,18 +71,22 @@ void MeasureShows(benchmark::State& state, void (*prepare)(), Step step) {
     prepare();
     Show(pty);
   }
-  size_t bytes = 0, shows = 0;
-  for (auto _ : state) {
-    bytes += step(pty);
-    ++shows;
-  }
-  state.counters["bytes"] = static_cast<double>(bytes) / shows;
-  state.counters["of_cell_array"] = static_cast<double>(bytes) / shows / kCellArrayBytes;
+  std::vector<size_t> shows;
+  for (auto _ : state) shows.push_back(step(pty));
+  size_t bytes = 0;
+  for (const size_t show : shows) bytes += show;
+  const double average = static_cast<double>(bytes) / static_cast<double>(shows.size());
+  state.counters["bytes"] = average;
+  state.counters["of_cell_array"] = average / kCellArrayBytes;
+  state.counters["most"] = static_cast<double>(*std::max_element(shows.begin(), shows.end()));
+  state.counters["first"] = static_cast<double>(shows.front());
 }
 
-void BM_GaugeStep(benchmark::State& state) {
+// Fills the gauge cell by cell, twice: the first step follows the whole progress screen, the
+// first of the second round the screen with its gauge emptied again.
+void GaugeSteps(benchmark::State& state, bool monochrome) {
   int cell = 0;
-  MeasureShows(state, DrawProgressScreen, [&](PtyTerminal& pty) {
+  MeasureShows(state, monochrome, DrawProgressScreen, [&](PtyTerminal& pty) {
     // The cell is changed inside the count: writing it may already make the front end show it.
     const size_t bytes = pty.BytesOf(
         [&] {
@@ -96,18 +103,27 @@ void BM_GaugeStep(benchmark::State& state) {
     return bytes;
   });
 }
+
+void BM_GaugeStep(benchmark::State& state) {
+  GaugeSteps(state, false);
+}
 BENCHMARK(BM_GaugeStep)->Iterations(114)->Unit(benchmark::kMillisecond);
+
+void BM_GaugeStepMonochrome(benchmark::State& state) {
+  GaugeSteps(state, true);
+}
+BENCHMARK(BM_GaugeStepMonochrome)->Iterations(114)->Unit(benchmark::kMillisecond);
 
 void BM_WholeNewScreen(benchmark::State& state) {
   int seed = 0;
-  MeasureShows(state, nullptr, [&](PtyTerminal& pty) {
+  MeasureShows(state, false, nullptr, [&](PtyTerminal& pty) {
     return pty.BytesOf([&] { DrawPattern(seed++); }, 2000, 3);
   });
 }
 BENCHMARK(BM_WholeNewScreen)->Iterations(20)->Unit(benchmark::kMillisecond);
 
 void BM_NothingChanged(benchmark::State& state) {
-  MeasureShows(state, DrawProgressScreen, [](PtyTerminal& pty) { return Show(pty); });
+  MeasureShows(state, false, DrawProgressScreen, [](PtyTerminal& pty) { return Show(pty); });
 }
 BENCHMARK(BM_NothingChanged)->Iterations(20)->Unit(benchmark::kMillisecond);
 

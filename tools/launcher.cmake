@@ -9,7 +9,10 @@ set_target_properties(velomar-launcher PROPERTIES
 set(launcher_image ${CMAKE_CURRENT_BINARY_DIR}/launcher_image.cpp)
 add_custom_command(OUTPUT ${launcher_image}
   COMMAND ${CMAKE_COMMAND} -DINPUT=$<TARGET_FILE:velomar-launcher> -DOUTPUT=${launcher_image}
-          -P ${CMAKE_CURRENT_SOURCE_DIR}/launcher/embed.cmake
-  DEPENDS velomar-launcher ${CMAKE_CURRENT_SOURCE_DIR}/launcher/embed.cmake
+          -DNAME=kLauncherImage -DHEADER=launcher/launcher_image.h
+          -DCHECKS=${CMAKE_CURRENT_SOURCE_DIR}/launcher/launcher_checks.in
+          -P ${CMAKE_CURRENT_SOURCE_DIR}/embed.cmake
+  DEPENDS velomar-launcher ${CMAKE_CURRENT_SOURCE_DIR}/embed.cmake
+          ${CMAKE_CURRENT_SOURCE_DIR}/launcher/launcher_checks.in
   COMMENT "Embedding the host launcher into velomar-release")
 target_sources(velomar-release PRIVATE ${launcher_image})

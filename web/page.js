@@ -1,12 +1,14 @@
 // Starts the bundle (the release in C:\INSTALL, started by its dosbox.conf) in js-dos with
 // everything served from here: the emulator from emulators/, nothing from another host. Once
 // the emulator runs, its command interface is window.ci, for the page's test and for scripts.
-// The bundle is fetched once; Restart starts a new emulator from the same bytes.
+// The bundle is fetched once; Restart starts a new emulator from the same bytes on the drive C:
+// that the page keeps, Start over on the release's own.
 (function () {
   const dosScreen = document.getElementById("dos");
   const status = document.getElementById("status");
   const keyboard = document.getElementById("keyboard");
   const restart = document.getElementById("restart");
+  const startOver = document.getElementById("start-over");
   const controls = document.getElementById("controls");
   const keys = document.getElementById("keys");
 
@@ -26,10 +28,18 @@
     return whole >= least ? whole : Math.floor(largest / 4) * 4;  // a height of whole pixels
   }
 
+  // The height that shows: a phone's on-screen keyboard covers the bottom of the window (the
+  // visual viewport shrinks), a zoom does not make the screen smaller.
+  function viewHeight() {
+    const view = window.visualViewport;
+    return view && Math.abs(view.scale - 1) < 0.01 ? Math.min(view.height, window.innerHeight)
+                                                   : window.innerHeight;
+  }
+
   function layOut() {
     const root = document.documentElement;
     const width = root.clientWidth - 2 * kFocusFrame;
-    const height = window.innerHeight - 2 * kFocusFrame;
+    const height = viewHeight() - 2 * kFocusFrame;
     const full = Math.min(width, (height * 4) / 3);
     const least = kLeastShare * full;
     const panelLeast = kPanelLeastEm * parseFloat(getComputedStyle(root).fontSize);
@@ -45,23 +55,29 @@
     root.style.setProperty("--screen-width", screen + "px");
     root.style.setProperty("--screen-height", (screen * 3) / 4 + "px");
   }
-  window.addEventListener("resize", layOut);
+  // With the keyboard field typing to DOS, the DOS screen stays in view above the keyboard.
+  function fitView() {
+    layOut();
+    if (document.activeElement === keyboard) {
+      window.scrollTo(0, dosScreen.getBoundingClientRect().top + window.scrollY);
+    }
+  }
+  window.addEventListener("resize", fitView);
+  if (window.visualViewport) window.visualViewport.addEventListener("resize", fitView);
   layOut();
 
   // --- Keys to DOS ------------------------------------------------------------------------------
-  // js-dos takes every key that reaches the window (but those of text fields). Only keys typed
-  // on the DOS screen (or with the focus nowhere) go on to it; Tab always moves through the
-  // page (the installer ignores it) and Esc on the page gives the focus back to the DOS screen,
-  // bringing it into sight.
+  // js-dos would take every key that reaches the window (but those of text fields). Keys typed
+  // on the DOS screen (or with the focus nowhere) go to DOS by what they type
+  // (page_keyboard.js), and no other key reaches js-dos: Tab always moves through the page (the
+  // installer ignores it) and Esc on the page gives the focus back to the DOS screen, bringing
+  // it into sight.
   function showDosScreen() {
     dosScreen.focus({ preventScroll: true });
     dosScreen.scrollIntoView({ block: "nearest", inline: "nearest" });
   }
 
-  function typingGoesToDos(target) {
-    return target === document.body || target === document.documentElement ||
-           dosScreen.contains(target);
-  }
+  const { namedChord, pressKeys, typingGoesToDos } = window.pageKeyboard;
   for (const type of ["keydown", "keyup"]) {
     document.addEventListener(type, function (event) {
       const toDos = typingGoesToDos(event.target);
@@ -72,21 +88,6 @@
         showDosScreen();
       }
     });
-  }
-
-  // Presses and releases each chord in the emulator's input time, a few milliseconds apart, so
-  // that a key typed twice is seen twice.
-  let keyTime = 0;
-  function pressKeys(chords) {
-    const ci = window.ci;
-    if (!ci) return;
-    keyTime = Math.max(keyTime, Date.now() - ci.startedAt);
-    for (const chord of chords) {
-      for (const code of chord) ci.addKey(code, true, keyTime);
-      keyTime += 20;
-      for (const code of [...chord].reverse()) ci.addKey(code, false, keyTime);
-      keyTime += 20;
-    }
   }
 
   // The buttons press their key and leave the focus where it was, so that typing goes on
@@ -103,10 +104,10 @@
   // The keyboard field brings up a touch screen's keyboard: what is typed into it goes to DOS
   // as key events, and the field stays empty.
   keyboard.addEventListener("keydown", function (event) {
-    const named = { Enter: kNamedKeys.enter, Backspace: kNamedKeys.backspace }[event.key];
-    if (named === undefined) return;
+    const named = event.key === "Escape" ? null : namedChord(event.key);  // Esc: to the DOS screen
+    if (named === null) return;
     event.preventDefault();
-    pressKeys([[named]]);
+    pressKeys([named]);
   });
   // A word being composed (an input method) goes once it is complete.
   function sendTyped() {
@@ -133,54 +134,53 @@
     if (event.pointerType !== "mouse") keyboard.focus();
   }, true);
 
-  // --- The emulator, its state and Restart -----------------------------------------------------
-  let bundle = null;
+  // --- The emulator, its state, Restart and Start over ------------------------------------------
+  // Each run starts from the release's bundle with the kept changes of drive C: over it
+  // (page_drive.js); page_status.js tells how the installer ended.
+  let bundleUrl = null;  // the bundle, fetched once, kept for every run
   let player = null;
+  let keeper = null;
   let run = 0;
 
   function say(text) {
     status.textContent = text;
   }
 
-  // The autoexec writes Y:\ENDED.TXT (the bundle's PAGE) after the installer: "ended", or
-  // "refused" for a non-zero exit code.
-  async function watchForEnd(ci, thisRun) {
-    while (thisRun === run) {
-      const tree = await ci.fsTree().catch(() => null);
-      const folder = tree && (tree.nodes || []).find((node) => node.name === "PAGE");
-      if (folder && (folder.nodes || []).some((node) => node.name === "ENDED.TXT")) {
-        const how = await ci.fsReadFile("PAGE/ENDED.TXT").catch(() => new Uint8Array(0));
-        if (thisRun !== run) return;
-        say(new TextDecoder().decode(how).startsWith("refused")
-            ? "The installer refused to run (exit code 200). Restart runs it again."
-            : "The installer has ended and DOS waits at its prompt. " +
-              "Restart runs the installer again from the start.");
-        restart.hidden = false;
-        return;
-      }
-      await new Promise((resolve) => setTimeout(resolve, 500));
-    }
+  function showEndControls(shown) {
+    restart.hidden = !shown;
+    startOver.hidden = !shown;
   }
 
-  async function start() {
+  // how: "first", "again" (Restart) or "over" (Start over).
+  async function start(how) {
     const thisRun = ++run;
     say("Loading DOSBox and the release\u2026");
+    let kept = null;
     try {
-      if (bundle === null) {
+      if (bundleUrl === null) {
         const response = await fetch("velomar.jsdos");
         if (!response.ok) throw new Error(`velomar.jsdos: ${response.status}`);
-        bundle = await response.blob();
+        bundleUrl = URL.createObjectURL(await response.blob());
       }
     } catch (error) {
       say(`The release could not be loaded (${error.message}). Reload the page to try again.`);
       return;
     }
-    const url = URL.createObjectURL(bundle);
+    let keptNote = "";
+    try {
+      kept = await pageDrive.load();
+    } catch (error) {
+      keptNote = ` Drive C: cannot be kept in this browser (${error.message || error.name}).`;
+    }
+    if (thisRun !== run) return;
     const element = document.createElement("div");
     element.className = "player";
     dosScreen.replaceChildren(element);
     player = Dos(element, {
-      url: url,
+      url: bundleUrl,
+      // The drive's kept changes, laid over the bundle; js-dos's own storage of changes is not
+      // used.
+      fsChanges: { pull: async () => (kept === null ? null : kept.slice()) },
       pathPrefix: new URL("emulators/", document.baseURI).href,
       backend: "dosbox",
       autoStart: true,
@@ -189,27 +189,55 @@
       renderBackend: "canvas",
       renderAspect: "4/3",
       imageRendering: "pixelated",
-      onEvent: function (event, arg) {
+      onEvent: function (event, ci) {
         if (event !== "ci-ready" || thisRun !== run) return;
-        URL.revokeObjectURL(url);
-        keyTime = 0;
-        window.ci = arg;
-        say("DOS is running the installer.");
-        watchForEnd(arg, thisRun);
+        window.ci = ci;
+        window.pageReader.start(ci);
+        const running = {
+          first: "DOS is running the installer.",
+          again: "DOS is running the installer again, on drive C: as the last run left it.",
+          over: "DOS is running the installer on the release's own drive C:.",
+        }[how];
+        say(running + keptNote);
+        const thisKeeper = pageDrive.keep(ci, kept, function (error) {
+          if (thisRun === run) keptNote = ` Drive C: could not be kept (${error.message}).`;
+        });
+        keeper = thisKeeper;
+        pageStatus.watchForEnd(ci, async function (exitCode) {
+          const before = pageDrive.listFiles(await thisKeeper.first);
+          const after = pageDrive.listFiles(await thisKeeper.save());
+          if (thisRun !== run) return;
+          say(pageStatus.describeEnd(exitCode, before, after) + keptNote);
+          showEndControls(true);
+        });
       },
     });
     window.dos = player;
   }
 
-  restart.addEventListener("click", async function () {
-    restart.hidden = true;
+  // Ends the run: the drive kept (or forgotten, for Start over) before the emulator stops.
+  async function stopRun(keepDrive) {
+    showEndControls(false);
     showDosScreen();
     ++run;
     window.ci = undefined;
     say("Stopping DOSBox\u2026");
+    const ending = keeper;
+    keeper = null;
+    if (ending !== null) await ending.stop(keepDrive);
+    if (!keepDrive) await pageDrive.forget().catch(() => {});
     await player.stop().catch(() => {});
-    start();
+  }
+
+  restart.addEventListener("click", async function () {
+    await stopRun(true);
+    start("again");
   });
 
-  start();
+  startOver.addEventListener("click", async function () {
+    await stopRun(false);
+    start("over");
+  });
+
+  start("first");
 })();

@@ -1,6 +1,8 @@
 #!/usr/bin/env node
 // Serves a folder on 127.0.0.1 with the types the page needs (application/wasm for the
-// emulator) and prints its address.
+// emulator) and prints its address. Text and WebAssembly go gzipped to a browser that takes it
+// (compressed once a file version), and every file carries an ETag, so that a browser with the
+// page in its cache asks again (no-cache: a page just built shows at once) and gets 304.
 //
 //   node serve.js FOLDER [PORT]     (PORT 0 or none: VELOMAR_WEB_PORT, else 8208)
 //
@@ -9,6 +11,7 @@
 const http = require("http");
 const fs = require("fs");
 const path = require("path");
+const zlib = require("zlib");
 
 const kTypes = {
   ".html": "text/html; charset=utf-8",
@@ -24,9 +27,14 @@ const kTypes = {
   ".exe": "application/octet-stream",
 };
 
+// The types worth compressing: the others (ZIP archives, the release, images, fonts) are
+// compressed already.
+const kCompressed = new Set([".html", ".js", ".mjs", ".css", ".wasm", ".json"]);
+
 // Starts the server; resolves to it once it listens (server.address().port is the port).
 function serve(folder, port) {
   const root = path.resolve(folder);
+  const compressed = new Map();  // by file: the ETag of its last version and its gzipped bytes
   const server = http.createServer((request, response) => {
     let file;
     try {
@@ -38,16 +46,37 @@ function serve(folder, port) {
     }
     if (file !== root && !file.startsWith(root + path.sep)) file = root;
     if (fs.existsSync(file) && fs.statSync(file).isDirectory()) file = path.join(file, "index.html");
-    fs.readFile(file, (error, bytes) => {
-      if (error) {
-        response.writeHead(404, { "Content-Type": "text/plain" });
-        response.end("not found\n");
-        return;
-      }
-      const type = kTypes[path.extname(file).toLowerCase()] || "application/octet-stream";
-      response.writeHead(200, { "Content-Type": type, "Content-Length": bytes.length,
-                                "Cache-Control": "no-cache" });
-      response.end(request.method === "HEAD" ? undefined : bytes);
+    fs.stat(file, (statError, stat) => {
+      fs.readFile(file, (error, bytes) => {
+        if (statError || error) {
+          response.writeHead(404, { "Content-Type": "text/plain" });
+          response.end("not found\n");
+          return;
+        }
+        const extension = path.extname(file).toLowerCase();
+        const gzip = kCompressed.has(extension) &&
+                     /\bgzip\b/.test(request.headers["accept-encoding"] || "");
+        const tag = `"${stat.size.toString(16)}-${Math.floor(stat.mtimeMs).toString(16)}` +
+                    `${gzip ? "-gz" : ""}"`;
+        const headers = { "Content-Type": kTypes[extension] || "application/octet-stream",
+                          "Cache-Control": "no-cache", ETag: tag, Vary: "Accept-Encoding" };
+        if (request.headers["if-none-match"] === tag) {
+          response.writeHead(304, headers);
+          response.end();
+          return;
+        }
+        let body = bytes;
+        if (gzip) {
+          if (compressed.get(file)?.tag !== tag) {
+            compressed.set(file, { tag, bytes: zlib.gzipSync(bytes, { level: 9 }) });
+          }
+          body = compressed.get(file).bytes;
+          headers["Content-Encoding"] = "gzip";
+        }
+        headers["Content-Length"] = body.length;
+        response.writeHead(200, headers);
+        response.end(request.method === "HEAD" ? undefined : body);
+      });
     });
   });
   return new Promise((resolve, reject) => {

@@ -16,7 +16,7 @@ demo_build() {
 
 # demo_release RELEASE_DIR PRODUCT_DIR [--dos]: makes the sample release VL2208SL.EXE in
 # RELEASE_DIR from the 20 sample product files written into PRODUCT_DIR (with --dos the MS-DOS
-# ones, and the MS-DOS installer as the release's own file), with the zipped and stamped
+# installer as the release's own file), with the zipped and stamped
 # VL2208SL.ZIP beside it: velomar-sample release.
 demo_release() {
   local release_dir=$1 product=$2

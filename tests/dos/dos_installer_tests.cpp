@@ -1,8 +1,8 @@
 // The MS-DOS installer (VELOMAR_BINARY_DIR "/dos/VLINSTAL.EXE") as the executable part of a real
 // release, run under DOSBox, again under DOSBox-X in WebAssembly and under the FreeDOS kernel in
 // QEMU, with the same expectations: the refusals and their exit code, a fresh install typed by
-// KEYFEED and checked by the files on the host side, and an upgrade with the VL and PKZIP
-// stand-ins.
+// KEYFEED and checked by the files on the host side, an upgrade with the VL and PKZIP
+// stand-ins, and the sample release with its own VL installed, started and upgraded.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -16,6 +16,7 @@
 #include "payload/release_names.h"
 #include "screen/banner_texts.h"
 #include "screen/title_screen.h"
+#include "support/case_name.h"
 #include "support/dos_session.h"
 #include "support/release_fixture.h"
 
@@ -31,7 +32,7 @@ const char kUpgradeDone[] = "Upgrade to 2208 is complete.  Type \"VL\" to run Ve
 // Each test runs under every emulator; what only one of them gets right shows as a failure of
 // that one.
 class DosInstaller : public testing::TestWithParam<DosEmulator> {
- protected:
+ public:
   DosEmulator emulator() const { return GetParam(); }
   // The options of a run under this test's emulator: WebAssembly is some times slower.
   DosRunOptions Options() const {
@@ -267,33 +268,48 @@ TEST_P(DosInstaller, RefusalsShowTheirLineAndEndWith200) {
   EXPECT_FALSE(dos.Exists("A/VL.EXE"));
 }
 
-// The command tail as a batch line gives it: blanks alone after the name (a line that ends in
-// blanks) are no parameters, and the installer starts; a parameter written right after the name,
-// with no blank between, is one all the same.
+// The command tail: blanks alone after the name (a line that ends in blanks) are no parameters,
+// and the installer starts; a parameter written right after the name, with no blank between, is
+// one all the same. A command interpreter may cut the blanks at the end of a batch line before
+// it builds the tail, so RUNTAIL passes the tails of blanks, tabs and words byte for byte.
 TEST_P(DosInstaller, BlanksAfterTheNameStartItAndASwitchRightAfterTheNameIsRefused) {
   SKIP_UNLESS_EMULATOR(emulator(), kDosInstaller);
   const DosRelease& r = Release();
   DosSession dos;
   PutRelease(dos, r);
   dos.CopyProgram("SCRDUMP.COM");
-  // The title, then Esc at the terms, which cancels.
-  PutKeys(dos, "{Enter}{Esc}");
+  dos.CopyProgram("RUNTAIL.COM");
+  const std::string cancelled = "Velomar installation cancelled.";
+  const std::string refused = "No parameters are applicable";
   const struct {
     const char* name;
-    const char* command;
+    const char* command;  // a batch line, or nullptr: the installer run by RUNTAIL with the tail
+    std::string tail;
     int exitCode;
-    const char* line;
+    const std::string& line;
   } cases[] = {
-      {"blanks", "VL2208SL   ", 0, "Velomar installation cancelled."},
-      {"a switch", "VL2208SL/X", 200, "No parameters are applicable"},
-      {"a switch after the extension", "VL2208SL.EXE/X", 200, "No parameters are applicable"},
+      {"blanks", "VL2208SL   ", "", 0, cancelled},
+      {"a switch", "VL2208SL/X", "", 200, refused},
+      {"a switch after the extension", "VL2208SL.EXE/X", "", 200, refused},
+      {"a tail of three blanks", nullptr, "   ", 0, cancelled},
+      {"a tail of blanks and tabs", nullptr, " \t \t", 0, cancelled},
+      {"a tail of a word between blanks", nullptr, "  X  ", 200, refused},
   };
+  // Each run that starts: the title, then Esc at the terms, which cancels.
+  std::string keys;
   std::vector<std::string> batch = {"C:\\KEYFEED C:\\KEYS.BIN", "cd \\INSTALL"};
   for (size_t i = 0; i < std::size(cases); ++i) {
     const std::string n = std::to_string(i);
-    batch.insert(batch.end(), {Cls(), cases[i].command, RecordErrorlevel("C:\\EL" + n + ".TXT"),
+    if (cases[i].exitCode == 0) keys += "{Enter}{Esc}";
+    const std::string tailFile = "TAIL" + n + ".TXT";
+    if (cases[i].command == nullptr) dos.Write(tailFile, cases[i].tail);
+    const std::string command = cases[i].command != nullptr
+                                    ? cases[i].command
+                                    : "C:\\RUNTAIL C:\\" + tailFile + " VL2208SL.EXE";
+    batch.insert(batch.end(), {Cls(), command, RecordErrorlevel("C:\\EL" + n + ".TXT"),
                                "C:\\SCRDUMP C:\\SCR" + n + ".BIN"});
   }
+  PutKeys(dos, keys);
   const DosRun run = dos.Run(batch, Options());
   ASSERT_TRUE(run.endedInTime) << run.log;
   for (size_t i = 0; i < std::size(cases); ++i) {
@@ -312,6 +328,50 @@ TEST_P(DosInstaller, BlanksAfterTheNameStartItAndASwitchRightAfterTheNameIsRefus
     EXPECT_EQ(screen.cursorColumn, 0);
   }
   EXPECT_FALSE(dos.Exists("VELOMAR/VL.EXE"));
+}
+
+// The BIOS cursor, where DOS and the display show it, stands on the field's edit position while
+// the user types in the directory fields (row 17, from column 12): at entry, after typed
+// characters and after Home, End and Left, in the release prompt (which holds C:\INSTALL) and
+// in the install prompt (empty). KEYFEED notes it each time the installer asks for a key.
+TEST_P(DosInstaller, TheBiosCursorStandsAtTheEditPositionInTheDirectoryFields) {
+  SKIP_UNLESS_EMULATOR(emulator(), kDosInstaller);
+  DosSession dos;
+  PutRelease(dos, Release());
+  const struct {
+    const char* keys;  // typed before the note
+    const char* cursor;
+  } steps[] = {
+      // The release prompt.
+      {"", "17 12"},
+      {"C:", "17 14"},
+      {"{End}", "17 22"},
+      {"{Left}", "17 21"},
+      {"{Home}", "17 12"},
+      // Esc goes on to the install prompt.
+      {"{Esc}", "17 12"},
+      {"C:\\VEL", "17 18"},
+      {"{Left}{Left}", "17 16"},
+      {"{End}", "17 18"},
+      {"{Home}", "17 12"},
+  };
+  std::string keys = "{Enter}agree{Enter}";
+  std::vector<std::string> expected;
+  for (const auto& step : steps) {
+    keys += std::string(step.keys) + "{NoteCursor}";
+    expected.push_back(step.cursor);
+  }
+  PutKeys(dos, keys + "{Esc}");  // which cancels
+  const DosRun run = dos.Run(KeyedBatch(), Options());
+  ASSERT_TRUE(run.endedInTime) << run.log;
+  EXPECT_EQ(ReadErrorlevel(dos.Path("EL.TXT")), 0);
+  const DosTrace trace = ReadTrace(dos.Path("TRACE.TXT"));
+  ASSERT_TRUE(trace.complete);
+  EXPECT_EQ(trace.keysLeft, 0) << trace.Text();
+  std::vector<std::string> noted;
+  for (const DosCall& call : trace.calls)
+    if (call.function == "10") noted.push_back(call.arguments);
+  EXPECT_EQ(noted, expected) << trace.Text();
 }
 
 // The text goes to the video memory of the display the BIOS reports: B000h on a monochrome
@@ -608,32 +668,181 @@ TEST_P(DosInstaller, UpgradeExportsBacksUpAndRemovesTheRelease) {
 // What a power cut or a bad disk leaves of the old program, a file of zeros or a program cut
 // short, is not run by the export, where it would crash or hang the machine; the backup and
 // the upgrade go on.
-TEST_P(DosInstaller, AnUpgradeRunsNoDamagedProgram) {
-  SKIP_UNLESS_EMULATOR(emulator(), kDosInstaller);
+void ExpectUpgradeOverDamagedProgram(const DosInstaller& test, const std::string& program) {
   const DosRelease& r = Release();
+  DosSession dos;
+  PutRelease(dos, r, "VELOMAR");
+  dos.Write("VELOMAR/VL.EXE", program);
+  dos.Write("VELOMAR/VELOMAR.INS", "C:\\VELOMAR\r\nC:\\VELOMAR\r\n");
+  dos.MakeDir("TOOLS");
+  dos.CopyProgram("STANDIN.COM", "TOOLS/PKZIP.EXE");
+  PutKeys(dos, "{Enter}agree{Enter}{F10}{F10}");
+
+  const DosRun run = dos.Run(
+      KeyedBatch("VELOMAR", {"set PATH=" + test.ShellFolder() + ";C:\\TOOLS"}), test.Options());
+  ASSERT_TRUE(run.endedInTime) << run.log;
+  EXPECT_EQ(ReadErrorlevel(dos.Path("EL.TXT")), 0);
+  EXPECT_EQ(TextLines(dos.Read("RAN.LOG")),
+            std::vector<std::string>{"PKZIP OLD-CFG.ZIP *.AUT *.DSI"});
+  ExpectProductIn(dos, r, "VELOMAR");
+}
+
+TEST_P(DosInstaller, AnUpgradeRunsNoProgramOfZeros) {
+  SKIP_UNLESS_EMULATOR(emulator(), kDosInstaller);
+  ExpectUpgradeOverDamagedProgram(*this, std::string(4096, '\0'));
+}
+
+TEST_P(DosInstaller, AnUpgradeRunsNoProgramCutShort) {
+  SKIP_UNLESS_EMULATOR(emulator(), kDosInstaller);
   // An MZ header that asks for 40 pages of 512 bytes, in a file of one page.
   std::string cutShort(512, '\x90');
   cutShort.replace(0, 10, std::string("MZ\0\0\x28\0\0\0\x02\0", 10));
-  for (const auto& [name, program] :
-       {std::pair<const char*, std::string>{"zeros", std::string(4096, '\0')},
-        {"an MZ program cut short", cutShort}}) {
-    SCOPED_TRACE(name);
-    DosSession dos;
-    PutRelease(dos, r, "VELOMAR");
-    dos.Write("VELOMAR/VL.EXE", program);
-    dos.Write("VELOMAR/VELOMAR.INS", "C:\\VELOMAR\r\nC:\\VELOMAR\r\n");
-    dos.MakeDir("TOOLS");
-    dos.CopyProgram("STANDIN.COM", "TOOLS/PKZIP.EXE");
-    PutKeys(dos, "{Enter}agree{Enter}{F10}{F10}");
+  ExpectUpgradeOverDamagedProgram(*this, cutShort);
+}
 
-    const DosRun run =
-        dos.Run(KeyedBatch("VELOMAR", {"set PATH=" + ShellFolder() + ";C:\\TOOLS"}), Options());
-    ASSERT_TRUE(run.endedInTime) << run.log;
-    EXPECT_EQ(ReadErrorlevel(dos.Path("EL.TXT")), 0);
-    EXPECT_EQ(TextLines(dos.Read("RAN.LOG")),
-              std::vector<std::string>{"PKZIP OLD-CFG.ZIP *.AUT *.DSI"});
-    ExpectProductIn(dos, r, "VELOMAR");
+// The sample release of the demos and the browser page (velomar-sample release --dos), whose
+// VL.EXE is the sample's own MS-DOS program.
+struct SampleDosRelease {
+  TempFolder folder;
+  SampleRelease sample;
+};
+
+const SampleDosRelease& SampleDos() {
+  static SampleDosRelease* made = [] {
+    auto* r = new SampleDosRelease;
+    r->sample.productDir = r->folder.path() + "/product";
+    r->sample.releaseDir = r->folder.path();
+    r->sample.exe = kDosInstaller;
+    r->sample.archive = true;
+    EXPECT_TRUE(MakeTestRelease(r->sample));
+    return r;
+  }();
+  return *made;
+}
+
+constexpr char kSampleSaysWhat[] =
+    "This is the sample product of the Velomar 2208 demos, not the real Velomar.";
+
+// The sample product installed fresh and started: COMMAND.COM starts its VL from the keys the
+// installer leaves, and VL says what it is.
+TEST_P(DosInstaller, TheSampleProductStartsAfterAFreshInstall) {
+  SKIP_UNLESS_EMULATOR(emulator(), kDosInstaller);
+  const SampleDosRelease& r = SampleDos();
+  const std::string program = Text(ReadHostFile(r.sample.productDir + "/VL.EXE"));
+  DosSession dos;
+  CopyInto(dos, SampleReleasePath(r.sample), "INSTALL/VL2208SL.EXE");
+  CopyInto(dos, SampleArchivePath(r.sample), "INSTALL/VL2208SL.ZIP");
+  dos.CopyProgram("SCRDUMP.COM");
+  // What COMMAND.COM reads after the keys the installer leaves: the screen, then EXIT. DOSBox-X's
+  // shell drops keys typed after a program started from its prompt; its runner types the EXIT
+  // and gives the last screen. Esc at the release's prompt: no integrity test.
+  const bool dosBoxX = emulator() == DosEmulator::kDosBoxXWasm;
+  PutKeys(dos, std::string("{Enter}agree{Enter}{Esc}C:\\VELOMAR{F10}") +
+                   (dosBoxX ? "" : "C:\\SCRDUMP C:\\HANDOFF.BIN{Enter}exit{Enter}"));
+  DosRunOptions options = Options();
+  options.exitAfterBatch = false;
+  const DosRun run = dos.Run(KeyedBatch(), options);
+  ASSERT_TRUE(run.endedInTime) << run.log;
+  EXPECT_EQ(ReadErrorlevel(dos.Path("EL.TXT")), 0);
+  EXPECT_TRUE(dos.Read("VELOMAR/VL.EXE") == program);
+  // The rows of the screen, blanks at their ends cut.
+  std::vector<std::string> handOff;
+  if (dosBoxX) {
+    std::istringstream rows(run.screenText);
+    for (std::string row; std::getline(rows, row);)
+      handOff.push_back(row.substr(0, row.find_last_not_of(' ') + 1));
+  } else {
+    ScreenDump screen;
+    std::string error;
+    ASSERT_TRUE(ReadScreen(dos.Path("HANDOFF.BIN"), screen, &error)) << error;
+    for (int row = 0; row < 25; ++row) handOff.push_back(screen.TrimmedRow(row));
   }
+  std::string shown;
+  for (const std::string& row : handOff) shown += row + "\n";
+  const auto started = std::find(handOff.begin(), handOff.end(), "C:\\VELOMAR>VL");
+  ASSERT_NE(started, handOff.end()) << shown;
+  ASSERT_NE(started + 1, handOff.end()) << shown;
+  EXPECT_EQ(started[1], kSampleSaysWhat) << shown;
+  EXPECT_FALSE(dos.Exists("VELOMAR/VELOMAR.AUT")) << "a fresh install exports nothing";
+}
+
+// The sample's VL run from a batch, plain and with bad arguments, answers as a program does: its
+// line and its ERRORLEVEL (output into C:\OUTn.TXT, ERRORLEVEL into C:\ELn.TXT).
+TEST_P(DosInstaller, TheSampleProductAnswersAsAProgram) {
+  SKIP_UNLESS_EMULATOR(emulator(), kDosInstaller);
+  const SampleDosRelease& r = SampleDos();
+  DosSession dos;
+  CopyInto(dos, r.sample.productDir + "/VL.EXE", "VELOMAR/VL.EXE");
+  const struct {
+    std::string arguments, line;
+    int errorlevel;
+  } runs[] = {
+      {"", kSampleSaysWhat, 0},
+      {" EXPORT", "Usage: VL [EXPORT file]", 1},
+      {" EXPORT A.AUT B", "Usage: VL [EXPORT file]", 1},
+      {" EXPORT \\NONE\\A.AUT", "The export file cannot be written.", 2},
+  };
+  std::vector<std::string> batch = {"cd \\VELOMAR"};
+  for (size_t i = 0; i < std::size(runs); ++i) {
+    batch.push_back("VL" + runs[i].arguments + " >C:\\OUT" + std::to_string(i) + ".TXT");
+    batch.push_back(RecordErrorlevel("C:\\EL" + std::to_string(i) + ".TXT"));
+  }
+  const DosRun run = dos.Run(batch, Options());
+  ASSERT_TRUE(run.endedInTime) << run.log;
+  for (size_t i = 0; i < std::size(runs); ++i) {
+    SCOPED_TRACE("VL" + runs[i].arguments);
+    EXPECT_EQ(TextLines(dos.Read("OUT" + std::to_string(i) + ".TXT")),
+              std::vector<std::string>{runs[i].line});
+    EXPECT_EQ(ReadErrorlevel(dos.Path("EL" + std::to_string(i) + ".TXT")), runs[i].errorlevel);
+  }
+  EXPECT_FALSE(dos.Exists("VELOMAR/A.AUT"));
+}
+
+// An upgrade of the installed sample product: the export runs the old VL, whose VELOMAR.AUT
+// says where it came from and the backup holds.
+TEST_P(DosInstaller, TheSampleProductExportsItsConfigurationOnAnUpgrade) {
+  SKIP_UNLESS_EMULATOR(emulator(), kDosInstaller);
+  const SampleDosRelease& r = SampleDos();
+  const std::string program = Text(ReadHostFile(r.sample.productDir + "/VL.EXE"));
+  DosSession dos;
+  CopyInto(dos, SampleReleasePath(r.sample), "INSTALL/VL2208SL.EXE");
+  CopyInto(dos, SampleArchivePath(r.sample), "INSTALL/VL2208SL.ZIP");
+  dos.CopyProgram("SCRDUMP.COM");
+  // The sample product as a fresh install leaves it; both prompts hold the remembered
+  // directories.
+  for (int entry = 1; entry <= kEntryCount; ++entry) {
+    const std::string name = BuiltInFileName(entry);
+    CopyInto(dos, r.sample.productDir + "/" + name, "VELOMAR/" + name);
+  }
+  dos.Write("INSTALL/VELOMAR.INS", "C:\\INSTALL\r\nC:\\VELOMAR\r\n");
+  dos.MakeDir("TOOLS");
+  dos.CopyProgram("STANDIN.COM", "TOOLS/PKZIP.EXE");
+  PutKeys(dos, "{Enter}agree{Enter}{F10}{F10}");
+  const DosRun run = dos.Run(
+      KeyedBatch("INSTALL", {"set PATH=" + ShellFolder() + ";C:\\TOOLS"}, kDumpScreen), Options());
+  ASSERT_TRUE(run.endedInTime) << run.log;
+  EXPECT_EQ(ReadErrorlevel(dos.Path("EL.TXT")), 0);
+  const DosTrace trace = ReadTrace(dos.Path("TRACE.TXT"));
+  ASSERT_TRUE(trace.complete);
+  EXPECT_GE(FindCall(trace, "4B", DosShell(emulator()) + " /c VL EXPORT VELOMAR.AUT >NUL"), 0)
+      << trace.Text();
+  // The old VL wrote the export, which says where it came from, and PKZIP packed it.
+  const std::vector<std::string> exported = TextLines(dos.Read("VELOMAR/VELOMAR.AUT"));
+  ASSERT_GE(exported.size(), 2u) << dos.Read("VELOMAR/VELOMAR.AUT");
+  EXPECT_EQ(exported[0], "; Velomar configuration, exported by VL EXPORT");
+  EXPECT_EQ(exported[1],
+            "; from the sample product of the Velomar 2208 demos, not a real installation");
+  std::vector<std::string> backup = {"zip"};
+  backup.insert(backup.end(), exported.begin(), exported.end());
+  EXPECT_EQ(TextLines(dos.Read("VELOMAR/OLD-CFG.ZIP")), backup);
+  EXPECT_EQ(TextLines(dos.Read("RAN.LOG")),
+            std::vector<std::string>{"PKZIP OLD-CFG.ZIP *.AUT *.DSI"});
+  EXPECT_TRUE(dos.Read("VELOMAR/VL.EXE") == program);
+  ScreenDump screen;
+  ASSERT_TRUE(ReadScreen(dos.Path("SCREEN.BIN"), screen));
+  EXPECT_TRUE(screen.Contains(kUpgradeDone)) << screen.Picture();
+  EXPECT_FALSE(screen.Contains("Configuration exported.")) << "the export's output goes to NUL\n"
+                                                           << screen.Picture();
 }
 
 // A COMSPEC too long for MS-DOS is not run cut short: its first 255 characters here name the
@@ -907,55 +1116,60 @@ constexpr char kInstallPromptWait[] = "Velomar will be installed in the specifie
 // Ctrl-Break and Ctrl-C, with BREAK ON and OFF, at the title, at each prompt, during the integrity
 // test and during extraction: the installer takes the key after each as typed, DOS writes
 // nothing, every screen is the host's, and the installation completes. A Ctrl-C is a key that
-// the title takes as any other and the fields ignore; a Ctrl-Break is no key at all.
-TEST(DosInstallerOnFreeDos, BreaksNeitherHangNorSwallowAKeyNorShow) {
+// the title takes as any other and the fields ignore; a Ctrl-Break is no key at all. Each case
+// is a test of its own, so that the cases run side by side.
+struct BreakCase {
+  const char* name;
+  bool breakOn;
+  const char* key;      // as the harness types it
+  const char* hostKey;  // in the host's key script, where it is a key at all
+};
+const BreakCase kBreakCases[] = {
+    {"CtrlBreak_BreakOff", false, "{Ctrl-Break}", ""},
+    {"CtrlBreak_BreakOn", true, "{Ctrl-Break}", ""},
+    {"CtrlC_BreakOff", false, "{Ctrl-C}", "Ctrl-C "},
+    {"CtrlC_BreakOn", true, "{Ctrl-C}", "Ctrl-C "},
+};
+class DosInstallerBreaks : public testing::TestWithParam<BreakCase> {};
+
+TEST_P(DosInstallerBreaks, NeitherHangNorSwallowAKeyNorShow) {
   SKIP_UNLESS_EMULATOR(DosEmulator::kFreeDos, kDosInstaller);
   const DosRelease& r = Release();
-  const struct {
-    const char* name;
-    bool breakOn;
-    const char* key;      // as the harness types it
-    const char* hostKey;  // in the host's key script, where it is a key at all
-  } cases[] = {
-      {"Ctrl-Break, BREAK OFF", false, "{Ctrl-Break}", ""},
-      {"Ctrl-Break, BREAK ON", true, "{Ctrl-Break}", ""},
-      {"Ctrl-C, BREAK OFF", false, "{Ctrl-C}", "Ctrl-C "},
-      {"Ctrl-C, BREAK ON", true, "{Ctrl-C}", "Ctrl-C "},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    const std::string k = c.key, h = c.hostKey;
-    // A Ctrl-C typed during extraction is a key that waits in the buffer: with BREAK ON, which
-    // the installer puts back as it found it, the command interpreter acts on it once the
-    // installer has ended ("Terminate batch file?"), as on any Ctrl-C typed at it.
-    const std::string duringExtraction = c.breakOn && !h.empty() ? "" : k + k;
-    DosSession dos;
-    PutRelease(dos, r);
-    dos.CopyProgram("SCRDUMP.COM");
-    FreeDosOptions freeDos;
-    // The integrity test and the extraction run while the keys after F10 come.
-    freeDos.keySteps = {{kTitleWait, k + "{Enter}"},
-                        {kTermsWait, k + "agree" + k + "{Enter}"},
-                        {kReleasePromptWait, "{F10}" + k + k},
-                        {kInstallPromptWait, k + "C:\\VELOMAR" + k + "{F10}" + duringExtraction},
-                        {"INSTALLATION PROGRESS", duringExtraction}};
-    DosRunOptions options{freeDos};
-    options.breakOn = c.breakOn;
-    const std::string hostKeys = h + "Enter\n" + h + "\"agree\" " + h + "Enter\nF10 " + h + h +
-                                 "\n" + h + "\"C:\\\\VELOMAR\" " + h + "F10\n";
-    const DosRun run = dos.Run(
-        {"cd \\INSTALL", "VL2208SL", RecordErrorlevel("C:\\EL.TXT"), "C:\\SCRDUMP C:\\SCREEN.BIN"},
-        options);
-    ASSERT_TRUE(run.endedInTime) << run.log;
-    EXPECT_EQ(ReadErrorlevel(dos.Path("EL.TXT")), 0);
-    ExpectProductIn(dos, r, "VELOMAR");
-    ScreenDump exitScreen;
-    ASSERT_TRUE(ReadScreen(dos.Path("SCREEN.BIN"), exitScreen));
-    for (const ScreenDump& step : run.stepScreens) ExpectNoDosText(step, "a step's screen");
-    ExpectNoDosText(exitScreen, "the screen at the exit");
-    ExpectHostScreens(run, freeDos.keySteps, 4, exitScreen, HostScreens(r, hostKeys));
-  }
+  const BreakCase& c = GetParam();
+  const std::string k = c.key, h = c.hostKey;
+  // A Ctrl-C typed during extraction is a key that waits in the buffer: with BREAK ON, which
+  // the installer puts back as it found it, the command interpreter acts on it once the
+  // installer has ended ("Terminate batch file?"), as on any Ctrl-C typed at it.
+  const std::string duringExtraction = c.breakOn && !h.empty() ? "" : k + k;
+  DosSession dos;
+  PutRelease(dos, r);
+  dos.CopyProgram("SCRDUMP.COM");
+  FreeDosOptions freeDos;
+  // The integrity test and the extraction run while the keys after F10 come.
+  freeDos.keySteps = {{kTitleWait, k + "{Enter}"},
+                      {kTermsWait, k + "agree" + k + "{Enter}"},
+                      {kReleasePromptWait, "{F10}" + k + k},
+                      {kInstallPromptWait, k + "C:\\VELOMAR" + k + "{F10}" + duringExtraction},
+                      {"INSTALLATION PROGRESS", duringExtraction}};
+  DosRunOptions options{freeDos};
+  options.breakOn = c.breakOn;
+  const std::string hostKeys = h + "Enter\n" + h + "\"agree\" " + h + "Enter\nF10 " + h + h + "\n" +
+                               h + "\"C:\\\\VELOMAR\" " + h + "F10\n";
+  const DosRun run = dos.Run(
+      {"cd \\INSTALL", "VL2208SL", RecordErrorlevel("C:\\EL.TXT"), "C:\\SCRDUMP C:\\SCREEN.BIN"},
+      options);
+  ASSERT_TRUE(run.endedInTime) << run.log;
+  EXPECT_EQ(ReadErrorlevel(dos.Path("EL.TXT")), 0);
+  ExpectProductIn(dos, r, "VELOMAR");
+  ScreenDump exitScreen;
+  ASSERT_TRUE(ReadScreen(dos.Path("SCREEN.BIN"), exitScreen));
+  for (const ScreenDump& step : run.stepScreens) ExpectNoDosText(step, "a step's screen");
+  ExpectNoDosText(exitScreen, "the screen at the exit");
+  ExpectHostScreens(run, freeDos.keySteps, 4, exitScreen, HostScreens(r, hostKeys));
 }
+
+INSTANTIATE_TEST_SUITE_P(OnFreeDos, DosInstallerBreaks, testing::ValuesIn(kBreakCases),
+                         CaseName<BreakCase>());
 
 // A critical error comes back to the installer as the error of its DOS call, answered Fail: an
 // install directory on a drive without a diskette, or on a write-protected diskette, cannot be
@@ -963,45 +1177,108 @@ TEST(DosInstallerOnFreeDos, BreaksNeitherHangNorSwallowAKeyNorShow) {
 // shows. The prompt goes on (the 2.88 MB diskette has room for the release, the empty drive no
 // free space to report), and a directory on C: typed over the field installs, with the screens
 // of the host, which has no drive B: at all.
-TEST(DosInstallerOnFreeDos, CriticalErrorsComeBackAsTheInstallersOwnMessages) {
+struct DisketteCase {
+  const char* name;
+  DosFloppy floppy;
+};
+const DisketteCase kDisketteCases[] = {{"EmptyDrive", DosFloppy::kEmptyDrive},
+                                       {"WriteProtected", DosFloppy::kWriteProtected}};
+class DosInstallerCriticalErrors : public testing::TestWithParam<DisketteCase> {};
+
+TEST_P(DosInstallerCriticalErrors, ComeBackAsTheInstallersOwnMessages) {
   SKIP_UNLESS_EMULATOR(DosEmulator::kFreeDos, kDosInstaller);
   const DosRelease& r = Release();
   const std::string failed = "ERROR: \"B:\\VELOMAR\" cannot be created";
-  const struct {
-    const char* what;
-    DosFloppy floppy;
-  } cases[] = {{"an empty drive", DosFloppy::kEmptyDrive},
-               {"a write-protected diskette", DosFloppy::kWriteProtected}};
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
-    DosSession dos;
-    PutRelease(dos, r);
-    dos.CopyProgram("SCRDUMP.COM");
-    FreeDosOptions freeDos;
-    freeDos.floppyB = c.floppy;
-    freeDos.keySteps = {{kTitleWait, "{Enter}"},
-                        {kTermsWait, "agree{Enter}"},
-                        {kReleasePromptWait, "{Esc}"},
-                        {kInstallPromptWait, "B:\\VELOMAR{F10}"},
-                        // Typed over the field from its first cell.
-                        {failed, "C:\\VELOMAR{F10}"}};
-    const DosRun run = dos.Run(
-        {"cd \\INSTALL", "VL2208SL", RecordErrorlevel("C:\\EL.TXT"), "C:\\SCRDUMP C:\\SCREEN.BIN"},
-        {freeDos});
-    ASSERT_TRUE(run.endedInTime) << run.log;
-    EXPECT_EQ(ReadErrorlevel(dos.Path("EL.TXT")), 0);
-    ExpectProductIn(dos, r, "VELOMAR");
-    EXPECT_EQ(dos.Read("VELOMAR/VELOMAR.INS"), "C:\\INSTALL\r\nC:\\VELOMAR\r\n");
-    ScreenDump exitScreen;
-    ASSERT_TRUE(ReadScreen(dos.Path("SCREEN.BIN"), exitScreen));
-    for (const ScreenDump& step : run.stepScreens) ExpectNoDosText(step, "a step's screen");
-    ExpectNoDosText(exitScreen, "the screen at the exit");
-    ExpectHostScreens(run, freeDos.keySteps, freeDos.keySteps.size(), exitScreen,
-                      HostScreens(r,
-                                  "Enter\n\"agree\" Enter\nEsc\n\"B:\\\\VELOMAR\" F10\n"
-                                  "\"C:\\\\VELOMAR\" F10\n"));
-  }
+  DosSession dos;
+  PutRelease(dos, r);
+  dos.CopyProgram("SCRDUMP.COM");
+  FreeDosOptions freeDos;
+  freeDos.floppyB = GetParam().floppy;
+  freeDos.keySteps = {{kTitleWait, "{Enter}"},
+                      {kTermsWait, "agree{Enter}"},
+                      {kReleasePromptWait, "{Esc}"},
+                      {kInstallPromptWait, "B:\\VELOMAR{F10}"},
+                      // Typed over the field from its first cell.
+                      {failed, "C:\\VELOMAR{F10}"}};
+  const DosRun run = dos.Run(
+      {"cd \\INSTALL", "VL2208SL", RecordErrorlevel("C:\\EL.TXT"), "C:\\SCRDUMP C:\\SCREEN.BIN"},
+      {freeDos});
+  ASSERT_TRUE(run.endedInTime) << run.log;
+  EXPECT_EQ(ReadErrorlevel(dos.Path("EL.TXT")), 0);
+  ExpectProductIn(dos, r, "VELOMAR");
+  EXPECT_EQ(dos.Read("VELOMAR/VELOMAR.INS"), "C:\\INSTALL\r\nC:\\VELOMAR\r\n");
+  ScreenDump exitScreen;
+  ASSERT_TRUE(ReadScreen(dos.Path("SCREEN.BIN"), exitScreen));
+  for (const ScreenDump& step : run.stepScreens) ExpectNoDosText(step, "a step's screen");
+  ExpectNoDosText(exitScreen, "the screen at the exit");
+  ExpectHostScreens(run, freeDos.keySteps, freeDos.keySteps.size(), exitScreen,
+                    HostScreens(r,
+                                "Enter\n\"agree\" Enter\nEsc\n\"B:\\\\VELOMAR\" F10\n"
+                                "\"C:\\\\VELOMAR\" F10\n"));
 }
+
+INSTANTIATE_TEST_SUITE_P(OnFreeDos, DosInstallerCriticalErrors, testing::ValuesIn(kDisketteCases),
+                         CaseName<DisketteCase>());
+
+// The installer's answer to each critical error that FreeDOS raises, as KEYFEED's trace shows
+// it ("24 dd aa -> r": the allowed-actions byte that DOS gave, the one the handler was offered,
+// the answer): Fail (3) where the byte allows it (bit 3), else Ignore (0), which it allows here
+// (bit 5); an Abort, which is what a DOS makes of a Fail it does not allow, would end the
+// installer with the console's vectors still its own. FreeDOS allows Fail for every disk error,
+// so KEYFEED also offers the first of them without it, as a DOS that allows no Fail does. Either
+// way the directory on drive B: cannot be created and the installation goes on into C:\VELOMAR.
+struct AnswerCase {
+  const char* name;
+  DosFloppy floppy;
+  const char* mask;  // KEYFEED's {CriticalErrorMask:hh} before the keys, or none
+};
+const AnswerCase kAnswerCases[] = {
+    {"EmptyDrive", DosFloppy::kEmptyDrive, ""},
+    {"EmptyDrive_FailNotAllowed", DosFloppy::kEmptyDrive, "{CriticalErrorMask:F7}"},
+    {"WriteProtected", DosFloppy::kWriteProtected, ""},
+    {"WriteProtected_FailNotAllowed", DosFloppy::kWriteProtected, "{CriticalErrorMask:F7}"},
+};
+class DosInstallerCriticalErrorAnswers : public testing::TestWithParam<AnswerCase> {};
+
+TEST_P(DosInstallerCriticalErrorAnswers, AreFailOrElseIgnore) {
+  SKIP_UNLESS_EMULATOR(DosEmulator::kFreeDos, kDosInstaller);
+  const DosRelease& r = Release();
+  const AnswerCase& c = GetParam();
+  DosSession dos;
+  PutRelease(dos, r);
+  PutKeys(dos, std::string(c.mask) + "{Enter}agree{Enter}{Esc}B:\\VELOMAR{F10}C:\\VELOMAR{F10}");
+  FreeDosOptions freeDos;
+  freeDos.floppyB = c.floppy;
+  const DosRun run = dos.Run(KeyedBatch(), {freeDos});
+  ASSERT_TRUE(run.endedInTime) << run.log;
+  EXPECT_EQ(ReadErrorlevel(dos.Path("EL.TXT")), 0);
+  ExpectProductIn(dos, r, "VELOMAR");
+  const DosTrace trace = ReadTrace(dos.Path("TRACE.TXT"));
+  ASSERT_TRUE(trace.complete);
+  const int started = FindExec(trace, "VL2208SL.EXE");
+  const int ended = FindCall(trace, "4C", "0", static_cast<size_t>(std::max(started, 0)));
+  ASSERT_GE(started, 0) << trace.Text();
+  ASSERT_GT(ended, started) << trace.Text();
+  int errors = 0, withoutFail = 0;
+  std::string wrong;  // the entries whose answer is not the one allowed
+  for (int i = started; i < ended; ++i) {
+    const DosCall& call = trace.calls[i];
+    if (call.function != "24") continue;
+    ++errors;
+    const int offered = std::stoi(call.arguments.substr(call.arguments.find(' ') + 1), nullptr, 16);
+    if ((offered & 0x08) == 0) ++withoutFail;
+    ASSERT_NE(offered & 0x28, 0) << "neither Fail nor Ignore allowed: " << call.line;
+    if (call.result != ((offered & 0x08) != 0 ? "3" : "0")) wrong += call.line + "\n";
+  }
+  EXPECT_EQ(wrong, "");
+  // FreeDOS allows Fail for each; with the mask, the first was offered without it, and those
+  // after it with it: both answers were given.
+  EXPECT_EQ(withoutFail, std::string(c.mask).empty() ? 0 : 1) << trace.Text();
+  EXPECT_GT(errors, withoutFail) << trace.Text();
+}
+
+INSTANTIATE_TEST_SUITE_P(OnFreeDos, DosInstallerCriticalErrorAnswers,
+                         testing::ValuesIn(kAnswerCases), CaseName<AnswerCase>());
 
 // A sector of the release that cannot be read: FreeDOS retries, then asks the critical-error
 // handler (here offering Fail, Retry and Ignore). Whatever the answer, the installer counts the

@@ -4,10 +4,12 @@
 // lost, nothing old left and the disk sound (support/power_cut.h).
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <iostream>
 #include <string>
 #include <vector>
 
+#include "support/case_name.h"
 #include "support/dos_session.h"
 #include "support/power_cut.h"
 
@@ -40,12 +42,36 @@ const CutRow kRows[] = {
     {"Upgrade_DuringBackup", CutSituation::kUpgrade, CutMoment::kDuringBackup},
 };
 
+// The uncut run of each situation, kept for the rows (CTest runs these first: KeptUncutRunPath).
+class DosInstallerPowerCutUncut : public testing::TestWithParam<CutSituation> {};
+
+TEST_P(DosInstallerPowerCutUncut, RunIsKept) {
+  SKIP_UNLESS_EMULATOR(DosEmulator::kFreeDos, kDosInstaller, kPowerCut);
+  const std::string path = KeptUncutRunPath(GetParam());
+  if (path.empty()) GTEST_SKIP() << "VELOMAR_UNCUT_RUNS names no folder to keep it in";
+  std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+  std::filesystem::remove(path);
+  const UncutRun uncut = RunUncut(GetParam());
+  ASSERT_FALSE(HasFailure()) << "the uncut run did not install";
+  ASSERT_TRUE(SaveUncutRun(uncut, path)) << path;
+  UncutRun kept;
+  ASSERT_TRUE(LoadUncutRun(path, &kept)) << path;
+  EXPECT_EQ(kept.calls.Text(), uncut.calls.Text());
+  EXPECT_EQ(kept.rememberedDirs, uncut.rememberedDirs);
+}
+
+INSTANTIATE_TEST_SUITE_P(Situations, DosInstallerPowerCutUncut,
+                         testing::Values(CutSituation::kFreshInstall, CutSituation::kUpgrade),
+                         [](const testing::TestParamInfo<CutSituation>& info) {
+                           return std::string(CutSituationName(info.param));
+                         });
+
 class DosInstallerPowerCut : public testing::TestWithParam<CutRow> {};
 
 TEST_P(DosInstallerPowerCut, SecondRunFinishesTheInstallation) {
   SKIP_UNLESS_EMULATOR(DosEmulator::kFreeDos, kDosInstaller, kPowerCut);
   const CutRow& row = GetParam();
-  const UncutRun uncut = RunUncut(row.situation);
+  const UncutRun uncut = UncutRunOf(row.situation);
   ASSERT_FALSE(HasFailure()) << "the uncut run did not install";
   const int at = CutPoint(uncut.calls, row.moment);
   ASSERT_GT(at, 0) << "the log shows no " << CutMomentName(row.moment) << "\n"
@@ -73,9 +99,6 @@ TEST_P(DosInstallerPowerCut, SecondRunFinishesTheInstallation) {
   if (HasFailure()) std::cerr << outcome.Report();
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, DosInstallerPowerCut, testing::ValuesIn(kRows),
-                         [](const testing::TestParamInfo<CutRow>& info) {
-                           return std::string(info.param.name);
-                         });
+INSTANTIATE_TEST_SUITE_P(Table, DosInstallerPowerCut, testing::ValuesIn(kRows), CaseName<CutRow>());
 
 }  // namespace

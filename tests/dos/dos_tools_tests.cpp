@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "support/case_name.h"
 #include "support/dos_session.h"
 #include "support/power_cut.h"
 #include "support/release_fixture.h"
@@ -64,13 +65,15 @@ TEST(DosToolsKeys, DescriptionsGiveUsKeyboardWords) {
       {"{PgUp}{PgDn}{Ins}{Del}", {0x4900, 0x5100, 0x5200, 0x5300}},
       {"{Ctrl-A}{ctrl-c}{Ctrl-Z}", {0x1E01, 0x2E03, 0x2C1A}},
       {"{0x4400}{0xe01c}", {0x4400, 0xE01C}},
+      {"{NoteCursor}{criticalerrormask:f7}{BreakAtCreate:3}", {0xFD00, 0xFEF7, 0xFF03}},
       {"", {}},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(ParseKeys(c.description), c.keys) << c.description;
   }
   for (const char* bad :
-       {"{F11}", "{F0}", "{Nope}", "{Enter", "{}", "{0x44}", "{Ctrl-1}", "a\tb", "\xC3\xA9"}) {
+       {"{F11}", "{F0}", "{Nope}", "{Enter", "{}", "{0x44}", "{Ctrl-1}", "a\tb", "\xC3\xA9",
+        "{CriticalErrorMask:F}", "{CriticalErrorMask:FG}", "{NoteCursor:1}"}) {
     EXPECT_THROW(ParseKeys(bad), std::invalid_argument) << bad;
   }
 }
@@ -84,7 +87,8 @@ TEST(DosToolsKeys, DescriptionsGiveQemuKeyNames) {
   EXPECT_EQ(QemuKeys("{Enter}{esc}{F1}{F10}{Del}{PgDn}{Ctrl-C}{Ctrl-Break}{Pause}"),
             (std::vector<std::string>{"ret", "esc", "f1", "f10", "delete", "pgdn", "ctrl-c",
                                       "ctrl-pause", "pause"}));
-  for (const char* bad : {"{0x4400}", "{BreakAtCreate:3}", "{F11}", "{Nope}", "{Enter", "\t"})
+  for (const char* bad :
+       {"{0x4400}", "{BreakAtCreate:3}", "{NoteCursor}", "{F11}", "{Nope}", "{Enter", "\t"})
     EXPECT_THROW(QemuKeys(bad), std::invalid_argument) << bad;
 }
 
@@ -110,7 +114,8 @@ TEST(DosToolsKeys, DescriptionsGiveGlfwChords) {
                                            {259},
                                            {265},
                                            {260}}));
-  for (const char* bad : {"{0x4400}", "{BreakAtCreate:3}", "{F11}", "{Nope}", "{Enter", "\t"})
+  for (const char* bad :
+       {"{0x4400}", "{BreakAtCreate:3}", "{NoteCursor}", "{F11}", "{Nope}", "{Enter", "\t"})
     EXPECT_THROW(GlfwChords(bad), std::invalid_argument) << bad;
   // Nor are {Pause} and {Ctrl-Break} words for KEYFEED.
   for (const char* bad : {"{Pause}", "{Ctrl-Break}"})
@@ -549,71 +554,75 @@ TEST(DosToolsFreeDos, DiskCheckCountsLostClustersAndNamesDamage) {
   EXPECT_FALSE(damaged.otherFindings.empty()) << damaged.report;
 }
 
-// The FreeDOS machine's options and its keyboard, each case in a run of its own: drive B: with a
+// The FreeDOS machine's options and its keyboard, each case a test of its own: drive B: with a
 // write-protected diskette (read, then a write that DOS's critical-error prompt refuses) or with
 // none (the prompt again, for reading), a Ctrl-Break typed as a keyboard event into an endless
 // loop of the batch, which with BREAK ON DOS notices at its next call (FreeCom offers to end the
 // batch: "y"), and a Ctrl-C at PAUSE ("n": the batch goes on).
-TEST(DosToolsFreeDos, FloppyDrivesAndBreakKeys) {
+struct FreeDosMachineCase {
+  const char* name;
+  DosFloppy floppyB;
+  bool breakOn;
+  std::vector<std::string> batch;
+  std::vector<DosKeyStep> steps;
+  const char* shown;      // on the screen of the last step
+  bool batchEnds = true;  // the batch goes on to its last line
+};
+const FreeDosMachineCase kFreeDosMachineCases[] = {
+    {"WriteProtected",
+     DosFloppy::kWriteProtected,
+     false,
+     {"type B:\\HELLO.TXT>COPY.TXT", "echo x>B:\\X.TXT"},
+     {{"(F)ail?", "f"}},
+     "write-protection violation"},
+    {"EmptyDrive",
+     DosFloppy::kEmptyDrive,
+     false,
+     {"if exist B:\\X.TXT echo there"},
+     {{"(F)ail?", "f"}},
+     "Error reading from drive B"},
+    {"CtrlBreak",
+     DosFloppy::kNone,
+     true,
+     {"echo looping", ":LOOP", "goto LOOP"},
+     {{"looping", "{Ctrl-Break}"}, {"Terminate batch", "y"}},
+     "^C",
+     false},
+    {"CtrlC",
+     DosFloppy::kNone,
+     false,
+     {"pause"},
+     {{"Press any key", "{Ctrl-C}"}, {"Terminate batch", "n"}},
+     "Control-Break pressed"},
+};
+class DosToolsFreeDosMachine : public testing::TestWithParam<FreeDosMachineCase> {};
+
+TEST_P(DosToolsFreeDosMachine, FloppyDrivesAndBreakKeys) {
   SKIP_UNLESS_EMULATOR(DosEmulator::kFreeDos);
   TempFolder diskette;
   WriteHostText(diskette.Path("HELLO.TXT"), "on the diskette\r\n");
-  const struct Case {
-    const char* name;
-    DosFloppy floppyB;
-    bool breakOn;
-    std::vector<std::string> batch;
-    std::vector<DosKeyStep> steps;
-    const char* shown;      // on the screen of the last step
-    bool batchEnds = true;  // the batch goes on to its last line
-  } cases[] = {
-      {"write-protected",
-       DosFloppy::kWriteProtected,
-       false,
-       {"type B:\\HELLO.TXT>COPY.TXT", "echo x>B:\\X.TXT"},
-       {{"(F)ail?", "f"}},
-       "write-protection violation"},
-      {"empty drive",
-       DosFloppy::kEmptyDrive,
-       false,
-       {"if exist B:\\X.TXT echo there"},
-       {{"(F)ail?", "f"}},
-       "Error reading from drive B"},
-      {"Ctrl-Break",
-       DosFloppy::kNone,
-       true,
-       {"echo looping", ":LOOP", "goto LOOP"},
-       {{"looping", "{Ctrl-Break}"}, {"Terminate batch", "y"}},
-       "^C",
-       false},
-      {"Ctrl-C",
-       DosFloppy::kNone,
-       false,
-       {"pause"},
-       {{"Press any key", "{Ctrl-C}"}, {"Terminate batch", "n"}},
-       "Control-Break pressed"},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    DosSession dos;
-    FreeDosOptions freeDos;
-    freeDos.floppyB = c.floppyB;
-    freeDos.floppyFolder = diskette.path();
-    freeDos.keySteps = c.steps;
-    DosRunOptions options{freeDos};
-    options.timeoutSeconds = 30;
-    options.breakOn = c.breakOn;
-    std::vector<std::string> batch = c.batch;
-    batch.push_back("echo done>DONE.TXT");
-    const DosRun run = dos.Run(batch, options);
-    ASSERT_TRUE(run.endedInTime) << run.log;
-    EXPECT_EQ(dos.Exists("DONE.TXT"), c.batchEnds) << run.screenText;
-    ASSERT_EQ(run.stepScreens.size(), c.steps.size()) << run.log;
-    EXPECT_TRUE(run.stepScreens.back().Contains(c.shown)) << run.stepScreens.back().Picture();
-    if (c.floppyB == DosFloppy::kWriteProtected) {
-      EXPECT_EQ(dos.Read("COPY.TXT"), "on the diskette\r\n");
-    }
+  const FreeDosMachineCase& c = GetParam();
+  DosSession dos;
+  FreeDosOptions freeDos;
+  freeDos.floppyB = c.floppyB;
+  freeDos.floppyFolder = diskette.path();
+  freeDos.keySteps = c.steps;
+  DosRunOptions options{freeDos};
+  options.timeoutSeconds = 30;
+  options.breakOn = c.breakOn;
+  std::vector<std::string> batch = c.batch;
+  batch.push_back("echo done>DONE.TXT");
+  const DosRun run = dos.Run(batch, options);
+  ASSERT_TRUE(run.endedInTime) << run.log;
+  EXPECT_EQ(dos.Exists("DONE.TXT"), c.batchEnds) << run.screenText;
+  ASSERT_EQ(run.stepScreens.size(), c.steps.size()) << run.log;
+  EXPECT_TRUE(run.stepScreens.back().Contains(c.shown)) << run.stepScreens.back().Picture();
+  if (c.floppyB == DosFloppy::kWriteProtected) {
+    EXPECT_EQ(dos.Read("COPY.TXT"), "on the diskette\r\n");
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(OnFreeDos, DosToolsFreeDosMachine, testing::ValuesIn(kFreeDosMachineCases),
+                         CaseName<FreeDosMachineCase>());
 
 }  // namespace

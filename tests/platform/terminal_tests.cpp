@@ -341,7 +341,8 @@ TEST_F(PtyFrontEnd, AMonochromeTerminalShowsAttributesWithoutColours) {
   pty->Show(10000, 5);
   const std::string output = pty->Output();
   EXPECT_FALSE(std::regex_search(output, std::regex("\x1b\\[(3|4|9|10)[0-9]"))) << output;
-  EXPECT_NE(output.find("\x1b[1m\x1b[7mR"), std::string::npos) << output;
+  // Bold and reverse in one change of attributes.
+  EXPECT_NE(output.find("\x1b[1;7mR"), std::string::npos) << output;
   EXPECT_NE(output.find("\x1b[4mU"), std::string::npos) << output;
   EXPECT_EQ(output.find('I'), std::string::npos) << output;
 }
@@ -543,6 +544,21 @@ TEST_F(TerminalInTmux, TheLastScreenStaysAndTheShellFollowsAtTheCursor) {
   EXPECT_EQ(lines[22], "PROBE END");
   EXPECT_EQ(lines[23], "EXIT=0") << "the shell goes on at the crt cursor";
   ExpectTerminalUsable(tmux);
+}
+
+// While the cursor is hidden the terminal's cursor stays where the cells last sent left it; once
+// the cursor shows, it stands at the crt cursor.
+TEST_F(TerminalInTmux, AHiddenCursorShowsAtTheCrtCursor) {
+  Tmux tmux(80, 25);
+  ASSERT_NO_FATAL_FAILURE(StartProbe(tmux, "--hide-cursor --show-key 32"));
+  tmux.SendText("ab");
+  ASSERT_TRUE(tmux.WaitFor("KEYS: 97 98\n")) << tmux.Capture();
+  EXPECT_EQ(tmux.Format("#{cursor_flag}"), "0");
+  tmux.SendText(" ");
+  ASSERT_TRUE(tmux.WaitFor("KEYS: 97 98 32\n")) << tmux.Capture();
+  for (int tries = 0; tries < 100 && tmux.Format("#{cursor_flag}") != "1"; ++tries) usleep(20000);
+  EXPECT_EQ(tmux.Format("#{cursor_flag}"), "1") << "the cursor shows";
+  EXPECT_EQ(tmux.Format("#{cursor_x},#{cursor_y}"), "0,22") << "at the crt cursor";
 }
 
 TEST_F(TerminalInTmux, ASignalRestoresTheTerminal) {

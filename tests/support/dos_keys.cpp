@@ -29,6 +29,12 @@ DosKeyStroke NamedStroke(const std::string& name) {
       if (n >= 1 && n <= 255) return {Kind::kBreakAtCreate, static_cast<uint16_t>(n)};
     }
   }
+  // Nor these: KEYFEED notes the BIOS cursor when the program asks for the key after it (FD00),
+  // and ANDs the allowed-actions byte of the next critical error with hh (FEhh).
+  if (strcasecmp(name.c_str(), "NoteCursor") == 0) return {Kind::kWord, 0xFD00};
+  if (name.size() == 20 && strncasecmp(name.c_str(), "CriticalErrorMask:", 18) == 0 &&
+      AllOf(name.substr(18), "0123456789abcdefABCDEF"))
+    return {Kind::kWord, static_cast<uint16_t>(0xFE00 | std::stoul(name.substr(18), nullptr, 16))};
   if (name.size() == 6 && (name.compare(0, 2, "0x") == 0 || name.compare(0, 2, "0X") == 0) &&
       AllOf(name.substr(2), "0123456789abcdefABCDEF"))
     return {Kind::kWord, static_cast<uint16_t>(std::stoul(name.substr(2), nullptr, 16))};

@@ -19,8 +19,12 @@ std::string DosTrace::Text() const {
 }
 
 DosTrace ReadTrace(const std::string& hostPath) {
-  DosTrace trace;
   std::ifstream in(hostPath, std::ios::binary);
+  return ParseTrace(in);
+}
+
+DosTrace ParseTrace(std::istream& in) {
+  DosTrace trace;
   std::string line;
   bool countsSeen = false;
   while (std::getline(in, line)) {

@@ -13,6 +13,16 @@
 //   KEYFEED /DUMP file  writes the trace, one CR LF line a call (at most 8,192 bytes of them;
 //                       once one does not fit, it and every later call are only counted):
 //                         1B                  the Ctrl-Break that {BreakAtCreate:n} asked for
+//                         10 row column       the BIOS cursor of page 0 (decimal) where
+//                                             {NoteCursor} stood: once the program asks for
+//                                             the key after it
+//                         24 dd aa -> r       a critical error: the allowed-actions byte that
+//                                             DOS gave, the one that the program's handler
+//                                             was offered ({CriticalErrorMask:hh} ANDs it), both
+//                                             hex, and the handler's answer (0 Ignore, 1 Retry,
+//                                             2 Abort, 3 Fail); one inside a traced call comes
+//                                             after that call's line (at most 8 a
+//                                             call)
 //                         25 vv -> r          set interrupt vector vv (hex)
 //                         3C NAME aa -> r     create, aa the attribute (hex)
 //                         5B NAME aa -> r     create new
@@ -37,6 +47,9 @@
 //                       keyboard buffer (the command interpreter then ends DOSBox).
 //   SCRDUMP file        4,000 bytes of the text screen, then cursor row and column.
 //   MEMHOLD n           stays resident holding all of its block (the largest free one) but n KB.
+//   RUNTAIL tailfile program  runs the program (its name with the extension) with the
+//                       command tail that tailfile holds, byte for byte, and ends with its exit
+//                       code.
 //   ENVSET file         sets the variable of the file's first line, "NAME=value", in the
 //                       environment of the shell that started it, blanks kept (SetVariableLine).
 //   ENDVM               (FreeDOS: on the boot floppy, run after the batch) flushes DOS's buffers
@@ -50,6 +63,7 @@
 // reads go through int 16h (so keys left in the script reach the shell's prompt).
 #pragma once
 
+#include <istream>
 #include <string>
 #include <vector>
 
@@ -77,6 +91,7 @@ struct DosTrace {
 // Parses a KEYFEED /DUMP file (host path), or a POWERCUT /DUMP one, whose count lines are
 // "CALLS n" and "DROPPED n".
 DosTrace ReadTrace(const std::string& hostPath);
+DosTrace ParseTrace(std::istream& in);  // the same, read from the stream to its end
 
 // Parses a SCRDUMP file (host path) into a screen: rows as code page 437 bytes, attributes and
 // the cursor; false with the reason when the file is not 4,002 bytes long.

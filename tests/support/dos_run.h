@@ -94,7 +94,7 @@ struct FreeDosOptions {
   bool checkDisk = false;
   // The sector of C: that holds this byte of a file of the drive folder ("INSTALL/VL2208SL.EXE",
   // offset) fails every read, as a bad sector does (QEMU's blkdebug reports an I/O error):
-  // FreeDOS retries, then asks its critical-error handler, which offers no Fail for a disk error.
+  // FreeDOS retries, then asks its critical-error handler, offering Fail, Retry and Ignore.
   std::string badSectorFile;
   int64_t badSectorOffset = 0;
 };

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <optional>
 
@@ -255,6 +257,59 @@ UncutRun RunUncut(CutSituation situation) {
   EXPECT_EQ(run.calls.dropped, 0) << "the tracer's log is too small for the run";
   EXPECT_EQ(run.calls.counted, static_cast<int>(run.calls.calls.size())) << run.calls.Text();
   return {run.calls, RememberedDirsOn(dos)};
+}
+
+// The file: for each VELOMAR.INS a line "name length" and its bytes, or "name -" when it was
+// not there, then the trace as POWERCUT dumps it, its count lines last.
+bool SaveUncutRun(const UncutRun& run, const std::string& path) {
+  std::string text;
+  for (const auto& [file, state] : run.rememberedDirs)
+    text += file + " " + (state ? std::to_string(state->size()) + "\n" + *state : "-") + "\n";
+  text += run.calls.Text() + "CALLS " + std::to_string(run.calls.counted) + "\nDROPPED " +
+          std::to_string(run.calls.dropped) + "\n";
+  const std::string written = path + ".new";
+  std::ofstream out(written, std::ios::binary | std::ios::trunc);
+  out << text;
+  out.close();
+  std::error_code error;
+  if (out) std::filesystem::rename(written, path, error);
+  return out && !error;
+}
+
+bool LoadUncutRun(const std::string& path, UncutRun* run) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  UncutRun loaded;
+  for (const char* file : kRememberedDirsFiles) {
+    std::string name, length;
+    if (!(in >> name >> length) || name != file || in.get() != '\n') return false;
+    if (length == "-") {
+      loaded.rememberedDirs[file] = std::nullopt;
+      continue;
+    }
+    std::string bytes(std::stoul(length), '\0');
+    if (!in.read(bytes.data(), static_cast<std::streamsize>(bytes.size())) || in.get() != '\n')
+      return false;
+    loaded.rememberedDirs[file] = bytes;
+  }
+  loaded.calls = ParseTrace(in);  // the rest
+  if (!loaded.calls.complete || loaded.calls.counted != static_cast<int>(loaded.calls.calls.size()))
+    return false;
+  *run = loaded;
+  return true;
+}
+
+std::string KeptUncutRunPath(CutSituation situation) {
+  const char* folder = std::getenv("VELOMAR_UNCUT_RUNS");
+  if (folder == nullptr || *folder == '\0') return "";
+  return std::string(folder) + "/" + CutSituationName(situation) + ".txt";
+}
+
+UncutRun UncutRunOf(CutSituation situation) {
+  const std::string path = KeptUncutRunPath(situation);
+  UncutRun kept;
+  if (!path.empty() && LoadUncutRun(path, &kept)) return kept;
+  return RunUncut(situation);
 }
 
 int CutPoint(const DosTrace& calls, CutMoment moment) {

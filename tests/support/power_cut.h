@@ -56,6 +56,15 @@ struct UncutRun {
 };
 UncutRun RunUncut(CutSituation situation);
 
+// An uncut run kept in a file: the table's rows, each a test of its own, then need each
+// situation's uncut run made once. UncutRunOf gives the one kept in the folder that
+// VELOMAR_UNCUT_RUNS names (CTest sets it and makes the runs first, in a test of their own),
+// else one made now. Save and Load are false when the file cannot be written or read whole.
+bool SaveUncutRun(const UncutRun& run, const std::string& path);
+bool LoadUncutRun(const std::string& path, UncutRun* run);
+std::string KeptUncutRunPath(CutSituation situation);  // "" without VELOMAR_UNCUT_RUNS
+UncutRun UncutRunOf(CutSituation situation);
+
 // The moments the table names, each found by its calls in the log, so that they stay where they
 // are when the number of calls changes; CutPoint gives the number of the call to cut before, or
 // 0 when the log does not show the moment.

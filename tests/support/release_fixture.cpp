@@ -8,13 +8,21 @@ namespace {
 
 const char kReleaseTool[] = VELOMAR_BINARY_DIR "/tools/velomar-release";
 
+// The tests' product: the varied contents, which show any byte that extraction gets wrong, in
+// all 20 files (the sample's VL.EXE would be mostly zero fill, and no fit for other sizes).
+SampleProduct TestProduct(const std::vector<int32_t>& sizes) {
+  SampleProduct product;
+  product.sizes = sizes;
+  product.contents = SampleContents::kVaried;
+  product.program.clear();
+  return product;
+}
+
 }  // namespace
 
-// The tests' product: the varied contents, which show any byte that extraction gets wrong.
 SampleRelease TestRelease(const std::string& dir, const std::vector<int32_t>& sizes) {
   SampleRelease sample;
-  sample.product.sizes = sizes;
-  sample.product.contents = SampleContents::kVaried;
+  sample.product = TestProduct(sizes);
   sample.productDir = dir + "/product";
   sample.releaseDir = dir;
   return sample;
@@ -32,11 +40,9 @@ std::vector<uint8_t> ProductBytes(int entry, int32_t size) {
 
 void WriteProductFiles(const std::string& dir, const std::vector<int32_t>& sizes) {
   ASSERT_EQ(sizes.size(), static_cast<size_t>(kEntryCount));
-  SampleProduct product;
-  product.sizes = sizes;
-  product.contents = SampleContents::kVaried;
   std::string error;
-  if (!WriteSampleProduct(dir, product, error)) ADD_FAILURE() << "cannot write " << error;
+  if (!WriteSampleProduct(dir, TestProduct(sizes), error))
+    ADD_FAILURE() << "cannot write " << error;
 }
 
 ToolRun RunProgram(const std::string& program, const std::vector<std::string>& args,

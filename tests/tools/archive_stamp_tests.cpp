@@ -16,48 +16,12 @@
 #include "integrity/integrity_test.h"
 #include "support/release_fixture.h"
 #include "support/temp_drive.h"
+#include "support/zip_comment.h"
 
 namespace {
 
 namespace ref = integrity_reference;
 namespace fs = std::filesystem;
-
-uint16_t Get16(const std::vector<uint8_t>& b, size_t at) {
-  return static_cast<uint16_t>(b[at] | b[at + 1] << 8);
-}
-
-// The offset of the end-of-central-directory record, found independently of the tool: the
-// last signature whose comment length reaches the end of the file.
-size_t EndRecordOf(const std::vector<uint8_t>& zip) {
-  for (size_t pos = zip.size() - 22 + 1; pos-- > 0;)
-    if (zip[pos] == 'P' && zip[pos + 1] == 'K' && zip[pos + 2] == 5 && zip[pos + 3] == 6 &&
-        Get16(zip, pos + 20) == zip.size() - pos - 22)
-      return pos;
-  ADD_FAILURE() << "no end record";
-  return 0;
-}
-
-// The archive with its comment replaced.
-std::vector<uint8_t> WithComment(std::vector<uint8_t> zip, const std::string& comment) {
-  const size_t end = EndRecordOf(zip);
-  zip.resize(end + 22);
-  zip[end + 20] = static_cast<uint8_t>(comment.size());
-  zip[end + 21] = static_cast<uint8_t>(comment.size() >> 8);
-  zip.insert(zip.end(), comment.begin(), comment.end());
-  return zip;
-}
-
-std::string CommentOf(const std::vector<uint8_t>& zip) {
-  const size_t end = EndRecordOf(zip);
-  return std::string(zip.begin() + static_cast<std::ptrdiff_t>(end + 22), zip.end());
-}
-
-// An archive of no files: its end-of-central-directory record alone.
-std::vector<uint8_t> EmptyZip() {
-  std::vector<uint8_t> zip(22, 0);
-  zip[0] = 'P', zip[1] = 'K', zip[2] = 5, zip[3] = 6;
-  return zip;
-}
 
 int LineCount(const std::string& text) {
   return static_cast<int>(std::count(text.begin(), text.end(), '\n'));

@@ -10,6 +10,8 @@
 #include "payload/release_2208.h"
 #include "support/built_programs.h"
 #include "support/release_fixture.h"
+#include "support/temp_drive.h"
+#include "upgrade/loadable_program.h"
 
 namespace {
 
@@ -41,7 +43,8 @@ TEST(SampleRelease, ProductFilesOfRelease2208) {
     SCOPED_TRACE(file.name);
     const std::string bytes = Bytes(work.Path("product/") + file.name);
     EXPECT_EQ(bytes.size(), static_cast<size_t>(file.size));
-    // Text-like, as an archive should pack it.
+    // Text-like, as an archive should pack it; VL.EXE is the sample's program (below).
+    if (std::string(file.name) == "VL.EXE") continue;
     EXPECT_TRUE(std::all_of(bytes.begin(), bytes.end(),
                             [](char c) { return (c >= '0' && c <= '9') || c == '\n'; }));
   }
@@ -52,20 +55,26 @@ TEST(SampleRelease, ProductFilesOfRelease2208) {
   EXPECT_EQ(build.err, "");
 }
 
-// With --dos VL.EXE is the small MS-DOS program; the other 19 files stay as they were.
-TEST(SampleRelease, DosProductStartsAProgram) {
+// Every sample product's VL.EXE, with --dos and without, is the sample's MS-DOS program as the
+// build assembled it: an MZ program of the length of release 2208's VL.EXE, all of it the load
+// image, so that MS-DOS loads it whole and the upgrade's export runs it; one byte less is a
+// program cut short. The other 19 files are the same either way.
+TEST(SampleRelease, EveryProductsVlIsTheLoadableDosProgram) {
   SKIP_UNLESS_BUILT({kSampleTool});
-  TempFolder work;
-  ASSERT_EQ(Sample({"product", work.Path("plain")}).exitCode, 0);
-  ASSERT_EQ(Sample({"product", "--dos", work.Path("dos")}).exitCode, 0);
-  const std::string program = Bytes(work.Path("dos/VL.EXE"));
-  ASSERT_EQ(program.size(), 5744u);
-  EXPECT_EQ(program.substr(0, 12),
-            std::string("\xb4\x09\xba\x0c\x01\xcd\x21\xb8\x00\x4c\xcd\x21", 12));
-  EXPECT_EQ(program.substr(12, 50), "Velomar 2208 would start here (sample product).\r\n$");
-  for (int entry = 2; entry <= kEntryCount; ++entry) {
+  TempDrive drive;
+  ASSERT_EQ(Sample({"product", drive.Path("PLAIN")}).exitCode, 0);
+  ASSERT_EQ(Sample({"product", "--dos", drive.Path("DOS")}).exitCode, 0);
+  const std::string program = drive.Read("PLAIN/VL.EXE");
+  EXPECT_EQ(program.size(), static_cast<size_t>(kRelease2208Files[0].size));
+  EXPECT_EQ(program.substr(0, 2), "MZ");
+  EXPECT_TRUE(program == Bytes(VELOMAR_BINARY_DIR "/tools/sample/VL.EXE"))
+      << "VL.EXE is not the program assembled from tools/sample/dos/vl.s";
+  EXPECT_TRUE(IsLoadableProgram("C:\\PLAIN\\VL.EXE"));
+  drive.Write("CUT.EXE", program.substr(0, program.size() - 1));
+  EXPECT_FALSE(IsLoadableProgram("C:\\CUT.EXE"));
+  for (int entry = 1; entry <= kEntryCount; ++entry) {
     const std::string name = BuiltInFileName(entry);
-    EXPECT_EQ(Bytes(work.Path("dos/" + name)), Bytes(work.Path("plain/" + name))) << name;
+    EXPECT_EQ(drive.Read("DOS/" + name), drive.Read("PLAIN/" + name)) << name;
   }
 }
 
@@ -102,7 +111,7 @@ TEST(SampleRelease, GivenExecutableAndBareArchive) {
     const ToolRun run = Sample(args);
     ASSERT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(Bytes(folder + "/VL2208SL.EXE").substr(0, exe.size()), exe);
-    EXPECT_EQ(Bytes(folder + "/product/VL.EXE").substr(0, 2), "\xb4\x09");
+    EXPECT_EQ(Bytes(folder + "/product/VL.EXE").substr(0, 2), "MZ");
     // The local header's extra field length, bytes 28 and 29.
     const std::string zip = Bytes(folder + "/VL2208SL.ZIP");
     ASSERT_GT(zip.size(), 30u);

@@ -5,9 +5,11 @@
 // axe-core, a tap on the DOS screen and the terms answered through the keyboard field up to
 // the release-directory prompt, then a cancel and a Restart from the same bundle.
 //
-//   node page_screens_test.js PAGE_FOLDER SCRDUMP.COM OUT_FOLDER
+//   node page_screens_test.js PAGE_FOLDER SCRDUMP.COM OUT_FOLDER [PART/PARTS]
 //   Chromium: VELOMAR_CHROMIUM, else chromium or chromium-browser on PATH.
 //   OUT_FOLDER gets test.log and, for each screen, NAME.png of the page once the installer ended.
+//   PART/PARTS (2/4): only every PARTS-th screen of the table from the PART-th on, so that CTest
+//   runs the parts side by side.
 const path = require("path");
 const { createRequire } = require("module");
 const { kScreenTimeoutMs, runTest, screenReader, testLog, withBrowser } =
@@ -33,10 +35,12 @@ const kScreens = [
 ];
 const kLeastShare = 0.85;
 const kTitle = "Press any key to begin installation procedure";
-// The page's controls and links in their Tab order; Restart only once the installer has ended.
-const kOrderRunning = ["#dos", "#keyboard", "F10", "Esc", "Enter", "VL2208SL.EXE", "VL2208SL.ZIP"];
-const kOrderEnded = ["#dos", "#keyboard", "F10", "Esc", "Enter", "#restart", "VL2208SL.EXE",
-                     "VL2208SL.ZIP"];
+// The page's controls and links in their Tab order; Restart and Start over only once the
+// installer has ended.
+const kOrderRunning = ["#dos", "#keyboard", "F10", "Esc", "Enter", "#full-screen", "VL2208SL.EXE",
+                       "VL2208SL.ZIP"];
+const kOrderEnded = ["#dos", "#keyboard", "F10", "Esc", "Enter", "#full-screen", "#restart",
+                     "#start-over", "VL2208SL.EXE", "VL2208SL.ZIP"];
 
 // The focused element (its id, else its text) and whether its focus shows: an outline or a
 // border, at least 2 pixels wide and not transparent, that goes when the focus goes, with the
@@ -234,10 +238,13 @@ async function checkScreen(browser, address, glyphs, guard, screen, report, out)
 }
 
 async function main() {
-  const [pageFolder, scrdump, out] = process.argv.slice(2);
+  const [pageFolder, scrdump, out, part = "1/1"] = process.argv.slice(2);
   const report = testLog(out);
+  const [first, parts] = part.split("/").map(Number);
+  if (!(parts >= 1 && first >= 1 && first <= parts)) throw new Error(`not a part: ${part}`);
+  const screens = kScreens.filter((screen, i) => i % parts === first - 1);
   await withBrowser(pageFolder, scrdump, report, async ({ browser, address, glyphs, guard }) => {
-    for (const screen of kScreens) {
+    for (const screen of screens) {
       const started = Date.now();
       await checkScreen(browser, address, glyphs, guard, screen, report, out);
       report.log(`${screen.name}: ${((Date.now() - started) / 1000).toFixed(1)} s`);

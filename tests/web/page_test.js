@@ -3,7 +3,8 @@
 // another host fails the test. Real keyboard events go through the title, the terms, the
 // archive's prompt (with the integrity test) and the install prompt, each sent once the screen
 // shows it; the installed files are read back through window.ci and compared byte for byte
-// with the product's, and the keys the installer leaves start the product.
+// with the product's, and the keys the installer leaves start the product. Then the release is
+// started again at the DOS prompt for an upgrade, whose export runs the sample's VL.
 //
 //   node page_test.js PAGE_FOLDER SCRDUMP.COM OUT_FOLDER
 //   Chromium: VELOMAR_CHROMIUM, else chromium or chromium-browser on PATH.
@@ -56,8 +57,7 @@ async function main() {
     await waitForText("c:\\velomar");  // as typed; the installer takes it in upper case
     await page.keyboard.press("F10");
     // COMMAND.COM reads the keys the installer left and starts the (sample) product.
-    await waitForText("Velomar 2208 would start here");
-    await page.screenshot({ path: path.join(out, "last.png") });
+    await waitForText("This is the sample product of the Velomar 2208 demos");
 
     const read = async (file) => Buffer.from(await page.evaluate(async (name) => {
       const bytes = await window.ci.fsReadFile(name);
@@ -76,9 +76,33 @@ async function main() {
     const remembered = (await read("VELOMAR/VELOMAR.INS").catch(() => Buffer.alloc(0))).toString();
     if (remembered !== "C:\\INSTALL\r\nC:\\VELOMAR\r\n") fail(`VELOMAR.INS holds ${JSON.stringify(remembered)}`);
     log(`compared the ${kNames.length} installed files with the product's`);
+
+    // An upgrade typed at the prompt: both prompts hold the remembered directories.
+    await page.keyboard.type("cd \\install");
+    await page.keyboard.press("Enter");
+    await page.keyboard.type("vl2208sl");
+    await page.keyboard.press("Enter");
+    await waitForText("Press any key to begin installation procedure");
+    await page.keyboard.press("Enter");
+    await waitForText("SOFTWARE LICENSE AGREEMENT");
+    await page.keyboard.type("agree");
+    await page.keyboard.press("Enter");
+    await waitForText("DIRECTORY CONTAINING RELEASE");
+    await page.keyboard.press("F10");
+    await waitForText("DIRECTORY TO INSTALL VELOMAR");
+    await page.keyboard.press("F10");
+    await waitForText("Upgrade to 2208 is complete.");
+    await page.screenshot({ path: path.join(out, "last.png") });
+    // The old VL's export, which says where it came from.
+    const exported = (await read("VELOMAR/VELOMAR.AUT").catch(() => Buffer.alloc(0))).toString();
+    const from = "; from the sample product of the Velomar 2208 demos, not a real installation\r\n";
+    if (!exported.startsWith("; Velomar configuration, exported by VL EXPORT\r\n" + from)) {
+      fail(`VELOMAR.AUT holds ${JSON.stringify(exported)}`);
+    }
+    log("the upgrade ran the sample's VL EXPORT");
   });
   const { failures } = report;
-  log(failures.length === 0 ? "the page installed Velomar" : `${failures.length} failures`);
+  log(failures.length === 0 ? "the page installed and upgraded Velomar" : `${failures.length} failures`);
   return failures.length === 0 ? 0 : 1;
 }
 

@@ -73,23 +73,44 @@ function brightness(rgb) {
   return (rgb >> 16) + ((rgb >> 8) & 0xff) + (rgb & 0xff);
 }
 
+// A cell's character and background. Either colour may be the foreground: the shape that was
+// learnt decides, the less frequent colour (a character's strokes) tried first. Where both
+// colours are as frequent and both shapes were learnt (a left or right half block), the other
+// reading goes along: the background of the cells around decides (readScreen).
+function readCell(image, column, row, glyphs) {
+  const colours = cellColours(image, column, row);
+  if (colours.length < 2) return { code: 0x20, background: colours[0] };
+  const readings = [];
+  for (const [foreground, background] of [[colours[1], colours[0]], [colours[0], colours[1]]]) {
+    const code = glyphs[cellShape(image, column, row, foreground)];
+    if (code !== undefined) readings.push({ code, background });
+  }
+  if (readings.length === 0) return { code: 0x3f, background: colours[0] };
+  const shape = cellShape(image, column, row, colours[0]);
+  const even = [...shape].filter((bit) => bit === "1").length * 2 === shape.length;
+  return readings.length === 2 && even ? { ...readings[0], other: readings[1] } : readings[0];
+}
+
 // The screen's rows as strings of code page 437 codes (String.fromCharCode of each byte).
 function readScreen(image, glyphs) {
   const rows = [];
   for (let row = 0; row < kRows; ++row) {
-    let text = "";
+    const cells = [];
     for (let column = 0; column < kColumns; ++column) {
-      const colours = cellColours(image, column, row);
-      let code = 0x20;
-      if (colours.length >= 2) {
-        // Either colour may be the foreground: the shape that was learnt decides, the less
-        // frequent colour (a character's strokes) tried first.
-        const first = glyphs[cellShape(image, column, row, colours[1])];
-        const second = glyphs[cellShape(image, column, row, colours[0])];
-        code = first !== undefined ? first : second !== undefined ? second : 0x3f;
-      }
-      text += String.fromCharCode(code);
+      cells.push(readCell(image, column, row, glyphs));
     }
+    let text = "";
+    cells.forEach((cell, column) => {
+      if (cell.other !== undefined) {
+        // The nearest cell of the row with one reading, to the left first.
+        const sure = (c) => cells[c].other === undefined;
+        let near = null;
+        for (let c = column - 1; c >= 0 && near === null; --c) if (sure(c)) near = c;
+        for (let c = column + 1; c < kColumns && near === null; ++c) if (sure(c)) near = c;
+        if (near !== null && cells[near].background === cell.other.background) cell = cell.other;
+      }
+      text += String.fromCharCode(cell.code);
+    });
     rows.push(text);
   }
   return rows;

@@ -19,7 +19,11 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-constexpr int kBootSeconds = 20;  // a start takes about one
+// A start takes well under a second, a few on a busy host; one that has not reached the shell by
+// then has hung (see StartedAgainAfterAHang), and starting again costs no more than a start.
+// About one start in fifteen hangs here, so a run may start a few times.
+constexpr int kBootSeconds = 4;
+constexpr int kMostStarts = 4;
 
 // The drives, as the BIOS numbers them. Drive A: is a 1.44 MB one, B: a 2.88 MB one (its
 // diskette has room for a release); without a drive B: the BIOS reports one drive.
@@ -117,12 +121,14 @@ class Qemu {
 
 // Now and then, on a busy host, the kernel's start hangs at its probe of the disks ("-
 // InitDisk"), before anything of the session has run. A screen that still shows the BIOS's first
-// line kBootSeconds after the start is such a hang (the boot diskette's AUTOEXEC.BAT clears the
-// screen first), and the machine starts once more (once) from the same images, which nothing
-// has written yet. True when it was started again.
+// line and no banner of the shell kBootSeconds after the start is such a hang: until the shell
+// starts, nothing but the BIOS and the kernel has run, and nothing has written to the drives.
+// The machine then starts once more from the same images. True when it was started again.
 bool StartedAgainAfterAHang(Qemu& qemu, FreeDosRun* run, std::string* notes) {
   GuestScreen screen;
-  if (!qemu.Read(&screen) || screen.TrimmedRow(0).rfind("SeaBIOS", 0) != 0) return false;
+  if (!qemu.Read(&screen) || screen.TrimmedRow(0).rfind("SeaBIOS", 0) != 0 ||
+      screen.Shows("FreeCom version"))
+    return false;
   *notes += "the kernel's start hung, the machine started again:\n" + Rows(screen);
   qemu.process()->Kill();
   run->started = qemu.Start();
@@ -132,14 +138,18 @@ bool StartedAgainAfterAHang(Qemu& qemu, FreeDosRun* run, std::string* notes) {
 // Watches the machine until it stops, ends or runs out of time, typing the steps.
 void Watch(Qemu& qemu, const std::vector<GuestKeyStep>& steps, FreeDosRun* run,
            std::string* notes) {
+  int starts = 1;
   bool bootChecked = false;
   size_t step = 0;
   while (run->started && qemu.Going()) {
     run->stopped = qemu.Stopped();
     if (run->stopped) break;
     if (!bootChecked && qemu.PastBootTime()) {
+      if (starts < kMostStarts && StartedAgainAfterAHang(qemu, run, notes)) {
+        ++starts;
+        continue;
+      }
       bootChecked = true;
-      if (StartedAgainAfterAHang(qemu, run, notes)) continue;
     }
     GuestScreen screen;
     if (step < steps.size() && qemu.Read(&screen) && screen.Shows(steps[step].waitFor)) {

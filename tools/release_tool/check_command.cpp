@@ -1,6 +1,14 @@
 // velomar-release check ZIP: the integrity test's computation without its screens. The archive is
 // read as the installer reads it: the check record from 70 bytes before the end, the checked
 // length held to its range, the four streams over it in blocks of 16,384 bytes.
+//
+// The archive is read once, front to back, in pieces, so that a pipe serves as well as a file and
+// memory stays bounded whatever its size. Its last bytes are held back until the end is known:
+// the end record lies within the last kEndSearchLength bytes and the checked length reaches at
+// least 8,192 bytes before the end, so everything before them is fed to the streams as it
+// arrives.
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <cstring>
 #include <limits>
@@ -9,9 +17,10 @@
 
 #include "integrity/check_record.h"
 #include "integrity/checksum_stream.h"
+#include "release_tool/archive_file.h"
+#include "release_tool/archive_streams.h"
 #include "release_tool/command_line.h"
 #include "release_tool/release_commands.h"
-#include "release_tool/whole_file.h"
 #include "release_tool/zip_end_record.h"
 
 namespace {
@@ -46,29 +55,76 @@ int NoRecord(const std::string& path, const std::string& why) {
   return Report(kCheck, path, "no check record: " + why, kExitNegative);
 }
 
+constexpr uint64_t kMaxCheckable = std::numeric_limits<int32_t>::max();
+
+// What the reading of the whole archive leaves: its size, its last bytes (all of a short one),
+// and the streams over the bytes before them.
+struct ReadArchive {
+  uint64_t size = 0;
+  std::vector<uint8_t> tail;
+  ArchiveStreams streams;
+};
+
+// Reads the archive to its end. Bytes past the most the installer checks are read, not fed, so
+// that a read error still counts first. False with the reason in error.
+bool ReadToEnd(ArchiveFile& file, ReadArchive& read, std::string& error) {
+  std::vector<uint8_t>& tail = read.tail;
+  tail.resize(kEndSearchLength + kArchivePiece);
+  size_t held = 0;
+  for (;;) {
+    const long n = file.ReadNext(tail.data() + held, kArchivePiece, error);
+    if (n < 0) return false;
+    if (n == 0) break;
+    read.size += static_cast<uint64_t>(n);
+    held += static_cast<size_t>(n);
+    if (held <= kEndSearchLength) continue;
+    const size_t older = held - kEndSearchLength;
+    if (read.size <= kMaxCheckable) read.streams.Feed(tail.data(), older);
+    std::memmove(tail.data(), tail.data() + older, kEndSearchLength);
+    held = kEndSearchLength;
+  }
+  tail.resize(held);
+  return true;
+}
+
 }  // namespace
 
 int CheckCommand(const Arguments& args) {
   const std::string& path = args.operand;
-  std::vector<uint8_t> archive;
-  if (ReadWholeFile(path, archive) != WholeFile::kRead)
-    return Report(kCheck, path, SystemReason(), kExitUsageOrFile);
-  if (archive.size() > static_cast<size_t>(std::numeric_limits<int32_t>::max()))
+  ArchiveFile file;
+  std::string error;
+  if (!file.Open(path, error)) return Report(kCheck, path, error, kExitUsageOrFile);
+  const auto tooLarge = [&path] {
     return Report(kCheck, path, "larger than the 2147483647 bytes that the installer can check",
                   kExitNegative);
+  };
+  // A file's size is known without reading it.
+  if (S_ISREG(file.Opened().st_mode) &&
+      static_cast<uint64_t>(file.Opened().st_size) > kMaxCheckable)
+    return tooLarge();
+  ReadArchive read;
+  if (!ReadToEnd(file, read, error)) return Report(kCheck, path, error, kExitUsageOrFile);
+  if (read.size > kMaxCheckable) return tooLarge();
   // A file that was never a ZIP archive is the wrong file, not an archive that fails; an archive
   // damaged anywhere but in its end record's signature still gets the verdict.
-  if (size_t endRecord = 0; !FindEndRecord(archive, false, endRecord))
+  const FileTail tail = {read.tail.data(), read.tail.size(), read.size};
+  if (uint64_t endRecord = 0; !FindEndRecord(tail, false, endRecord))
     return Report(kCheck, path, "not a ZIP archive (no end-of-central-directory record at its end)",
                   kExitUsageOrFile);
-  const auto size = static_cast<int32_t>(archive.size());
+  const auto size = static_cast<int32_t>(read.size);
   if (size < kCheckRecordBack) return NoRecord(path, "the archive is shorter than 70 bytes");
 
   CheckRecord record;
-  std::memcpy(record.bytes, archive.data() + (size - kCheckRecordBack), kCheckRecordLength);
+  std::memcpy(record.bytes, tail.bytes + (tail.length - kCheckRecordBack), kCheckRecordLength);
   const int32_t checked = CheckedLengthOf(record, size);
+  // The checked length ends in the bytes held back (it reaches at least 8,192 bytes before the
+  // end), or reads nothing.
+  if (checked > 0) {
+    const uint64_t fed = read.streams.Fed();
+    read.streams.Feed(tail.bytes, static_cast<size_t>(static_cast<uint64_t>(checked) - fed));
+  }
   uint16_t values[kStreamCount];
-  ChecksumArchive(archive.data(), checked, values);
+  read.streams.Values(values);
   const int mismatch = FirstMismatch(record, values);
   // Garbage read as digits could still agree with the streams; only a verdict of fail is
   // reported as a missing record.

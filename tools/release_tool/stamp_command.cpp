@@ -35,6 +35,13 @@
 // run is replaced, not repeated. The archive is replaced whole by the rules of every output of the
 // tool (output_file.h: a new file of the same mode renamed over it), so it is either stamped or
 // left as it was; other hard links to it keep the old bytes.
+//
+// The archive is never held whole. Only its end changes: the comment's length in the end record
+// and the comment after it, all within its last kEndSearchLength bytes, which are read first.
+// One pass over the bytes before the end record gives the streams up to the comment; the new end
+// is made in memory from them. When it differs from the old one, a second pass copies the bytes
+// before the end record into the new file, checking on the way that they are still those the
+// values were computed from.
 #include <algorithm>
 #include <bit>
 #include <cstdint>
@@ -48,10 +55,11 @@
 #include "integrity/checksum_stream.h"
 #include "integrity/crc.h"
 #include "integrity/crc_advance.h"
+#include "release_tool/archive_file.h"
+#include "release_tool/archive_streams.h"
 #include "release_tool/command_line.h"
 #include "release_tool/output_file.h"
 #include "release_tool/release_commands.h"
-#include "release_tool/whole_file.h"
 #include "release_tool/zip_end_record.h"
 
 namespace {
@@ -130,10 +138,18 @@ uint64_t ChangeEffect(size_t at, uint8_t change, size_t size) {
   return packed;
 }
 
-// Changes bytes of the seal fill that begins at fillStart so that the four final values move by
-// shift (each bit set where a value must flip). False, the archive unchanged, when no set of
-// allowed changes does that.
-bool Seal(std::vector<uint8_t>& archive, size_t fillStart, uint64_t shift) {
+// The stamped archive's end, from its end record on, held in memory: the rest of it is the
+// archive's bytes before the end record as they are.
+struct ArchiveEnd {
+  uint64_t start = 0;  // where the end record is in the archive
+  std::vector<uint8_t> bytes;
+  uint64_t Size() const { return start + bytes.size(); }
+};
+
+// Changes bytes of the seal fill that begins at offset fillStart of the archive so that the four
+// final values move by shift (each bit set where a value must flip). False, the archive
+// unchanged, when no set of allowed changes does that.
+bool Seal(ArchiveEnd& archive, size_t fillStart, uint64_t shift) {
   struct Change {
     size_t at;
     uint8_t change;
@@ -157,7 +173,7 @@ bool Seal(std::vector<uint8_t>& archive, size_t fillStart, uint64_t shift) {
   std::vector<Change> chosen;
   for (size_t at = fillStart + kSealFill; at-- > fillStart && chosen.size() < kValueBits;)
     for (const uint8_t change : kSealChanges) {
-      Row row = reduce({ChangeEffect(at, change, archive.size()), 0});
+      Row row = reduce({ChangeEffect(at, change, archive.Size()), 0});
       if (row.effect == 0) continue;
       row.uses |= uint64_t{1} << chosen.size();
       chosen.push_back({at, change});
@@ -167,7 +183,7 @@ bool Seal(std::vector<uint8_t>& archive, size_t fillStart, uint64_t shift) {
   const Row rest = reduce({shift, 0});
   if (rest.effect != 0) return false;
   for (size_t i = 0; i < chosen.size(); ++i)
-    if ((rest.uses >> i & 1) != 0) archive[chosen[i].at] ^= chosen[i].change;
+    if ((rest.uses >> i & 1) != 0) archive.bytes[chosen[i].at - archive.start] ^= chosen[i].change;
   return true;
 }
 
@@ -175,35 +191,26 @@ int Fail(const std::string& path, const std::string& reason, int status = kExitN
   return Report("stamp", path, reason, status);
 }
 
-// The archive that given names, read whole into zip, and where it is to be written: a link is
-// followed, so that the archive it names is stamped and the link stays (output_file.h); anything
-// but a regular file is refused, as a stamp is written in place. kExitDone, or the status
-// reported.
-int ReadArchive(const std::string& given, OutputTarget& target, std::vector<uint8_t>& zip) {
+// The archive that given names, opened, and where it is to be written: a link is followed, so
+// that the archive it names is stamped and the link stays (output_file.h); anything but a
+// regular file is refused, as a stamp is written in place. Its last bytes (all of a short one)
+// go into tail. kExitDone, or the status reported.
+int ReadArchiveTail(const std::string& given, OutputTarget& target, ArchiveFile& file,
+                    std::vector<uint8_t>& tail, uint64_t& size) {
   std::string error;
-  if (!ResolveOutput(given, kOutputKeepMode, target, error))
+  if (!ResolveOutput(given, kOutputKeepMode, target, error) || !file.Open(target.path, error))
     return Fail(given, error, kExitUsageOrFile);
-  if (ReadWholeFile(target.path, zip) != WholeFile::kRead)
-    return Fail(given, SystemReason(), kExitUsageOrFile);
-  return kExitDone;
-}
-
-// Replaces the archive by the stamped one, a new file of the same mode; kExitDone, or the status
-// reported.
-int WriteArchive(const std::string& given, const OutputTarget& target,
-                 const std::vector<uint8_t>& stamped) {
-  std::string error;
-  OutputFile file;
-  if (!file.Open(target, 0, error) || !file.Write(stamped.data(), stamped.size(), error) ||
-      !file.Commit(error))
+  size = static_cast<uint64_t>(file.Opened().st_size);
+  tail.resize(size < kEndSearchLength ? size : kEndSearchLength);
+  if (!file.ReadAt(size - tail.size(), tail.data(), tail.size(), error))
     return Fail(given, error, kExitUsageOrFile);
   return kExitDone;
 }
 
 // Where the stamp goes and what stays in front of it.
 struct StampPlan {
-  size_t endRecord = 0;
-  size_t commentStart = 0;
+  uint64_t endRecord = 0;
+  uint64_t commentStart = 0;
   std::vector<uint8_t> keptComment;  // the comment less the stamp of an earlier run
   bool whole = false;                // the whole archive checked, a seal before the record
   size_t stampLength = 0;
@@ -217,39 +224,42 @@ std::string NoRoomReason(const StampPlan& plan, size_t commentLimit) {
          " bytes besides " + (plan.whole ? "them)" : "it)");
 }
 
-// Where the stamp goes in zip, and whether it fits there. kExitDone, or the status reported.
-int PlanStamp(const std::string& given, const std::vector<uint8_t>& zip, StampPlan& plan) {
-  if (!FindEndRecord(zip, true, plan.endRecord))
+// Where the stamp goes in the archive whose last bytes tail holds, and whether it fits there.
+// kExitDone, or the status reported.
+int PlanStamp(const std::string& given, const FileTail& tail, StampPlan& plan) {
+  if (!FindEndRecord(tail, true, plan.endRecord))
     return Fail(given, "not a ZIP archive (no end-of-central-directory record at its end)");
   plan.commentStart = plan.endRecord + kEndRecordLength;
-  plan.keptComment.assign(zip.begin() + static_cast<std::ptrdiff_t>(plan.commentStart), zip.end());
+  plan.keptComment.assign(tail.bytes + (plan.commentStart - tail.start()),
+                          tail.bytes + tail.length);
   plan.keptComment.resize(plan.keptComment.size() - EarlierStampLength(plan.keptComment));
-  plan.whole = plan.commentStart > static_cast<size_t>(kMaxRecordedLength);
+  plan.whole = plan.commentStart > static_cast<uint64_t>(kMaxRecordedLength);
   plan.stampLength = plan.whole ? kSealLength + kStampLength : kStampLength;
   plan.commentLength = plan.keptComment.size() + plan.stampLength;
   const size_t commentLimit =
       plan.whole ? kMaxCommentLength : static_cast<size_t>(kCheckedLengthSlack);
   if (plan.commentLength > commentLimit) return Fail(given, NoRoomReason(plan, commentLimit));
   if (plan.commentStart + plan.commentLength >
-      static_cast<size_t>(std::numeric_limits<int32_t>::max()))
+      static_cast<uint64_t>(std::numeric_limits<int32_t>::max()))
     return Fail(given, "too large to stamp: the installer checks at most 2147483647 bytes");
   return kExitDone;
 }
 
-// The stamped archive up to its record: everything up to the comment as it was but for the
-// comment's length, then the comment kept, and the seal (all blanks) when the whole archive is
-// checked.
-std::vector<uint8_t> StampedUpToRecord(const std::vector<uint8_t>& zip, const StampPlan& plan) {
-  std::vector<uint8_t> stamped(zip.begin(),
-                               zip.begin() + static_cast<std::ptrdiff_t>(plan.commentStart));
-  stamped[plan.endRecord + kCommentLengthField] = static_cast<uint8_t>(plan.commentLength);
-  stamped[plan.endRecord + kCommentLengthField + 1] = static_cast<uint8_t>(plan.commentLength >> 8);
-  stamped.insert(stamped.end(), plan.keptComment.begin(), plan.keptComment.end());
+// The stamped archive's end up to its record: the end record as it was but for the comment's
+// length, then the comment kept, and the seal (all blanks) when the whole archive is checked.
+ArchiveEnd StampedEndUpToRecord(const FileTail& tail, const StampPlan& plan) {
+  ArchiveEnd end;
+  end.start = plan.endRecord;
+  const uint8_t* record = tail.bytes + (plan.endRecord - tail.start());
+  end.bytes.assign(record, record + kEndRecordLength);
+  end.bytes[kCommentLengthField] = static_cast<uint8_t>(plan.commentLength);
+  end.bytes[kCommentLengthField + 1] = static_cast<uint8_t>(plan.commentLength >> 8);
+  end.bytes.insert(end.bytes.end(), plan.keptComment.begin(), plan.keptComment.end());
   if (plan.whole) {
-    stamped.insert(stamped.end(), kSealStart, kSealStart + sizeof kSealStart - 1);
-    stamped.insert(stamped.end(), kSealFill, kSealBlank);
+    end.bytes.insert(end.bytes.end(), kSealStart, kSealStart + sizeof kSealStart - 1);
+    end.bytes.insert(end.bytes.end(), kSealFill, kSealBlank);
   }
-  return stamped;
+  return end;
 }
 
 // The record's field of the checked length (0 for the whole archive) and the four values.
@@ -263,25 +273,84 @@ void AppendRecord(std::vector<uint8_t>& stamped, unsigned lengthField,
   stamped.insert(stamped.end(), kStampText, kStampText + sizeof kStampText - 1);
 }
 
+// The streams over the archive's bytes before its end record, read in pieces, then over the
+// first bytes of end. False with the reason in error. With copy, every piece is written there
+// too.
+bool StreamsUpTo(ArchiveFile& file, const ArchiveEnd& end, size_t endBytes, ArchiveStreams& streams,
+                 OutputFile* copy, std::string& error) {
+  std::vector<uint8_t> piece(kArchivePiece);
+  for (uint64_t at = 0; at < end.start;) {
+    const size_t count =
+        end.start - at < piece.size() ? static_cast<size_t>(end.start - at) : piece.size();
+    if (!file.ReadAt(at, piece.data(), count, error) ||
+        (copy != nullptr && !copy->Write(piece.data(), count, error)))
+      return false;
+    streams.Feed(piece.data(), count);
+    at += count;
+  }
+  streams.Feed(end.bytes.data(), endBytes);
+  return true;
+}
+
 // Seals a stamp of the whole archive: the seal's fill changed so that the streams end at the
 // values recorded, as they did before the comment.
-bool SealAtRecordedValues(std::vector<uint8_t>& stamped, const StampPlan& plan,
-                          const uint16_t values[kStreamCount]) {
+bool SealAtRecordedValues(ArchiveEnd& stamped, const ArchiveStreams& upToComment,
+                          const StampPlan& plan, const uint16_t values[kStreamCount]) {
   const size_t fillStart = plan.commentStart + plan.keptComment.size() + sizeof kSealStart - 1;
+  ArchiveStreams whole = upToComment;
+  whole.Feed(stamped.bytes.data() + kEndRecordLength, stamped.bytes.size() - kEndRecordLength);
   uint16_t unsealed[kStreamCount];
-  ChecksumArchive(stamped.data(), static_cast<int32_t>(stamped.size()), unsealed);
+  whole.Values(unsealed);
   return Seal(stamped, fillStart, Packed(unsealed) ^ Packed(values));
 }
 
 // Whether the installer, checking the stamped archive as it does before anything is written,
-// reads the record as written and finds the values it holds.
-bool ReadsBack(const std::vector<uint8_t>& stamped, int32_t checkedLength) {
-  const auto size = static_cast<int32_t>(stamped.size());
+// reads the record as written and finds the values it holds. upToComment holds the streams
+// over the stamped archive up to its comment, which the bytes of stamped then continue.
+bool ReadsBack(const ArchiveEnd& stamped, const ArchiveStreams& upToComment,
+               int32_t checkedLength) {
+  const auto size = static_cast<int32_t>(stamped.Size());
   CheckRecord record;
-  std::memcpy(record.bytes, stamped.data() + (size - kCheckRecordBack), kCheckRecordLength);
+  std::memcpy(record.bytes, stamped.bytes.data() + (stamped.bytes.size() - kCheckRecordBack),
+              kCheckRecordLength);
+  if (CheckedLengthOf(record, size) != checkedLength) return false;
+  ArchiveStreams checked = upToComment;
+  const size_t commentStart = static_cast<size_t>(stamped.start) + kEndRecordLength;
+  checked.Feed(stamped.bytes.data() + kEndRecordLength,
+               static_cast<size_t>(checkedLength) - commentStart);
   uint16_t computed[kStreamCount];
-  ChecksumArchive(stamped.data(), CheckedLengthOf(record, size), computed);
-  return CheckedLengthOf(record, size) == checkedLength && FirstMismatch(record, computed) == 0;
+  checked.Values(computed);
+  return FirstMismatch(record, computed) == 0;
+}
+
+// Whether the archive is still as it was opened: the same file, size and time of change.
+bool Unchanged(const ArchiveFile& file) {
+  struct stat now = {};
+  std::string error;
+  const struct stat& then = file.Opened();
+  return file.Now(now, error) && now.st_size == then.st_size && now.st_ino == then.st_ino &&
+         now.st_mtim.tv_sec == then.st_mtim.tv_sec && now.st_mtim.tv_nsec == then.st_mtim.tv_nsec;
+}
+
+// Replaces the archive by the stamped one, a new file of the same mode: the bytes before the end
+// record copied, then the new end. kExitDone, or the status reported.
+int WriteArchive(const std::string& given, const OutputTarget& target, ArchiveFile& file,
+                 const ArchiveEnd& stamped, const ArchiveStreams& upToComment) {
+  std::string error;
+  OutputFile out;
+  ArchiveStreams copied;
+  if (!out.Open(target, 0, error) ||
+      !StreamsUpTo(file, stamped, kEndRecordLength, copied, &out, error) ||
+      !out.Write(stamped.bytes.data(), stamped.bytes.size(), error))
+    return Fail(given, error, kExitUsageOrFile);
+  uint16_t before[kStreamCount], now[kStreamCount];
+  upToComment.Values(before);
+  copied.Values(now);
+  if (std::memcmp(before, now, sizeof before) != 0 || !Unchanged(file))
+    return Fail(given, "it changed while it was being stamped; the archive is left unchanged",
+                kExitUsageOrFile);
+  if (!out.Commit(error)) return Fail(given, error, kExitUsageOrFile);
+  return kExitDone;
 }
 
 }  // namespace
@@ -289,26 +358,39 @@ bool ReadsBack(const std::vector<uint8_t>& stamped, int32_t checkedLength) {
 int StampCommand(const Arguments& args) {
   const std::string& given = args.operand;
   OutputTarget target;
-  std::vector<uint8_t> zip;
-  if (const int status = ReadArchive(given, target, zip); status != kExitDone) return status;
+  ArchiveFile file;
+  std::vector<uint8_t> tailBytes;
+  uint64_t size = 0;
+  if (const int status = ReadArchiveTail(given, target, file, tailBytes, size); status != kExitDone)
+    return status;
+  const FileTail tail = {tailBytes.data(), tailBytes.size(), size};
   StampPlan plan;
-  if (const int status = PlanStamp(given, zip, plan); status != kExitDone) return status;
+  if (const int status = PlanStamp(given, tail, plan); status != kExitDone) return status;
 
-  std::vector<uint8_t> stamped = StampedUpToRecord(zip, plan);
-  const auto size = static_cast<int32_t>(plan.commentStart + plan.commentLength);
-  const auto checkedLength = plan.whole ? size : static_cast<int32_t>(plan.commentStart);
+  ArchiveEnd stamped = StampedEndUpToRecord(tail, plan);
+  const auto stampedSize = static_cast<int32_t>(plan.commentStart + plan.commentLength);
+  const auto checkedLength = plan.whole ? stampedSize : static_cast<int32_t>(plan.commentStart);
+  ArchiveStreams upToComment;
+  if (std::string error; !StreamsUpTo(file, stamped, kEndRecordLength, upToComment, nullptr, error))
+    return Fail(given, error, kExitUsageOrFile);
   uint16_t values[kStreamCount];
-  ChecksumArchive(stamped.data(), static_cast<int32_t>(plan.commentStart), values);
-  AppendRecord(stamped, plan.whole ? 0u : static_cast<unsigned>(checkedLength + 2), values);
-  if (plan.whole && !SealAtRecordedValues(stamped, plan, values))
+  upToComment.Values(values);
+  AppendRecord(stamped.bytes, plan.whole ? 0u : static_cast<unsigned>(checkedLength + 2), values);
+  if (plan.whole && !SealAtRecordedValues(stamped, upToComment, plan, values))
     return Fail(given,
                 "no change of the seal brings the streams to the recorded values; the archive is "
                 "left unchanged");
-  if (!ReadsBack(stamped, checkedLength))
+  if (!ReadsBack(stamped, upToComment, checkedLength))
     return Fail(given, "the record does not read back as written; the archive is left unchanged");
 
-  if (stamped != zip) {
-    if (const int status = WriteArchive(given, target, stamped); status != kExitDone) return status;
+  // Only the end can differ from the archive as it is.
+  const bool same =
+      stamped.Size() == size && std::equal(stamped.bytes.begin(), stamped.bytes.end(),
+                                           tail.bytes + (stamped.start - tail.start()));
+  if (!same) {
+    if (const int status = WriteArchive(given, target, file, stamped, upToComment);
+        status != kExitDone)
+      return status;
   }
   std::printf("%s: stamped, checked length %d, values %04X %04X %04X %04X\n", given.c_str(),
               checkedLength, values[0], values[1], values[2], values[3]);

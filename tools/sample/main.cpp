@@ -17,12 +17,13 @@ const char kUsage[] =
     "       velomar-sample release [--dos] [--exe FILE] [--bare-zip] PRODUCT_DIR RELEASE_DIR\n"
     "\n"
     "product writes the 20 product files of a sample release into DIR: the sizes of release\n"
-    "2208, text-like contents. release writes them into PRODUCT_DIR, builds VL2208SL.EXE from\n"
-    "them in RELEASE_DIR with the velomar-release beside this program, zips it into\n"
-    "VL2208SL.ZIP there and stamps the archive.\n"
+    "2208, text-like contents, and as VL.EXE a small MS-DOS program that says what it is and\n"
+    "whose VL EXPORT FILE writes a configuration. release writes them into PRODUCT_DIR, builds\n"
+    "VL2208SL.EXE from them in RELEASE_DIR with the velomar-release beside this program, zips\n"
+    "it into VL2208SL.ZIP there and stamps the archive.\n"
     "\n"
-    "  --dos       VL.EXE is a small MS-DOS program that says where the product would start,\n"
-    "              and the release's executable part the MS-DOS installer (build --dos)\n"
+    "  --dos       the release's executable part is the MS-DOS installer (build --dos); the\n"
+    "              product files are the same with it and without\n"
     "  --exe FILE  the release's executable part (build --exe FILE)\n"
     "  --bare-zip  the archive without extra file attributes (zip -X)\n"
     "\n"
@@ -55,7 +56,6 @@ int main(int argc, char** argv) {
   std::vector<std::string> operands;
   for (size_t i = 1; i < args.size(); ++i) {
     if (args[i] == "--dos") {
-      sample.product.program = SampleDosProgram();
       sample.dosInstaller = true;
     } else if (release && args[i] == "--exe" && i + 1 < args.size()) {
       sample.exe = args[++i];

@@ -8,6 +8,7 @@
 #include "payload/release_2208.h"
 #include "payload/release_layout.h"
 #include "payload/release_names.h"
+#include "sample/sample_vl_image.h"
 
 namespace {
 
@@ -37,13 +38,8 @@ std::vector<uint8_t> VariedBytes(int entry, int32_t size) {
 
 }  // namespace
 
-std::string SampleDosProgram() {
-  // A .COM image (MS-DOS loads a file without the MZ signature as one, whatever its name):
-  // mov ah,9 / mov dx,010Ch / int 21h / mov ax,4C00h / int 21h, then the $-ended message.
-  static const char kProgram[] =
-      "\xb4\x09\xba\x0c\x01\xcd\x21\xb8\x00\x4c\xcd\x21"
-      "Velomar 2208 would start here (sample product).\r\n$";
-  return std::string(kProgram, sizeof kProgram - 1);
+std::string SampleVlProgram() {
+  return std::string(reinterpret_cast<const char*>(kSampleVlImage), kSampleVlImageLength);
 }
 
 const std::vector<int32_t>& Release2208Sizes() {

@@ -18,17 +18,17 @@ enum class SampleContents {
 // The contents of product file entry (1-20) of the given size, the same bytes on every call.
 std::vector<uint8_t> SampleFileBytes(int entry, int32_t size, SampleContents contents);
 
-// A small MS-DOS program that says where the product would start: VL.EXE of the MS-DOS sample
-// product, so that the keys the installer leaves for the command interpreter run something
-// harmless.
-std::string SampleDosProgram();
+// VL.EXE of every sample product (sample_vl_image.h): a small MS-DOS program of release 2208's
+// length that says what it is and whose "VL EXPORT file" writes a configuration, so that the
+// product that COMMAND.COM starts after a fresh install and the upgrade's export really run.
+std::string SampleVlProgram();
 
 struct SampleProduct {
   std::vector<int32_t> sizes = Release2208Sizes();  // 20 of them
   SampleContents contents = SampleContents::kText;
-  // When not empty, what VL.EXE holds in place of generated contents: the program, zero-filled
-  // to VL.EXE's size (a longer program is kept whole).
-  std::string program;
+  // What VL.EXE holds, zero-filled to VL.EXE's size (a longer program is kept whole): the
+  // sample's program, another one, or when empty generated contents like the other 19 files.
+  std::string program = SampleVlProgram();
 };
 
 // Writes the 20 files into dir (made when missing) under the names of the BuiltInFileTable

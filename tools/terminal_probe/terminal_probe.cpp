@@ -1,12 +1,13 @@
-// terminal_probe [--end CODE] [--hide-cursor] [--child-key CODE] [--exit CODE]
+// terminal_probe [--end CODE] [--hide-cursor] [--show-key CODE] [--child-key CODE] [--exit CODE]
 //
 // Draws a fixed screen (a framed window, single-line box glyphs, the gauge marks, every colour,
 // code page 437 letters), then reads keys and shows each one's key code on row 20 ("LAST KEY")
 // and the codes so far on row 21 ("KEYS"). The key with the code given by --end (13, Enter, by
 // default) ends it: "PROBE END" is written at the console cursor on row 23 and the program ends
-// with the --exit code. --child-key names a key that runs a child program writing to the terminal
-// between HostSuspendTerminal and HostResumeTerminal. The key code is the character, or 128 +
-// the scan code for an extended key.
+// with the --exit code. --show-key names a key that shows the cursor, hidden by --hide-cursor,
+// at the console cursor (row 22, column 0). --child-key names a key that runs a child program
+// writing to the terminal between HostSuspendTerminal and HostResumeTerminal. The key code is the
+// character, or 128 + the scan code for an extended key.
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -86,6 +87,7 @@ int main(int argc, char** argv) {
   HostChooseFrontEnd();
   const int endKey = Option(argc, argv, "--end", 13);
   const int childKey = Option(argc, argv, "--child-key", -1);
+  const int showKey = Option(argc, argv, "--show-key", -1);
   const int exitCode = Option(argc, argv, "--exit", 0);
   const bool monochrome = (BiosEquipmentWord() & 0x30) == 0x30;
   VideoSelectSegment(monochrome);
@@ -104,6 +106,7 @@ int main(int argc, char** argv) {
     if (keys.size() > 70) keys.erase(0, keys.size() - 70);
     Put(keys.c_str(), 21, 6, 0x07);
     if (code == endKey) break;
+    if (code == showKey) BiosSetCursorShape(monochrome ? 0x0B0D : 0x0607);
     if (code == childKey) {
       HostSuspendTerminal();
       [[maybe_unused]] const int status =

@@ -83,24 +83,56 @@ Look LookOf(uint8_t attr) noexcept {
   return look;
 }
 
+// Appends s to out, each SGR sequence ("CSI params m") of s that follows another one merged into
+// it: the terminal applies the parameters in the same order either way, and the change of
+// attributes costs two bytes less for each merged sequence.
+void AppendMergingSgr(std::string& out, const std::string& s) {
+  size_t lastFinal = std::string::npos;  // the "m" of the sequence that out ends with, from s
+  for (size_t at = 0; at < s.size();) {
+    size_t end = at;
+    if (s.compare(at, 2, "\x1b[") == 0) {
+      end = at + 2;
+      while (end < s.size() && ((s[end] >= '0' && s[end] <= '9') || s[end] == ';')) ++end;
+    }
+    if (end == at || end == s.size() || s[end] != 'm') {
+      out.push_back(s[at++]);
+      continue;
+    }
+    std::string params = s.substr(at + 2, end - at - 2);
+    if (lastFinal != std::string::npos && lastFinal + 1 == out.size()) {
+      // "CSI m" is "CSI 0 m": a reset keeps its place among the parameters.
+      if (out[lastFinal - 1] == '[') out.insert(lastFinal++, 1, '0');
+      if (params.empty()) params = "0";
+      params.insert(params.begin(), ';');
+      out.insert(lastFinal, params);
+    } else {
+      out.append(s, at, end + 1 - at);
+    }
+    lastFinal = out.size() - 1;
+    at = end + 1;
+  }
+}
+
 void SetLook(std::string& out, const Look& want) noexcept {
   if (Output.lookKnown && Output.look == want) return;
   const Look& now = Output.look;
+  std::string change;
   // Attributes go off only all at once (sgr0), which also ends the line-drawing set.
   if (!Output.lookKnown || (now.bold && !want.bold) || (now.blink && !want.blink) ||
       (now.reverse && !want.reverse) || (now.underline && !want.underline)) {
-    Put(out, Capability("sgr0"));
+    Put(change, Capability("sgr0"));
     Output.look = Look();
     Output.lineSet = false;
   }
-  if (want.bold && !now.bold) Put(out, Capability("bold"));
-  if (want.blink && !now.blink) Put(out, Capability("blink"));
-  if (want.reverse && !now.reverse) Put(out, Capability("rev"));
-  if (want.underline && !now.underline) Put(out, Capability("smul"));
+  if (want.bold && !now.bold) Put(change, Capability("bold"));
+  if (want.blink && !now.blink) Put(change, Capability("blink"));
+  if (want.reverse && !now.reverse) Put(change, Capability("rev"));
+  if (want.underline && !now.underline) Put(change, Capability("smul"));
   if (want.foreground >= 0 && want.foreground != now.foreground)
-    Put(out, tiparm(Capability("setaf"), want.foreground));
+    Put(change, tiparm(Capability("setaf"), want.foreground));
   if (want.background >= 0 && want.background != now.background)
-    Put(out, tiparm(Capability("setab"), want.background));
+    Put(change, tiparm(Capability("setab"), want.background));
+  AppendMergingSgr(out, change);
   Output.look = want;
   Output.lookKnown = true;
 }
@@ -111,9 +143,25 @@ void SetLineSet(std::string& out, bool on) noexcept {
   Output.lineSet = on;
 }
 
+// The shortest of the terminal's ways to the cell: the absolute move, home, and where the
+// cursor's row or column is already the one wanted, a move along it.
 void MoveTo(std::string& out, int row, int column) noexcept {
   if (Output.row == row && Output.column == column) return;
-  Put(out, tiparm(Capability("cup"), row, column));
+  std::string best;
+  Put(best, tiparm(Capability("cup"), row, column));
+  const auto consider = [&best](const char* s) {
+    std::string way;
+    Put(way, s);
+    if (!way.empty() && way.size() < best.size()) best = way;
+  };
+  if (row == 0 && column == 0) consider(Capability("home"));
+  if (Output.row == row && Output.column >= 0) {
+    if (column == 0) consider(Capability("cr"));
+    if (*Capability("hpa") != '\0') consider(tiparm(Capability("hpa"), column));
+  }
+  if (Output.column == column && Output.row >= 0 && *Capability("vpa") != '\0')
+    consider(tiparm(Capability("vpa"), row));
+  out += best;
   Output.row = row;
   Output.column = column;
 }
@@ -202,7 +250,9 @@ void OutputFrame(const uint8_t* cells, int row, int column, int visibility, int 
   }
   Output.shownValid = true;
   SetLineSet(out, false);
-  MoveTo(out, row, column);
+  // A hidden cursor is left where the last cell put it, so that the next change there (the
+  // gauge's next cell) needs no move; it is placed once it shows, and on every way out.
+  if (visibility != 0) MoveTo(out, row, column);
   if (visibility != Output.visibility) {
     const char* cvvis = Capability("cvvis");
     Put(out, visibility == 0                     ? Capability("civis")

@@ -6,7 +6,13 @@
 #                        tests/support/dos_program_files.h)
 #
 # A script word FFnn is no key: it makes a Ctrl-Break (key 0000h and int 1Bh, as the BIOS
-# does) come at the nn-th file creation (function 3Ch) after the key before it was typed.
+# does) come at the nn-th file creation (function 3Ch) after the key before it was typed. Nor are
+# FD00, which notes the BIOS cursor in the trace once the program asks for the key after it, and
+# FEmm, which from then on ANDs the allowed-actions byte of each critical error with mm before
+# the program's own handler gets it.
+#
+# The critical-error handler that a program sets (int 21h 2524h) is called through int24 here,
+# which traces each call with the byte DOS gave, the byte offered and the handler's answer.
 #
 # A key is put into the BIOS buffer only when the program really waits: on a blocking read
 # or an idle call (int 2Fh function 1680h) with an empty buffer, or when it has polled an empty
@@ -30,6 +36,7 @@ _start:
 old16:        .long 0
 old21:        .long 0
 old2f:        .long 0
+own_segment:  .word 0
 in_dos:       .long 0           # DOS's InDOS flag (int 21h function 34h)
 key_count:    .word 0
 key_next:     .word 0
@@ -44,6 +51,13 @@ trace_pos:    .word trace_buf
 dropped:      .word 0
 break_creates: .byte 0          # a Ctrl-Break comes at this many file creations from now
 arrow:        .asciz " -> "
+crit_handler: .long 0           # the critical-error handler that the program set
+crit_mask:    .byte 0xFF        # ANDed with the allowed-actions byte of the next critical error
+crit_offered: .byte 0           # the byte the handler is offered
+.equ MAX_CRITICAL, 8
+crit_count:   .byte 0           # critical errors not yet traced: DOS's byte, the one offered
+crit_log:     .space MAX_CRITICAL * 3 # and the answer of each
+entry_open:   .byte 0           # trace_prefix has begun an entry that trace_result ends
 
 .include "text.inc"
 .include "trace.inc"
@@ -115,9 +129,20 @@ feed_key:
   cmp ah, 0xFF
   jne 2f
   mov cs:[break_creates], al
+  jmp 3f
+2:
+  cmp ah, 0xFE
+  jne 4f
+  mov cs:[crit_mask], al
+  jmp 3f
+4:
+  cmp ah, 0xFD
+  jne 5f
+  call trace_cursor             # the program waits for a key: its cursor stands where it is put
+3:
   inc word ptr cs:[key_next]
   jmp 0b
-2:
+5:
   call bios_put
   je 9f                         # full
   inc word ptr cs:[key_next]
@@ -268,7 +293,7 @@ int21:
   cmp ah, 0x0B
   je poll21
   cmp ah, 0x25
-  je traced21
+  je setvector21
   cmp ah, 0x3C
   jne 4f
   call break_at_create
@@ -346,8 +371,95 @@ traced21:
   call trace_prefix
   call call_old21
   call trace_result
+  call flush_critical
   pop bp
   iret
+
+# Setting the critical-error vector: the program's handler is kept and int24 set in its place,
+# the caller's DS:DX left as they were. A handler of int24 itself (a vector that a program read
+# while int24 was set, and puts back) is no program's.
+setvector21:
+  cmp al, 0x24
+  jne traced21
+  push ds
+  push dx
+  mov bp, ds
+  cmp bp, cs:[own_segment]
+  jne 1f
+  cmp dx, offset int24
+  je 2f
+1:
+  mov cs:[crit_handler], dx
+  mov cs:[crit_handler + 2], ds
+2:
+  push cs
+  pop ds
+  mov dx, offset int24
+  mov bp, sp                    # the frame of int21 again, above the two words
+  add bp, 4
+  call trace_prefix
+  call call_old21
+  call trace_result
+  call flush_critical
+  pop dx
+  pop ds
+  pop bp
+  iret
+
+# A critical error: the program's handler is called as DOS calls it, with the allowed-actions
+# byte in AH ANDed with crit_mask, which holds for this error alone (the errors after it, as
+# DOS retries and goes on, are offered what DOS allows), and its answer in AL goes back to DOS
+# as it is. It is traced
+# at once, or, when it comes inside a traced call, after that call's entry (flush_critical);
+# more than MAX_CRITICAL in one call are dropped.
+int24:
+  push bx
+  push si
+  push ax                       # DOS's AX
+  and ah, cs:[crit_mask]
+  mov cs:[crit_offered], ah
+  mov byte ptr cs:[crit_mask], 0xFF
+  pushf
+  call dword ptr cs:[crit_handler]
+  mov bl, al                    # the answer
+  pop ax
+  push ax
+  mov al, cs:[crit_count]
+  cmp al, MAX_CRITICAL
+  jae 1f
+  inc byte ptr cs:[crit_count]
+  xor ah, ah
+  imul si, ax, 3
+  pop ax
+  push ax
+  mov cs:[crit_log + si], ah
+  mov ah, cs:[crit_offered]
+  mov cs:[crit_log + si + 1], ah
+  mov cs:[crit_log + si + 2], bl
+1:
+  cmp byte ptr cs:[entry_open], 0
+  jne 2f
+  call flush_critical
+2:
+  pop ax
+  mov al, bl
+  pop si
+  pop bx
+  iret
+
+flush_critical:                 # the critical errors not yet traced, in order
+  push si
+  xor si, si
+1:
+  cmp byte ptr cs:[crit_count], 0
+  je 2f
+  call trace_critical
+  add si, 3
+  dec byte ptr cs:[crit_count]
+  jmp 1b
+2:
+  pop si
+  ret
 
 exec21:
   cmp al, 0
@@ -421,6 +533,7 @@ trace_prefix:
   mov si, offset arrow
   call put_asciiz
   mov cs:[entry_di], di
+  mov byte ptr cs:[entry_open], 1
   text_frame_end
   ret
 
@@ -428,6 +541,7 @@ trace_prefix:
 # error code when CF is set. Uses the caller's frame at [bp+6].
 trace_result:
   text_frame entry_di
+  mov byte ptr cs:[entry_open], 0
   test word ptr [bp+6], 1
   jz 1f
   push ax
@@ -445,6 +559,43 @@ trace_result:
   je 3f
   xor ax, ax
 3:
+  call put_dec
+  jmp end_entry
+
+trace_critical:                 # "24 dd aa -> r": the critical error at crit_log + SI, DOS's
+  text_frame trace_pos          # allowed-actions byte and the one offered in hex, the answer
+  mov al, 0x24
+  call put_hex2
+  call put_space
+  mov al, cs:[crit_log + si]
+  call put_hex2
+  call put_space
+  mov al, cs:[crit_log + si + 1]
+  call put_hex2
+  push cs
+  pop ds
+  push si
+  mov si, offset arrow
+  call put_asciiz
+  pop si
+  mov al, cs:[crit_log + si + 2]
+  xor ah, ah
+  call put_dec
+  jmp end_entry
+
+trace_cursor:                   # "10 row column": the BIOS cursor of page 0 (40h:50h)
+  text_frame trace_pos
+  mov al, 0x10
+  call put_hex2
+  mov ax, 0x40
+  mov ds, ax
+  mov bx, [0x50]
+  call put_space
+  mov al, bh
+  xor ah, ah
+  call put_dec
+  call put_space
+  mov al, bl
   call put_dec
   jmp end_entry
 
@@ -554,6 +705,7 @@ load:
   mov word ptr [in_dos + 2], es
   pop es
 
+  mov [own_segment], cs
   hook 0x16, int16, old16
   hook 0x21, int21, old21
   hook 0x2F, int2f, old2f
