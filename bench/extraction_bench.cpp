@@ -2,15 +2,15 @@
 // release 2208 and for a release of about 30 MB, and the peak memory of a process that does
 // nothing but one extraction. bench/run_extraction_bench.sh prints the ratios.
 //
-// The extraction commits each file it writes and resets the disk before the last screen would
-// appear, as an installation does; so each copy syncs the same way: the 20 product files copied
-// one by one, each synced (fsync) once written, and the folder synced at the end.
+// The extraction commits each file it writes (the file, then its folder) and resets the disk
+// before the last screen would appear, as an installation does; so each copy syncs its files the
+// same way: the 20 product files copied one by one, each synced (fsync) once written, and the
+// folder synced at the end.
 //
 // The releases are sample releases (tools/sample) built by the real velomar-release:
 // VELOMAR_RELEASE_TOOL, or ../tools/velomar-release beside this program.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/peak_memory.h"
 #include "driver/file_services.h"
 #include "driver/installer_state.h"
 #include "payload/extraction.h"
@@ -77,7 +78,6 @@ std::string ReleaseOf(const std::string& name, int32_t factor) {
   const std::string dir = Folder() + "/" + name;
   const std::string release = dir + "/VL2208SL.EXE";
   if (fs::exists(release)) return "C:\\" + name + "\\VL2208SL.EXE";
-  fs::create_directories(Folder() + "/" + name + "OUT");
   SampleRelease sample;
   for (int32_t& size : sample.product.sizes) size *= factor;
   sample.product.contents = SampleContents::kVaried;
@@ -101,8 +101,10 @@ bool ExtractRelease(const std::string& name, const std::string& dosRelease) {
   UnscrambleTrailer();
   Installer.TotalLength = TrailerTotalLength();
   Installer.BytesToExtract = Installer.TotalLength - EntryOffset(1);
+  // The install folder made as the install-directory prompt makes a missing one.
   const std::string out = "C:\\" + name + "OUT";
-  ok = ok && HostSetCurrent(out.c_str()) && ExtractAll() == 0 && Installer.BytesToExtract == 0;
+  ok = ok && DosMakeDir(out.c_str()) == 0 && HostSetCurrent(out.c_str()) && ExtractAll() == 0 &&
+       Installer.BytesToExtract == 0;
   (void)HandleClose(Installer.ReleaseHandle);  // only read: nothing to lose
   DosResetDisk();                              // as before the last screen
   return ok;
@@ -137,21 +139,25 @@ void MapDrive() {
   if (!mapped) std::abort();
 }
 
-// Every run writes into an empty folder, as an installation does and as cat writes a new file:
-// truncating what the run before left would time the file system's freeing of it.
-void EmptyOutput(benchmark::State& state, const std::string& name) {
+// Every run writes into a new folder that it makes, as a fresh installation does and as cat
+// writes a new file: truncating what the run before left would time the file system's freeing
+// of it. The folder of the run before goes untimed.
+void RemoveOutput(benchmark::State& state, const std::string& name) {
   state.PauseTiming();
   std::error_code ignored;
-  for (const auto& entry : fs::directory_iterator(Folder() + "/" + name + "OUT", ignored))
-    fs::remove(entry.path(), ignored);
+  fs::remove_all(Folder() + "/" + name + "OUT", ignored);
   state.ResumeTiming();
+}
+
+bool MadeOutput(const std::string& out) {
+  return mkdir(out.c_str(), 0777) == 0;
 }
 
 void BM_Extract(benchmark::State& state, const char* name, int32_t factor) {
   MapDrive();
   const std::string release = ReleaseOf(name, factor);
   for (auto _ : state) {
-    EmptyOutput(state, name);
+    RemoveOutput(state, name);
     if (!ExtractRelease(name, release)) state.SkipWithError("extraction failed");
   }
   state.SetBytesProcessed(state.iterations() * Installer.TotalLength);
@@ -163,7 +169,8 @@ void BM_CatCopy(benchmark::State& state, const char* name, int32_t factor) {
   ReleaseOf(name, factor);
   const std::string out = Folder() + "/" + name + "OUT";
   for (auto _ : state) {
-    EmptyOutput(state, name);
+    RemoveOutput(state, name);
+    if (!MadeOutput(out)) state.SkipWithError("mkdir failed");
     for (int entry = 1; entry <= kEntryCount; ++entry) {
       if (Run({"/bin/cat", ProductFile(name, entry)}, CopiedFile(name, entry)) != 0 ||
           !Synced(CopiedFile(name, entry), O_RDONLY)) {
@@ -184,7 +191,8 @@ void BM_ChunkCopy(benchmark::State& state, const char* name, int32_t factor) {
   const std::string out = Folder() + "/" + name + "OUT";
   static char buffer[kTransferBufferSize];
   for (auto _ : state) {
-    EmptyOutput(state, name);
+    RemoveOutput(state, name);
+    if (!MadeOutput(out)) state.SkipWithError("mkdir failed");
     for (int entry = 1; entry <= kEntryCount; ++entry) {
       const int in = open(ProductFile(name, entry).c_str(), O_RDONLY | O_CLOEXEC);
       const int copy =
@@ -202,7 +210,7 @@ void BM_ChunkCopy(benchmark::State& state, const char* name, int32_t factor) {
 }
 
 // The peak resident memory of a child that extracts the release and of one that does nothing:
-// the whole process as the kernel counts it, and what the extraction adds.
+// each whole process as the kernel counts it (bench/peak_memory.h), and what the extraction adds.
 void BM_PeakMemory(benchmark::State& state, const char* name, int32_t factor) {
   MapDrive();
   const std::string release = ReleaseOf(name, factor);
@@ -210,20 +218,11 @@ void BM_PeakMemory(benchmark::State& state, const char* name, int32_t factor) {
   long extracting = 0, idle = 0;
   for (auto _ : state) {
     const auto peak = [&](const std::vector<std::string>& args) {
-      std::vector<char*> argv;
-      for (const std::string& arg : args) argv.push_back(const_cast<char*>(arg.c_str()));
-      argv.push_back(nullptr);
-      const pid_t child = fork();
-      if (child == 0) {
-        execv(argv[0], argv.data());
-        _exit(127);
-      }
-      int status = 0;
-      struct rusage usage = {};
-      wait4(child, &status, 0, &usage);
-      if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) state.SkipWithError("child failed");
-      return usage.ru_maxrss;
+      const long kb = PeakOfChild(args);
+      if (kb < 0) state.SkipWithError("child failed");
+      return kb;
     };
+    RemoveOutput(state, name);
     extracting = peak({self, "--extract-child", Folder(), name, release});
     idle = peak({self, "--idle-child"});
   }
@@ -245,10 +244,14 @@ BENCHMARK_CAPTURE(BM_PeakMemory, release2208, "R2208", 1)->Iterations(1);
 int main(int argc, char** argv) {
   // The children of BM_PeakMemory: one extraction, or nothing, then exit.
   if (argc == 5 && std::strcmp(argv[1], "--extract-child") == 0) {
-    if (!HostMapDrive('C', argv[2])) return 1;
-    return ExtractRelease(argv[3], argv[4]) ? 0 : 1;
+    if (!HostMapDrive('C', argv[2]) || !ExtractRelease(argv[3], argv[4])) return 1;
+    std::printf("%ld\n", OwnPeakKb());
+    return 0;
   }
-  if (argc == 2 && std::strcmp(argv[1], "--idle-child") == 0) return 0;
+  if (argc == 2 && std::strcmp(argv[1], "--idle-child") == 0) {
+    std::printf("%ld\n", OwnPeakKb());
+    return 0;
+  }
 
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

@@ -5,7 +5,9 @@
 // lower case (data/f00001.vla, o00001.dat), as Linux users have them, where no DOS name is the
 // host name itself. bench/run_removal_bench.sh prints the ratios, and under strace the system
 // calls of one removal of 1,000 files (--count-calls), which lie between two marks that strace
-// shows: a write of "removal starts" and of "removal ends" to descriptor -1.
+// shows: a write of "removal starts" and of "removal ends" to descriptor -1. And the peak
+// memory of a process that does an upgrade's removal (RemoveReplacedFiles, DATA\*.VL? among its
+// steps) of 16,000, 64,000 and 256,000 files in DATA, against that of a process doing nothing.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <sys/wait.h>
@@ -15,7 +17,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
+#include "bench/peak_memory.h"
 #include "platform/host/files/host_drives.h"
 #include "screen/text.h"
 #include "upgrade/file_removal.h"
@@ -127,6 +131,28 @@ void Sizes(benchmark::internal::Benchmark* benchmark) {
 BENCHMARK(BM_RemoveMatching)->Apply(Sizes);
 BENCHMARK(BM_FindDelete)->Apply(Sizes);
 
+// Arguments as BM_RemoveMatching's. One run: the files are many.
+void BM_PeakMemory(benchmark::State& state) {
+  const bool lower = state.range(1) != 0;
+  const std::string self = fs::read_symlink("/proc/self/exe").string();
+  long removing = 0, idle = 0;
+  for (auto _ : state) {
+    FillData(state.range(0), lower);
+    removing = PeakOfChild({self, "--removal-child", Drive()});
+    idle = PeakOfChild({self, "--idle-child"});
+    if (removing < 0 || idle < 0) state.SkipWithError("child failed");
+    CheckAllRemoved(state, lower);
+  }
+  state.counters["peak_kb"] = static_cast<double>(removing);
+  state.counters["idle_peak_kb"] = static_cast<double>(idle);
+  state.counters["removal_kb"] = static_cast<double>(removing - idle);
+}
+BENCHMARK(BM_PeakMemory)
+    ->ArgsProduct({{16000, 64000, 256000}, {0, 1}})
+    ->ArgNames({"files", "lower"})
+    ->Iterations(1)
+    ->Repetitions(1);
+
 // One removal of count matching files, between the marks, in the layout given; false when it
 // left a file.
 bool RemoveOnceBetweenMarks(int64_t count, bool lower) {
@@ -145,6 +171,17 @@ bool RemoveOnceBetweenMarks(int64_t count, bool lower) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The children of BM_PeakMemory: an upgrade's removal in the drive's folder, or nothing.
+  if (argc == 3 && std::string(argv[1]) == "--removal-child") {
+    if (!HostMapDrive('C', argv[2]) || !HostSetCurrent("C:\\")) return 1;
+    RemoveReplacedFiles();
+    std::printf("%ld\n", OwnPeakKb());
+    return 0;
+  }
+  if (argc == 2 && std::string(argv[1]) == "--idle-child") {
+    std::printf("%ld\n", OwnPeakKb());
+    return 0;
+  }
   // --count-calls FILES LOWER: one removal between the marks, for strace to count.
   if (argc == 4 && std::string(argv[1]) == "--count-calls") {
     const bool removed = RemoveOnceBetweenMarks(std::atoll(argv[2]), std::atoi(argv[3]) != 0);

@@ -15,17 +15,14 @@ const char* OutputName(int entry) noexcept {
   return entry == kInstalledProgramEntry ? kPendingProgramName : BuiltInFileName(entry);
 }
 
-// Gives the file the release's date and time, and commits it: MS-DOS keeps directory entries and
-// the allocation table in its buffers, where a power cut would lose a file that the gauge has
-// long passed. A failed stamp leaves the time of its creation; false when the commit failed, so
-// that the file may not be on the disk as written.
-bool StampFile(const char* name) noexcept {
-  const int16_t handle = HandleOpen(name);
-  if (handle < 0) return true;
+// Gives the file the release's date and time through the handle that wrote it (the date set
+// stays when the handle closes, as MS-DOS keeps a date set by function 57h), and commits it:
+// MS-DOS keeps directory entries and the allocation table in its buffers, where a power cut would
+// lose a file that the gauge has long passed. A failed stamp leaves the time of its creation;
+// false when the commit failed, so that the file may not be on the disk as written.
+bool StampFile(int16_t handle) noexcept {
   (void)DosSetFileDateTime(handle, kReleaseDatePacked, kReleaseTimePacked);  // the contents stand
-  const bool committed = HandleCommit(handle) == 0;
-  (void)HandleClose(handle);  // committed already
-  return committed;
+  return HandleCommit(handle) == 0;
 }
 
 }  // namespace
@@ -55,6 +52,8 @@ bool ExtractEntryAs(int entry, const char* name) noexcept {
   const bool reading = HandleSeek(Installer.ReleaseHandle, EntryOffset(entry)) >= 0;
   int32_t remainder = EntrySize(entry);
   bool whole = writing && remainder >= 0;
+  // The gauge is painted on the first pass, then only when a pass fills another cell.
+  int16_t painted = -1;
   do {
     const uint16_t chunk = remainder > kTransferBufferSize ? kTransferBufferSize
                            : remainder > 0                 ? static_cast<uint16_t>(remainder)
@@ -74,14 +73,16 @@ bool ExtractEntryAs(int entry, const char* name) noexcept {
     }
     Installer.BytesToExtract -= written;
     // The gauge measures the whole release file: the header area counts as done from the start.
-    PaintAttr(GaugeCells(Installer.TotalLength, Installer.BytesToExtract), kGaugeRow, kGaugeColumn,
-              AttrField);
+    const uint8_t cells = GaugeCells(Installer.TotalLength, Installer.BytesToExtract);
+    if (cells != painted) PaintAttr(cells, kGaugeRow, kGaugeColumn, AttrField);
+    painted = cells;
   } while (remainder > 0);
 
   if (output >= 0) {
-    // A close that fails may have lost what was written (a network drive says so only here),
-    // and so may a commit.
-    if (HandleClose(output) != 0 || (writing && !StampFile(name))) writing = whole = false;
+    // A commit that fails may have lost what was written, and so may a close (a network drive
+    // says so only there).
+    if (writing && !StampFile(output)) writing = whole = false;
+    if (HandleClose(output) != 0) writing = whole = false;
     // Created but not written whole: cut off.
     if (!writing) (void)DosDelete(name);  // the entry is reported either way
   }

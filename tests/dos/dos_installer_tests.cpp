@@ -434,22 +434,24 @@ TEST_P(DosInstaller, FreshInstallFromTheKeyboard) {
   // archive attribute, nothing is started through COMSPEC, and the installer ends with 0.
   EXPECT_GE(FindCall(trace, "3D", "C:\\INSTALL\\VL2208SL.EXE 40"), 0) << trace.Text();
   EXPECT_GE(FindCall(trace, "3D", "C:\\INSTALL\\VL2208SL.ZIP 40"), 0) << trace.Text();
-  // Each file is created with the archive attribute, then opened again, given the release's date
-  // and time (DOSBox 0.74 accepts the call but keeps the host file's own time, so the trace is
-  // where the stamp shows) and committed to the disk. The program comes out under its pending
-  // name and takes its own once the last file is out.
+  // Each file is created with the archive attribute, given the release's date and time through
+  // the handle that wrote it (DOSBox 0.74 accepts the call but keeps the host file's own time, so
+  // the trace is where the stamp shows), committed to the disk and closed, never opened again.
+  // The program comes out under its pending name and takes its own once the last file is out.
   int lastStamp = -1;
   for (int entry = 1; entry <= kEntryCount; ++entry) {
     const std::string name = entry == 1 ? kPendingProgramName : BuiltInFileName(entry);
     const int created = FindCall(trace, "3C", name + " 20");
-    EXPECT_GE(created, 0) << name << "\n" << trace.Text();
-    const int reopened = FindCall(trace, "3D", name + " 42", static_cast<size_t>(created + 1));
-    ASSERT_GT(reopened, created) << name << "\n" << trace.Text();
-    const std::string& handle = trace.calls[reopened].result;
-    const int stamped = FindCall(trace, "57", handle + " 1CDA A000", static_cast<size_t>(reopened));
-    EXPECT_GT(stamped, reopened) << name << "\n" << trace.Text();
-    EXPECT_GT(FindCall(trace, "68", handle, static_cast<size_t>(stamped)), stamped) << name << "\n"
-                                                                                    << trace.Text();
+    ASSERT_GE(created, 0) << name << "\n" << trace.Text();
+    const std::string& handle = trace.calls[created].result;
+    const int stamped =
+        FindCall(trace, "57", handle + " 1CDA A000", static_cast<size_t>(created + 1));
+    EXPECT_GT(stamped, created) << name << "\n" << trace.Text();
+    const int committed = FindCall(trace, "68", handle, static_cast<size_t>(stamped));
+    EXPECT_GT(committed, stamped) << name << "\n" << trace.Text();
+    const int closed = FindCall(trace, "3E", handle, static_cast<size_t>(created + 1));
+    EXPECT_GT(closed, committed) << name << "\n" << trace.Text();
+    EXPECT_LT(FindCall(trace, "3D", name + " 42"), 0) << name << "\n" << trace.Text();
     lastStamp = stamped;
   }
   const int inPlace = FindCall(trace, "56", std::string(kPendingProgramName) + " VL.EXE");

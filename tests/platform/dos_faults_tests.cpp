@@ -165,4 +165,27 @@ TEST_F(DosFaults, AFolderListedOnceStillFailsWhereItMustBeListedAgain) {
   EXPECT_TRUE(Injected("listing LOW after 2 EIO"));
 }
 
+TEST_F(DosFaults, FilesMadeInAFolderTheLayerMadeNeedNoListingOfIt) {
+  // Every listing of OUT breaks off: the layer knows the folder it made, and each file it then
+  // makes there, so the 20 creates of an extraction list nothing; a search must list it.
+  Mount({.closes = {}, .listings = {{"OUT", 0, 1, EIO}}});
+  SKIP_UNLESS_FAULT_DRIVE(drive());
+  ASSERT_EQ(DosMakeDir("OUT"), 0);
+  for (int i = 0; i < 20; ++i) {
+    const std::string name = "OUT\\FILE" + std::to_string(i) + ".DAT";
+    const int16_t handle = DosCreate(name.c_str(), kAttrArchive);
+    ASSERT_GE(handle, 5) << name;
+    EXPECT_EQ(DosWrite(handle, 4, "data"), 4);
+    EXPECT_EQ(DosCommitFile(handle), 0);
+    EXPECT_EQ(DosClose(handle), 0);
+  }
+  EXPECT_EQ(DosRename("OUT\\FILE0.DAT", "OUT\\FIRST.DAT"), 0);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(drive().backing() + "/OUT"),
+                          std::filesystem::directory_iterator()),
+            20);
+  DosFindRecord record;
+  EXPECT_EQ(DosFindFirst("OUT\\*.*", 0, &record), -kDosNotReady);
+  EXPECT_TRUE(Injected("listing OUT after 0 EIO"));
+}
+
 }  // namespace

@@ -4,10 +4,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
 #include "platform/host/files/find_snapshots.h"
+#include "platform/host/files/host_folders.h"
 #include "tests/platform/dos_temp_drive.h"
 
 namespace dostest {
@@ -234,6 +236,56 @@ TEST_F(DosFind, ASearchListsItsFolderOnceAndSkipsWhatWentAway) {
   EXPECT_STREQ(record.name, "D.DAT");
   EXPECT_EQ(DosFindNext(&record), -kDosNoMoreFiles);
   EXPECT_EQ(DosFindNext(&record), -kDosNoMoreFiles);  // an ended search stays ended
+}
+
+TEST_F(DosFind, AFolderOfMoreNamesThanASearchHoldsIsSearchedAndEmptiedWhole) {
+  // Lower-case host names, more than a search's listing holds and than a folder's index holds
+  // whole, some with a twin in upper case, among names the pattern does not match. The search
+  // delivers every shown name once, in order, across its listings, while each is deleted as the
+  // upgrade deletes; twins go with their name, and what did not match stays.
+  Folder("l");
+  const size_t count = kSnapshotNames + 3;
+  // The name whose spellings would be the last a listing holds and the first it does not has
+  // a twin too.
+  size_t spellings = 0;
+  for (size_t i = 0; i < count; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "l/f%05zu.vl%c", i, static_cast<char>('a' + i % 26));
+    Write(name);
+    ++spellings;
+    if (i % 1000 == 7 || spellings == kSnapshotNames) {
+      ++spellings;
+      std::snprintf(name, sizeof name, "l/F%05zu.VL%c", i, static_cast<char>('A' + i % 26));
+      Write(name);
+    }
+    std::snprintf(name, sizeof name, "l/o%05zu.dat", i);
+    if (i <= kIndexedNames) Write(name);  // the folder stays too large to index whole
+  }
+  // A name of the folder, too large to index whole, is found in its host spelling: created
+  // anew, it stays the one file of that DOS name.
+  const int16_t handle = DosCreate("L\\O00001.DAT", kAttrArchive);
+  ASSERT_GE(handle, 5);
+  EXPECT_EQ(DosClose(handle), 0);
+  EXPECT_TRUE(fs::exists(At("l/o00001.dat")));
+  EXPECT_FALSE(fs::exists(At("l/O00001.DAT")));
+
+  DosFindRecord record;
+  std::string last;
+  size_t delivered = 0;
+  for (int16_t result = DosFindFirst("L\\*.VL?", kAttrReadOnly | kAttrArchive, &record);
+       result == 0; result = DosFindNext(&record)) {
+    EXPECT_LT(last, record.name) << "after " << delivered;
+    last = record.name;
+    ++delivered;
+    ASSERT_EQ(DosDelete(("L\\" + last).c_str()), 0) << last;
+  }
+  EXPECT_EQ(delivered, count);
+  size_t left = 0;
+  for (const auto& entry : fs::directory_iterator(At("l"))) {
+    EXPECT_EQ(entry.path().extension(), ".dat") << entry.path();
+    ++left;
+  }
+  EXPECT_EQ(left, kIndexedNames + 1);
 }
 
 TEST_F(DosFind, ManyOpenSearchesForgetTheOldestFirst) {

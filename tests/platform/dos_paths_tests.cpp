@@ -1,6 +1,12 @@
 // DOS paths over a host folder: case-insensitive names, "." and "..", the drive's bounds,
 // symbolic links, and the current directory of each drive.
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
 
 #include "tests/platform/dos_temp_drive.h"
 
@@ -87,6 +93,29 @@ TEST_F(DosPaths, NamesTheHostChangesBehindTheLayerAreSeen) {
   EXPECT_EQ(DosDelete("data\\new.dat"), 0);
   EXPECT_EQ(DosGetAttributes("DATA\\NEW.DAT"), -kDosFileNotFound);
   EXPECT_TRUE(fs::is_empty(At("data")));
+}
+
+TEST_F(DosPaths, AFolderTheLayerMadeSeesWhatTheHostAddsToItLater) {
+  // The layer knows a folder it made to be empty, and its own creates keep that knowledge; a
+  // name the host adds afterwards (a later change, here one that sets the folder's time) is
+  // found all the same, and creating its DOS name leaves one file, not a twin beside it.
+  ASSERT_EQ(DosMakeDir("NEW"), 0);
+  const int16_t made = DosCreate("NEW\\A.TXT", kAttrArchive);
+  ASSERT_GE(made, 5);
+  EXPECT_EQ(DosClose(made), 0);
+  Write("NEW/b.txt", "host");
+  const struct timespec later[2] = {{0, UTIME_OMIT}, {946684800, 0}};  // 2000-01-01
+  ASSERT_EQ(utimensat(AT_FDCWD, At("NEW").c_str(), later, 0), 0);
+  EXPECT_EQ(DosGetAttributes("NEW\\B.TXT") & ~kAttrArchive, 0);
+  const int16_t again = DosCreate("NEW\\B.TXT", kAttrArchive);
+  ASSERT_GE(again, 5);
+  EXPECT_EQ(DosClose(again), 0);
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(At("NEW")))
+    names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"A.TXT", "b.txt"}));
+  EXPECT_EQ(fs::file_size(At("NEW/b.txt")), 0u);  // created anew: truncated
 }
 
 TEST_F(DosPaths, OpenReportsDosErrors) {

@@ -8,7 +8,7 @@
 // handle changed and that no commit has synced since; where the layer cannot name what changed
 // (a child program ran, more such files than it keeps), it syncs each file system of the drives
 // concerned whole (syncfs). A folder descriptor held O_PATH cannot be synced: a readable one is
-// opened for the while.
+// opened at its first sync and kept with the folder for the next.
 #pragma once
 
 #include <sys/stat.h>

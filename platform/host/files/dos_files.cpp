@@ -10,6 +10,7 @@
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "platform/dos_services.h"
 #include "platform/host/files/disk_sync.h"
@@ -146,9 +147,24 @@ int16_t Rename(const char* from, const char* to) {
     if (errno == EEXIST) errno = EACCES;
     return HostDosFailure(kDosPathNotFound);
   }
-  source.folder->Changed(source.name, std::string());
-  target.folder->Changed(std::string(), target.name);
+  if (sameFolder) {
+    source.folder->Changed(source.name, target.name);
+  } else {
+    source.folder->Changed(source.name, std::string());
+    target.folder->Changed(std::string(), target.name);
+  }
   return 0;
+}
+
+// A folder just made is held with an empty index: the files an installation then makes in it
+// need no listing of it. Where that fails, the folder is listed when it is first used.
+void HoldNewFolder(const HostFolder& parent, const std::string& name) noexcept {
+  struct stat info = {};
+  if (fstatat(parent.get(), name.c_str(), &info, AT_SYMLINK_NOFOLLOW) != 0) return;
+  try {
+    if (const HostFolderRef made = HostFolderAt(parent, name, info)) made->MadeEmpty();
+  } catch (const std::bad_alloc&) {  // the folder stands all the same
+  }
 }
 
 int16_t MakeDir(const char* name) {
@@ -161,6 +177,7 @@ int16_t MakeDir(const char* name) {
     return HostDosFailure(kDosPathNotFound);
   }
   path.folder->Changed(std::string(), path.name);
+  HoldNewFolder(*path.folder, path.name);
   return 0;
 }
 

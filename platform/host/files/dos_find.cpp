@@ -10,9 +10,9 @@
 // A listing that fails (a read error, no descriptor left) fails find first with its DOS error:
 // a folder that cannot be listed is never taken for an empty one.
 //
-// Find first lists the folder once into a snapshot (platform/host/files/find_snapshots.h); find
-// next takes the next name of it that still exists, so deleting the entry just found changes
-// nothing and a whole search costs one listing.
+// Find first lists the folder into a snapshot (platform/host/files/find_snapshots.h); find next
+// takes the next name of it that still exists, so deleting the entry just found changes nothing
+// and a search costs one listing for each 32,768 names it matches.
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -21,7 +21,6 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -89,31 +88,73 @@ bool Matches(const char pattern[11], const char* shown) {
   return true;
 }
 
-// The matching names of the folders, one per shown name: of host names that show alike, the one
-// that resolving the shown name picks (in the first folder that has the name: the same spelling,
-// else the first in byte order). The listing also renews each folder's index, so the deletes
-// that follow need none. 0, or -1 with errno.
-int TakeListing(const std::vector<HostFolderRef>& folders, const char pattern[11],
-                std::vector<SnapshotEntry>& entries) {
-  std::set<std::string> taken;  // shown names of the folders before, when there are several
-  for (size_t which = 0; which < folders.size(); ++which) {
-    const HostFolder::Index* index = folders[which]->ListNow();
-    if (index == nullptr) return -1;
-    for (const auto& [shown, hosts] : *index) {
-      if (!HostIsShortName(shown) || HostIsDeviceName(shown)) continue;
-      SnapshotEntry candidate = {};
-      std::memcpy(candidate.shown, shown.c_str(), shown.size() + 1);
-      if (!Matches(pattern, candidate.shown)) continue;
-      if (folders.size() > 1 && !taken.insert(shown).second) continue;
-      const bool same = std::find(hosts.begin(), hosts.end(), shown) != hosts.end();
-      candidate.host = same ? shown : hosts.front();
-      candidate.folder = which;
-      entries.push_back(std::move(candidate));
+// Entries in the order of their shown names, then of their folders and host names.
+bool Before(const SnapshotEntry& a, const SnapshotEntry& b) {
+  if (const int shown = std::strcmp(a.shown, b.shown); shown != 0) return shown < 0;
+  if (a.folder != b.folder) return a.folder < b.folder;
+  return std::strcmp(a.host, b.host) < 0;
+}
+
+// Of the host names that show alike (sorted by Before), the one that resolving the shown name
+// picks: in the first folder that has the name, the same spelling, else the first in byte order.
+// Keeps one entry per shown name.
+void OnePerShownName(std::vector<SnapshotEntry>& entries) {
+  size_t kept = 0;
+  for (size_t i = 0; i < entries.size();) {
+    size_t end = i + 1;
+    while (end < entries.size() && std::strcmp(entries[end].shown, entries[i].shown) == 0) ++end;
+    SnapshotEntry chosen = entries[i];
+    for (size_t j = i + 1; j < end && entries[j].folder == chosen.folder; ++j) {
+      chosen.twins = true;
+      if (std::strcmp(entries[j].host, chosen.shown) == 0)
+        std::memcpy(chosen.host, chosen.shown, 13);
     }
+    entries[kept++] = chosen;
+    i = end;
   }
-  std::sort(entries.begin(), entries.end(), [](const SnapshotEntry& a, const SnapshotEntry& b) {
+  entries.resize(kept);
+}
+
+// The next matching names of the snapshot's folders, at most kSnapshotNames of them, those after
+// the last entry delivered, one per shown name (OnePerShownName). While the folders are listed,
+// the entries are a heap of the smallest shown names seen, from which the largest goes, with every
+// spelling of it, when there are too many: a later listing takes it whole. The listing also renews
+// each folder's index, so the deletes that follow need none. 0, or -1 with errno.
+int TakeListing(FindSnapshot& snapshot) {
+  char after[13] = "";  // the last shown name delivered
+  if (!snapshot.entries.empty()) std::memcpy(after, snapshot.entries.back().shown, 13);
+  std::vector<SnapshotEntry>& heap = snapshot.entries;
+  heap.clear();
+  snapshot.next = 0;
+  snapshot.more = false;
+  char cut[13] = "";  // the smallest shown name left for a later listing
+  const auto larger = [](const SnapshotEntry& a, const SnapshotEntry& b) {
     return std::strcmp(a.shown, b.shown) < 0;
-  });
+  };
+  for (size_t which = 0; which < snapshot.folders.size(); ++which) {
+    const auto visit = [&](const std::string& name, const std::string& shown) {
+      if (!HostIsShortName(shown) || HostIsDeviceName(shown)) return;
+      if (after[0] != '\0' && std::strcmp(shown.c_str(), after) <= 0) return;
+      if (!Matches(snapshot.pattern, shown.c_str())) return;
+      if (cut[0] != '\0' && std::strcmp(shown.c_str(), cut) >= 0) return;
+      SnapshotEntry entry = {};
+      std::memcpy(entry.shown, shown.c_str(), shown.size() + 1);
+      std::memcpy(entry.host, name.c_str(), name.size() + 1);  // as long as shown
+      entry.folder = static_cast<uint16_t>(which);
+      heap.push_back(entry);
+      std::push_heap(heap.begin(), heap.end(), larger);
+      if (heap.size() <= kSnapshotNames) return;
+      std::memcpy(cut, heap.front().shown, 13);
+      while (!heap.empty() && std::strcmp(heap.front().shown, cut) == 0) {
+        std::pop_heap(heap.begin(), heap.end(), larger);
+        heap.pop_back();
+      }
+      snapshot.more = true;
+    };
+    if (snapshot.folders[which]->ListNow(visit) != 0) return -1;
+  }
+  std::sort(heap.begin(), heap.end(), Before);
+  OnePerShownName(heap);
   return 0;
 }
 
@@ -153,24 +194,34 @@ int FollowEntry(int drive, const HostFolder& folder, const std::string& name, st
 // The next entry of the snapshot that still exists and that the search attributes admit.
 int16_t Deliver(FindSnapshot& snapshot, DosFindRecord* record) {
   const uint8_t excluded = ~snapshot.attributes & (kAttrHidden | kAttrSystem | kAttrDirectory);
-  while (snapshot.next < snapshot.entries.size()) {
+  for (;;) {
+    if (snapshot.next == snapshot.entries.size()) {
+      if (!snapshot.more) break;
+      if (TakeListing(snapshot) != 0) {
+        const int error = errno;
+        HostFreeSnapshot(snapshot);
+        return static_cast<int16_t>(-HostDosError(error != 0 ? error : EIO, kDosNoMoreFiles));
+      }
+      continue;
+    }
     const SnapshotEntry& entry = snapshot.entries[snapshot.next++];
     const HostFolder& folder = *snapshot.folders[entry.folder];
+    const std::string host = entry.host;  // an 8.3 name: no allocation
     struct stat object = {};
-    if (fstatat(folder.get(), entry.host.c_str(), &object, AT_SYMLINK_NOFOLLOW) != 0) {
+    if (fstatat(folder.get(), host.c_str(), &object, AT_SYMLINK_NOFOLLOW) != 0) {
       continue;  // deleted meanwhile
     }
     struct stat target = object;
-    if (S_ISLNK(object.st_mode) && FollowEntry(snapshot.drive, folder, entry.host, target) != 0) {
+    if (S_ISLNK(object.st_mode) && FollowEntry(snapshot.drive, folder, host, target) != 0) {
       continue;
     }
     if (!S_ISREG(target.st_mode) && !S_ISDIR(target.st_mode)) continue;
     // A directory entry holds 32 bits of size: a larger file has no entry DOS could show.
     if (S_ISREG(target.st_mode) && target.st_size > static_cast<off_t>(UINT32_MAX)) continue;
-    const uint8_t attribute = HostAttributesAt(folder, entry.host, object, target);
+    const uint8_t attribute = HostAttributesAt(folder, host, object, target);
     if ((attribute & excluded) != 0) continue;
     record->attribute = attribute;
-    HostNoteFound(folder, entry.host, object);
+    HostNoteFound(folder, host, object, entry.twins);
     HostPackDateTime(target.st_mtime, &record->date, &record->time);
     const uint32_t size = S_ISDIR(target.st_mode) ? 0 : static_cast<uint32_t>(target.st_size);
     record->size = static_cast<int32_t>(size);  // as the 32 bits of the entry read
@@ -208,12 +259,12 @@ int16_t FindFirst(const char* pattern, uint8_t searchAttributes, DosFindRecord* 
     return missing ? static_cast<int16_t>(-kDosPathNotFound) : error;
   }
   if (searchAttributes == kAttrVolume) return -kDosNoMoreFiles;  // a label search finds labels only
-  char padded[11];
-  PatternOf(name.c_str(), padded);
   FindSnapshot& snapshot = HostTakeSnapshot();
   snapshot.drive = directory.drive;
   snapshot.attributes = searchAttributes;
-  if (TakeListing(folders, padded, snapshot.entries) != 0) {
+  PatternOf(name.c_str(), snapshot.pattern);
+  snapshot.folders = std::move(folders);
+  if (TakeListing(snapshot) != 0) {
     // A folder one may enter but not read shows nothing; a listing that fails otherwise is the
     // search's error, never an empty folder.
     const int error = errno;
@@ -221,7 +272,6 @@ int16_t FindFirst(const char* pattern, uint8_t searchAttributes, DosFindRecord* 
     if (error == EACCES || error == EPERM) return -kDosNoMoreFiles;
     return static_cast<int16_t>(-HostDosError(error != 0 ? error : EIO, kDosPathNotFound));
   }
-  snapshot.folders = std::move(folders);
   const FindState state = {kFindMagic, HostSnapshotSlot(snapshot), snapshot.serial};
   std::memcpy(record->state, &state, sizeof state);
   return Deliver(snapshot, record);

@@ -47,6 +47,7 @@ void HostFreeSnapshot(FindSnapshot& snapshot) noexcept {
   snapshot.entries.shrink_to_fit();
   snapshot.next = 0;
   snapshot.attributes = 0;
+  snapshot.more = false;
 }
 
 void HostFreeAllSnapshots() noexcept {
@@ -54,12 +55,14 @@ void HostFreeAllSnapshots() noexcept {
   table.foundWaiting = false;
 }
 
-void HostNoteFound(const HostFolder& folder, const std::string& name, const struct stat& info) {
+void HostNoteFound(const HostFolder& folder, const std::string& name, const struct stat& info,
+                   bool twins) {
   table.foundWaiting = false;
   table.found.name = name;  // an 8.3 name: no allocation
   table.found.device = folder.device();
   table.found.inode = folder.inode();
   table.found.info = info;
+  table.found.twins = twins;
   table.foundWaiting = true;
 }
 

@@ -30,7 +30,8 @@
 //                   chase saw; mode and DOSATTRIB set through that descriptor (on its own copy
 //                   first when its data is shared).
 //   set date        futimens on the handle's descriptor (after its own copy when shared).
-//   find            one listing of the folder, taken as change dir takes it; reads only.
+//   find            listings of the folder (one for each 32,768 names it matches), taken as
+//                   change dir takes it; reads only.
 //
 // A check that fails (another object took the name meanwhile) chases the path again, at most
 // kHostResolveAttempts times, then answers access denied. Folders on the way are held by

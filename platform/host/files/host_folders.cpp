@@ -104,8 +104,14 @@ bool HostFolder::Current(const struct stat& now) const noexcept {
   return SameTime(now.st_ctim, info_.st_ctim) && SameTime(now.st_mtim, info_.st_mtim);
 }
 
-int HostFolder::Rebuild() {
-  indexed_ = false;
+int HostFolder::Rebuild(const std::string* wanted, const Visit* visit) {
+  // The names a partial index learned are learned anew from this listing.
+  std::vector<std::string> learned;
+  if (partial_ && names_.size() < kLearnedNames) {
+    for (const auto& [key, hosts] : names_) learned.push_back(key);
+  }
+  if (wanted != nullptr) learned.push_back(*wanted);
+  indexed_ = partial_ = verified_ = false;
   names_.clear();
   // The times first: a change during the listing shows at the next lookup.
   struct stat now = {};
@@ -123,14 +129,35 @@ int HostFolder::Rebuild() {
   }
   // A listing that breaks off (a read error, a network drive's) is no index: what it lacks would
   // pass for absent.
+  size_t count = 0;
   errno = 0;
   while (const dirent* entry = readdir(dir.get())) {
     const std::string name = entry->d_name;
-    if (HostIsDosName(name)) names_[HostFoldedName(name)].push_back(name);
+    if (HostIsDosName(name)) {
+      const std::string key = HostFoldedName(name);
+      if (visit != nullptr) (*visit)(name, key);
+      if (!partial_) {
+        names_[key].push_back(name);
+        if (++count > kIndexedNames) {
+          // Too many to hold: only the names learned stay, with what this listing found of them.
+          partial_ = true;
+          Index kept;
+          for (const std::string& want : learned) {
+            const auto found = names_.find(want);
+            kept[want] =
+                found != names_.end() ? std::move(found->second) : std::vector<std::string>();
+          }
+          names_ = std::move(kept);
+        }
+      } else if (const auto found = names_.find(key); found != names_.end()) {
+        found->second.push_back(name);
+      }
+    }
     errno = 0;
   }
   if (errno != 0) {
     names_.clear();
+    partial_ = false;
     return -1;
   }
   for (auto& [key, hosts] : names_) std::sort(hosts.begin(), hosts.end());
@@ -144,10 +171,19 @@ int HostFolder::Rebuild() {
 }
 
 const std::vector<std::string>* HostFolder::NamesFor(const std::string& key, bool confirmAbsence) {
-  // A name the index holds needs no look at the folder: the caller's stat of it checks it.
+  verified_ = false;
+  bool listed = false;
   if (indexed_) {
-    const auto found = names_.find(key);
-    if (found != names_.end()) return &found->second;
+    // A name the index holds needs no look at the folder: the caller's stat of it checks it.
+    auto found = names_.find(key);
+    if (found != names_.end() && !found->second.empty()) return &found->second;
+    if (partial_ && found == names_.end()) {
+      // Not learned yet: a listing tells.
+      if (Rebuild(&key, nullptr) != 0) return nullptr;
+      listed = true;
+      found = names_.find(key);
+      if (found != names_.end() && !found->second.empty()) return &found->second;
+    }
     if (!confirmAbsence) {
       errno = ENOENT;
       return nullptr;
@@ -155,21 +191,30 @@ const std::vector<std::string>* HostFolder::NamesFor(const std::string& key, boo
   }
   // An absence is believed only from an index that matches the folder and missed no change.
   struct stat now = {};
-  if (!indexed_ || !exact_ || fstat(fd_.get(), &now) != 0 || !Current(now)) {
-    if (Rebuild() != 0) return nullptr;
+  if (!listed && (!indexed_ || !exact_ || fstat(fd_.get(), &now) != 0 || !Current(now))) {
+    if (Rebuild(&key, nullptr) != 0) return nullptr;
     const auto found = names_.find(key);
-    if (found != names_.end()) return &found->second;
+    if (found != names_.end() && !found->second.empty()) return &found->second;
   }
+  verified_ = exact_;
   errno = ENOENT;
   return nullptr;
 }
 
-const HostFolder::Index* HostFolder::ListNow() {
-  return Rebuild() == 0 ? &names_ : nullptr;
+int HostFolder::ListNow(const Visit& visit) {
+  return Rebuild(nullptr, &visit);
+}
+
+void HostFolder::Learn(const std::string& key, const std::string& name) {
+  if (!indexed_ || !partial_ || names_.contains(key)) return;
+  if (names_.size() >= kLearnedNames) names_.clear();  // the oldest are learned again when asked
+  names_[key] = {name};
 }
 
 void HostFolder::Changed(const std::string& removed, const std::string& added) noexcept {
   unsynced_ = true;
+  const bool verified = verified_;
+  verified_ = false;
   if (!indexed_) return;
   try {
     if (!removed.empty()) {
@@ -178,36 +223,52 @@ void HostFolder::Changed(const std::string& removed, const std::string& added) n
       if (found != names_.end()) {
         auto& hosts = found->second;
         hosts.erase(std::remove(hosts.begin(), hosts.end(), removed), hosts.end());
-        if (hosts.empty()) names_.erase(found);
+        // A partial index knows the name is gone.
+        if (hosts.empty() && !partial_) names_.erase(found);
       }
     }
     if (!added.empty() && HostIsDosName(added)) {
-      auto& hosts = names_[HostFoldedName(added)];
-      const auto at = std::lower_bound(hosts.begin(), hosts.end(), added);
-      if (at == hosts.end() || *at != added) hosts.insert(at, added);
+      const std::string key = HostFoldedName(added);
+      // A partial index takes only a name it has learned.
+      if (!partial_ || names_.contains(key)) {
+        auto& hosts = names_[key];
+        const auto at = std::lower_bound(hosts.begin(), hosts.end(), added);
+        if (at == hosts.end() || *at != added) hosts.insert(at, added);
+      }
     }
   } catch (const std::bad_alloc&) {  // the change stands; the folder is listed again next time
     indexed_ = false;
     return;
   }
-  // A change behind the layer in the same clock tick as this one would leave no trace in the
-  // folder's times, so what the index lacks is no longer taken as absent.
+  // The index matched the folder just before this change, which it has taken: it matches the
+  // folder's times after it too.
+  struct stat now = {};
+  if (verified && exact_ && fstat(fd_.get(), &now) == 0) {
+    info_ = now;
+    return;
+  }
+  // Otherwise a change behind the layer may lie hidden behind this one in the folder's times,
+  // so what the index lacks is no longer taken as absent.
   exact_ = false;
+}
+
+void HostFolder::MadeEmpty() noexcept {
+  names_.clear();
+  noted_.clear();
+  indexed_ = exact_ = true;
+  partial_ = false;
+  verified_ = false;
 }
 
 int HostFolder::Sync() noexcept {
   if (!unsynced_) return 0;
-  // An O_PATH descriptor cannot be synced: a readable one for the while.
-  const int readable =
-      HostWithRoom([this] { return openat(fd_.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC); });
-  if (readable < 0) return -1;
-  const bool synced = fsync(readable) == 0 || errno == EINVAL;  // EINVAL: nothing to sync
-  const int error = errno;
-  close(readable);
-  if (!synced) {
-    errno = error;
-    return -1;
+  // An O_PATH descriptor cannot be synced: a readable one, kept for the next commit.
+  if (!readable_.valid()) {
+    readable_.Reset(HostWithRoom(
+        [this] { return openat(fd_.get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC); }));
+    if (!readable_.valid()) return -1;
   }
+  if (fsync(readable_.get()) != 0 && errno != EINVAL) return -1;  // EINVAL: nothing to sync
   unsynced_ = false;
   return 0;
 }
@@ -254,7 +315,7 @@ bool HostReadOnlyIn(const HostFolder& folder, const std::string& name,
 
 std::vector<std::string> HostFolder::IndexedNames() const {
   std::vector<std::string> all;
-  if (!indexed_) return all;
+  if (!indexed()) return all;
   for (const auto& [key, hosts] : names_) all.insert(all.end(), hosts.begin(), hosts.end());
   std::sort(all.begin(), all.end());
   return all;
@@ -295,7 +356,14 @@ bool HostLetGoOfIdleFolders() noexcept {
   // No descriptor is left to sync one with: those with changes to sync stay.
   const size_t before = Held().size();
   std::erase_if(Held(), [](const HostFolderRef& f) { return Idle(f) && !f->unsynced(); });
-  return Held().size() < before;
+  bool released = false;
+  for (const std::weak_ptr<HostFolder>& weak : Live()) {
+    const HostFolderRef folder = weak.lock();
+    if (folder == nullptr || !folder->syncDescriptor()) continue;
+    folder->LetGoOfSyncDescriptor();
+    released = true;
+  }
+  return released || Held().size() < before;
 }
 
 void HostSyncFolders() noexcept {

@@ -11,6 +11,20 @@
 // were. Otherwise the lookup lists the folder again, so a folder changed behind the layer is
 // listed anew.
 //
+// The layer's own changes keep such an index exact where the lookup just before the change, in
+// the same folder, found it matching the folder (a create, a new folder or a rename looks for
+// its new name first): the index takes the change and the times it gave the folder, so making
+// 20 files lists their folder once, not before each file. A folder the layer has just made has
+// an exact, empty index. (What another process makes in a folder in the same clock tick as one
+// of the layer's own changes there is seen at the next listing: the next search, or a lookup
+// after a change made behind the layer.)
+//
+// A folder of more than kIndexedNames names is not indexed whole, so that memory does not grow
+// with the folders an upgrade searches: its index holds only the names looked up (at most
+// kLearnedNames of them, each with every host name that folds to it, or none), learned from a
+// listing that keeps nothing else, or from the search that delivered the name. A name it has
+// not learned is looked for in a listing.
+//
 // The folders are kept by device and inode, each with one O_PATH descriptor, so that a path
 // walked again (DATA\ for every file removed from it) does not open its folders again: a folder
 // on the way is taken from here when a stat of its name shows the same identity. A folder has
@@ -23,12 +37,17 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
 
 #include "platform/host/files/host_fd.h"
+
+// A folder of more names than this keeps only the names looked up in its index (above).
+constexpr size_t kIndexedNames = 8192;
+constexpr size_t kLearnedNames = 1024;
 
 class HostFolder {
  public:
@@ -43,18 +62,27 @@ class HostFolder {
   // have missed a change is listed again before it says that none does, unless the caller only
   // asks what the index knows (confirmAbsence false).
   const std::vector<std::string>* NamesFor(const std::string& key, bool confirmAbsence = true);
-  // Lists the folder now (a search's one listing), leaving the index built from it: upper-cased
-  // name -> host names in byte order. nullptr (errno set) when it cannot be listed.
-  using Index = std::unordered_map<std::string, std::vector<std::string>>;
-  const Index* ListNow();
+  // Lists the folder now (a search's listing), renewing the index from it, and gives each host
+  // name that may be a DOS name to visit, with its upper-cased form, in the host's order. -1
+  // (errno set) when it cannot be listed whole.
+  using Visit = std::function<void(const std::string& name, const std::string& key)>;
+  int ListNow(const Visit& visit);
+  // What a search that listed the folder saw: the one host name that folds to key. A partial
+  // index (above) that has not learned key takes it.
+  void Learn(const std::string& key, const std::string& name);
   // After a lookup found an indexed name missing: the next lookup lists the folder again.
   void Forget() noexcept { indexed_ = false; }
   // What the layer changed in this folder, so that the index stays current: a name made or
   // removed (either may be empty). The folder then has changes to sync (disk_sync.h).
   void Changed(const std::string& removed, const std::string& added) noexcept;
+  // A folder the layer has just made: its index is exact and empty.
+  void MadeEmpty() noexcept;
   // Syncs the folder when the layer changed it since its last sync; -1 with errno when that
-  // failed (the changes stay to be synced).
+  // failed (the changes stay to be synced). The readable descriptor that takes (an O_PATH one
+  // cannot be synced) stays open for the next sync, until LetGoOfSyncDescriptor.
   int Sync() noexcept;
+  bool syncDescriptor() const noexcept { return readable_.valid(); }
+  void LetGoOfSyncDescriptor() noexcept { readable_.Reset(); }
   bool unsynced() const noexcept { return unsynced_; }
   // Removes every host name that folds to the same DOS name as name, but name itself when
   // keepName, and folders (never removed here).
@@ -67,18 +95,26 @@ class HostFolder {
   void NoteAttributes(const std::string& name, const struct stat& info, uint8_t attribute);
   bool NotedAttributes(const std::string& name, const struct stat& info,
                        uint8_t& attribute) const noexcept;
-  // For tests: whether the index is built, and every host name it holds, sorted.
-  bool indexed() const noexcept { return indexed_; }
+  // For tests: whether the index is built whole, and every host name it holds, sorted.
+  bool indexed() const noexcept { return indexed_ && !partial_; }
   std::vector<std::string> IndexedNames() const;
 
  private:
-  int Rebuild();
+  using Index = std::unordered_map<std::string, std::vector<std::string>>;
+  int Rebuild(const std::string* wanted, const Visit* visit);
   bool Current(const struct stat& now) const noexcept;
 
   HostFd fd_;
   struct stat info_;  // identity, and the times of the folder when the index last matched it
   bool indexed_ = false;
-  bool exact_ = false;     // listed once the last change had settled: what it lacks is absent
+  // Only learned names are held: a key missing from names_ is not known, one that maps to no
+  // host name is known to be absent (as far as the index tells absence).
+  bool partial_ = false;
+  bool exact_ = false;  // listed once the last change had settled: what it lacks is absent
+  // The last lookup found the index exact and matching the folder, and nothing used the index
+  // since: a change the layer makes now keeps it exact.
+  bool verified_ = false;
+  HostFd readable_;        // for Sync
   bool unsynced_ = false;  // changed by the layer since its last sync
   Index names_;
   struct Noted {
@@ -108,7 +144,8 @@ HostFolderRef HostFolderAt(const HostFolder& parent, const std::string& name,
 // For tests: the held folder of that identity, or nullptr.
 HostFolderRef HostHeldFolder(dev_t device, ino_t inode);
 // Closes the held folders that nothing else uses (a call, a search, a handle, the drive table)
-// and that have no changes left to sync; false when there was none.
+// and that have no changes left to sync, and the descriptors every folder keeps for syncing;
+// false when there was none.
 bool HostLetGoOfIdleFolders() noexcept;
 // Runs open (a call that makes a descriptor: -1 with errno when it fails). Where the process has
 // no descriptor left (EMFILE, ENFILE), the idle held folders go and open runs once more, so that

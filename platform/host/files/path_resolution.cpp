@@ -76,6 +76,12 @@ int FollowLink(int drive, const HostFolder& folder, const std::string& name, int
 int FindHostName(HostFolder& folder, const std::string& name, const HostSeen* seen,
                  std::string& found, struct stat& info) {
   const std::string key = HostFoldedName(name);
+  // The search that delivered the name listed the folder: a folder too large to index whole
+  // learns the name from it instead of from a listing of its own.
+  if (seen != nullptr && !seen->twins && seen->device == folder.device() &&
+      seen->inode == folder.inode() && HostFoldedName(seen->name) == key) {
+    folder.Learn(key, seen->name);
+  }
   for (int attempt = 0; attempt < 2; ++attempt) {
     const std::vector<std::string>* hosts = folder.NamesFor(key);
     if (hosts == nullptr) {

@@ -110,6 +110,7 @@ struct HostSeen {
   ino_t inode = 0;
   std::string name;
   struct stat info = {};
+  bool twins = false;  // other host names in the folder fold to the same DOS name
 };
 
 // Chases a DOS path as the flags ask (the table above). 0, or -1 with errno. Allocates: a
