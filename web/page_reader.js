@@ -269,10 +269,15 @@
     return written > 0 && changed >= kNewScreenShare * written;
   }
 
-  // The field goes with it when the cursor has been seen since the screen changed.
-  function announce(rows, said, since) {
+  // The field goes with it when the cursor has been seen lit after the screen's last change: a
+  // cursor seen only while the screen was being drawn stood where the program was writing.
+  function cursorSeenSinceChange() {
+    return state.cursor !== null && state.cursorSeen > lastChange;
+  }
+
+  function announce(rows, said) {
     announced = rows;
-    const field = state.cursorSeen >= since ? fieldOf(state) : null;
+    const field = cursorSeenSinceChange() ? fieldOf(state) : null;
     const text = speech(said);
     newsElement.textContent = field === null ? text : `${text} ${fieldSentence(field)}`;
   }
@@ -307,12 +312,14 @@
     if (fieldElement.textContent !== sentence) fieldElement.textContent = sentence;
     if (shown[0] === null) return;  // no frame read yet
     if (newSince === null && isNewScreen(shown)) newSince = now;
-    if (newSince !== null && (unchanged || now - newSince >= kSettleMs)) {
-      announce(shown, shown, newSince);
+    // A settled screen waits for its cursor to be seen again, or to be gone, before it is told.
+    const cursorKnown = state.cursor === null || cursorSeenSinceChange();
+    if (newSince !== null && ((unchanged && cursorKnown) || now - newSince >= kSettleMs)) {
+      announce(shown, shown);
       newSince = null;
     } else if (newSince === null && now - lastChange >= kQuietMs) {
       const changed = changedRows(shown);
-      if (changed.length > 0) announce(shown, changed, 0);
+      if (changed.length > 0) announce(shown, changed);
     }
   }
 
