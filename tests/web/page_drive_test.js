@@ -7,10 +7,12 @@
 // DOS screen after the installer ends as after any program, and DOS sees no drive Y:. A console
 // error or a page error at any point fails the test.
 //
-//   node page_drive_test.js PAGE_FOLDER SCRDUMP.COM OUT_FOLDER [visit|refusal]
+//   node page_drive_test.js PAGE_FOLDER SCRDUMP.COM OUT_FOLDER keep|over|refusal
 //   Chromium: VELOMAR_CHROMIUM, else chromium or chromium-browser on PATH.
-//   OUT_FOLDER gets test.log and upgraded.png. visit or refusal: that part alone (CTest runs the
-//   two side by side), else both.
+//   OUT_FOLDER gets test.log (and upgraded.png). The parts, which CTest runs side by side, each
+//   after a first installation: keep, Restart with the upgrade it finds, a file written at the
+//   prompt and a reload; over, Restart with a cancel, then Start over and a fresh installation;
+//   refusal, the page whose release lacks its last byte.
 const { execFileSync } = require("child_process");
 const fs = require("fs");
 const os = require("os");
@@ -100,21 +102,22 @@ async function checkRefusal(pageFolder, scrdump, report) {
 }
 
 async function main() {
-  const [pageFolder, scrdump, out, part = "both"] = process.argv.slice(2);
-  if (!["visit", "refusal", "both"].includes(part)) throw new Error(`not a part: ${part}`);
+  const [pageFolder, scrdump, out, part] = process.argv.slice(2);
+  if (!["keep", "over", "refusal"].includes(part)) throw new Error(`not a part: ${part}`);
   const report = testLog(out);
   const { log } = report;
 
-  if (part !== "refusal") await visit(pageFolder, scrdump, out, report);
-  if (part !== "visit") await checkRefusal(pageFolder, scrdump, report);
+  if (part === "refusal") await checkRefusal(pageFolder, scrdump, report);
+  else await visit(pageFolder, scrdump, out, part, report);
   const { failures } = report;
   log(failures.length === 0 ? "the page kept its drive and told each run's end"
                             : `${failures.length} failures`);
   return failures.length === 0 ? 0 : 1;
 }
 
-// The visitor's way from a first installation to Start over and a fresh one.
-async function visit(pageFolder, scrdump, out, report) {
+// A visitor's way from a first installation: on to a reload (keep), or to Start over and a
+// fresh installation (over).
+async function visit(pageFolder, scrdump, out, part, report) {
   const { log, fail } = report;
   await withBrowser(pageFolder, scrdump, report, async ({ browser, address, glyphs, guard }) => {
     const page = await browser.newPage();
@@ -237,49 +240,58 @@ async function visit(pageFolder, scrdump, out, report) {
     await checkStatus("installed", kInstalled);
     await endControlsShown("installed", true);
 
-    // Restart: the same drive; the installer remembers C:\VELOMAR and upgrades it.
+    if (part === "keep") {
+      // Restart: the same drive; the installer remembers C:\VELOMAR and upgrades it.
+      await click("#restart");
+      await newRun();
+      await checkStatus("Restart", /^Stopping DOSBox/, kLoading,
+                        /^DOS is running the installer again, on drive C: as the last run left it/);
+      await installTo(null);
+      await waitForText("Upgrade to 2208 is complete");
+      await checkStatus("upgraded", kUpgraded);
+      // As after any program: one line end and COMMAND's prompt, nothing else below.
+      const screen = await rows();
+      await page.screenshot({ path: path.join(out, "upgraded.png") });
+      const done = screen.findIndex((row) => row.includes("Upgrade to 2208 is complete"));
+      const below = screen.slice(done + 1).map((row) => row.trimEnd());
+      if (below.length < 2 || below[0] !== "" || !kPrompt("C:\\VELOMAR").test(below[1]) ||
+          below.slice(2).some((row) => row !== "")) {
+        fail(`after the upgrade's last line the screen shows ${JSON.stringify(below)}`);
+      }
+      await typeDos("y:");
+      await page.keyboard.press("Enter");
+      await waitForText("Drive Y does not exist!");
+      await typeDos("echo kept>kept.txt");
+      await page.keyboard.press("Enter");
+      await waitUntilKept("VELOMAR/KEPT.TXT");
+
+      // A reload: the installation and the file are still there.
+      await page.reload({ waitUntil: "load" });
+      await newRun();
+      await checkStatus("reload", kLoading, /^DOS is running the installer\.$/);
+      const installed = await listFolder("VELOMAR");
+      for (const name of [...kNames, "KEPT.TXT"].filter((name) => !installed.includes(name))) {
+        fail(`after the reload VELOMAR/${name} is missing`);
+      }
+      for (const name of kNames.filter((name) => installed.includes(name))) {
+        if (!(await readFile(`VELOMAR/${name}`)).equals(
+                fs.readFileSync(path.join(pageFolder, "product", name)))) {
+          fail(`after the reload VELOMAR/${name} differs from the product's`);
+        }
+      }
+      if (installed.includes("KEPT.TXT") &&
+          (await readFile("VELOMAR/KEPT.TXT")).toString() !== "kept\r\n") {
+        fail("after the reload VELOMAR/KEPT.TXT does not hold what was written");
+      }
+      log(`after the reload the ${kNames.length} installed files and KEPT.TXT are there`);
+      return;
+    }
+
+    // Restart, and a cancel: the installation stays and the status tells the cancel.
     await click("#restart");
     await newRun();
     await checkStatus("Restart", /^Stopping DOSBox/, kLoading,
                       /^DOS is running the installer again, on drive C: as the last run left it/);
-    await installTo(null);
-    await waitForText("Upgrade to 2208 is complete");
-    await checkStatus("upgraded", kUpgraded);
-    // As after any program: one line end and COMMAND's prompt, nothing else below.
-    const screen = await rows();
-    await page.screenshot({ path: path.join(out, "upgraded.png") });
-    const done = screen.findIndex((row) => row.includes("Upgrade to 2208 is complete"));
-    const below = screen.slice(done + 1).map((row) => row.trimEnd());
-    if (below.length < 2 || below[0] !== "" || !kPrompt("C:\\VELOMAR").test(below[1]) ||
-        below.slice(2).some((row) => row !== "")) {
-      fail(`after the upgrade's last line the screen shows ${JSON.stringify(below)}`);
-    }
-    await typeDos("y:");
-    await page.keyboard.press("Enter");
-    await waitForText("Drive Y does not exist!");
-    await typeDos("echo kept>kept.txt");
-    await page.keyboard.press("Enter");
-    await waitUntilKept("VELOMAR/KEPT.TXT");
-
-    // A reload: the installation and the file are still there; a cancel installs nothing.
-    await page.reload({ waitUntil: "load" });
-    await newRun();
-    await checkStatus("reload", kLoading, /^DOS is running the installer\.$/);
-    const installed = await listFolder("VELOMAR");
-    for (const name of [...kNames, "KEPT.TXT"].filter((name) => !installed.includes(name))) {
-      fail(`after the reload VELOMAR/${name} is missing`);
-    }
-    for (const name of kNames.filter((name) => installed.includes(name))) {
-      if (!(await readFile(`VELOMAR/${name}`)).equals(
-              fs.readFileSync(path.join(pageFolder, "product", name)))) {
-        fail(`after the reload VELOMAR/${name} differs from the product's`);
-      }
-    }
-    if (installed.includes("KEPT.TXT") &&
-        (await readFile("VELOMAR/KEPT.TXT")).toString() !== "kept\r\n") {
-      fail("after the reload VELOMAR/KEPT.TXT does not hold what was written");
-    }
-    log(`after the reload the ${kNames.length} installed files and KEPT.TXT are there`);
     await page.keyboard.press("Enter");
     await waitForText("SOFTWARE LICENSE AGREEMENT");
     await page.keyboard.press("Escape");
