@@ -2,7 +2,8 @@
 // which the autoexec sends to DOS's standard output (dosbox.conf), and the files it wrote on
 // drive C:. An installation and an upgrade both extract VL.EXE into the install directory; an
 // upgrade is one into a directory that held VL.EXE before, as the installer itself decides. A
-// cancel writes no VL.EXE, a refusal ends with exit code 200.
+// cancel writes no VL.EXE. Exit code 200 is a refusal, which writes nothing outside the release's
+// own folder, or an installation that did not complete, which has written there.
 const pageStatus = (function () {
   const kEndLine = /velomar-page: the installer ended, exit code (\d+(?:-\d+)?)/;
 
@@ -28,31 +29,39 @@ const pageStatus = (function () {
     return parts.length === 0 ? "C:\\" : "C:\\" + parts.join("\\");
   }
 
-  // before and after: the drive's files (pageDrive.listFiles) as the run found and left them.
-  function describeEnd(exitCode, before, after) {
+  // Written in this run: new, or changed in its bytes or its time stamp (an upgrade by the same
+  // release writes the same bytes again).
+  function writtenThisRun(before, after) {
+    return [...after].filter(function ([path, file]) {
+      const was = before.get(path);
+      return was === undefined || was.crc !== file.crc || was.size !== file.size ||
+             was.stamp !== file.stamp;
+    }).map(([path]) => path);
+  }
+
+  // before and after: the drive's files (pageDrive.listFiles) as the run found and left them;
+  // releaseFolder: the release's own folder in them ("INSTALL/").
+  function describeEnd(exitCode, before, after, releaseFolder = "INSTALL/") {
     const again = " Restart runs it again on this drive.";
+    const written = writtenThisRun(before, after);
     if (exitCode === "200") {
+      if (written.some((path) => !path.toUpperCase().startsWith(releaseFolder))) {
+        return "The installer has ended: the installation is NOT complete (exit code 200), as " +
+               "DOS shows." + again;
+      }
       return "The installer has ended: it refused to run (exit code 200), as DOS shows." + again;
     }
     if (exitCode !== "0") {
       return `The installer has ended with an exit code of ${exitCode}, which it never ` +
              "gives." + again;
     }
-    // Written in this run: new, or changed in its bytes or its time stamp (an upgrade by the
-    // same release writes the same bytes again).
-    const isProgram = (path) => /(^|\/)VL\.EXE$/i.test(path);
-    const written = [...after].find(function ([path, file]) {
-      const was = before.get(path);
-      return isProgram(path) &&
-             (was === undefined || was.crc !== file.crc || was.size !== file.size ||
-              was.stamp !== file.stamp);
-    });
-    if (written === undefined) {
+    const program = written.find((path) => /(^|\/)VL\.EXE$/i.test(path));
+    if (program === undefined) {
       return "The installer has ended: the installation was cancelled (exit code 0), nothing " +
              "was installed." + again;
     }
-    const directory = dosDirectory(written[0]);
-    if (before.has(written[0])) {
+    const directory = dosDirectory(program);
+    if (before.has(program)) {
       return `The installer has ended: it upgraded the installation in ${directory} ` +
              "(exit code 0)." + again;
     }
