@@ -122,7 +122,17 @@ async function main() {
     }
     ended = await emulator.waitForFile(kEndMark, deadline);
     if (glyphs !== null) {
-      const rows = await emulator.screenRows(glyphs);
+      // A frame may lag behind the screen, drawn in part: the last screen is the one that two
+      // readings in a row agree on (or the last read, after a few seconds).
+      let rows = await emulator.screenRows(glyphs);
+      const settled = Math.min(deadline, Date.now() + 3000);
+      for (;;) {
+        await new Promise((resolve) => setTimeout(resolve, 100));
+        const again = await emulator.screenRows(glyphs);
+        const same = again.join("\n") === rows.join("\n");
+        rows = again;
+        if (same || Date.now() > settled) break;
+      }
       fs.writeFileSync(path.join(session, "screen.txt"), rows.join("\n") + "\n", "latin1");
     }
     await emulator.writeBack("C", drive);
