@@ -263,8 +263,13 @@ UncutRun RunUncut(CutSituation situation) {
 // not there, then the trace as POWERCUT dumps it, its count lines last.
 bool SaveUncutRun(const UncutRun& run, const std::string& path) {
   std::string text;
-  for (const auto& [file, state] : run.rememberedDirs)
-    text += file + " " + (state ? std::to_string(state->size()) + "\n" + *state : "-") + "\n";
+  for (const char* file : kRememberedDirsFiles) {
+    const auto state = run.rememberedDirs.find(file);
+    if (state == run.rememberedDirs.end()) return false;
+    const std::optional<std::string>& bytes = state->second;
+    text += std::string(file) + " " +
+            (bytes ? std::to_string(bytes->size()) + "\n" + *bytes : "-") + "\n";
+  }
   text += run.calls.Text() + "CALLS " + std::to_string(run.calls.counted) + "\nDROPPED " +
           std::to_string(run.calls.dropped) + "\n";
   const std::string written = path + ".new";
@@ -287,6 +292,9 @@ bool LoadUncutRun(const std::string& path, UncutRun* run) {
       loaded.rememberedDirs[file] = std::nullopt;
       continue;
     }
+    if (length.empty() || length.size() > 6 ||
+        !std::all_of(length.begin(), length.end(), ::isdigit))
+      return false;
     std::string bytes(std::stoul(length), '\0');
     if (!in.read(bytes.data(), static_cast<std::streamsize>(bytes.size())) || in.get() != '\n')
       return false;
