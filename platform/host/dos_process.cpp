@@ -139,6 +139,9 @@ class InterruptsLeftToChild {
 int SpawnAndWait(const std::string& path, char* const argv[], const SpawnSetup& setup) {
   HostSuspendTerminal();
   std::fflush(stdout);
+  // A child may change anything: the names committed before are on the disk first (a failure
+  // stays owed, for the reset).
+  (void)HostPayFolderSyncs();
   pid_t child = 0;
   const int error =
       posix_spawn(&child, path.c_str(), setup.Actions(), setup.Attributes(), argv, environ);

@@ -1,7 +1,8 @@
 // What a commit (function 68h) and a disk reset (function 0Dh) bring to the disk, seen from the
 // file system beneath: a fault drive that logs every sync it gets (support/fault_drive.h). A
-// commit syncs the file and then the folder that names it where the layer changed that folder;
-// a reset syncs every folder the layer changed, each once, and nothing that is synced already.
+// commit syncs the file, and the folder that names it where the layer changed that folder before
+// the next change that depends on it; a reset syncs every folder the layer changed, each once,
+// and nothing that is synced already.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -59,18 +60,54 @@ class DosSync : public ::testing::Test {
 
 using Syncs = std::vector<std::string>;
 
-TEST_F(DosSync, ACommitSyncsTheFileThenTheFolderThatNamesIt) {
+// A committed file's data is synced at once; its new name, with the folder, before the next
+// change that a power cut must not show without it. New names one after another share the
+// folder's sync: an extraction's files.
+TEST_F(DosSync, ACommitSyncsTheFileNowAndItsFolderBeforeAChangeThatDependsOnIt) {
   SKIP_UNLESS_FAULT_DRIVE(drive());
-  const int16_t made = DosCreate("A\\NEW.TXT", kAttrArchive);
-  ASSERT_GE(made, 5);
-  ASSERT_EQ(DosWrite(made, 3, "new"), 3);
-  EXPECT_EQ(SyncsOf([&] { EXPECT_EQ(DosCommitFile(made), 0); }),
-            (Syncs{"fsync A/NEW.TXT", "fsyncdir A"}));
-  // The folder is synced now: another commit syncs the file alone.
-  ASSERT_EQ(DosWrite(made, 1, "!"), 1);
-  EXPECT_EQ(SyncsOf([&] { EXPECT_EQ(DosCommitFile(made), 0); }), (Syncs{"fsync A/NEW.TXT"}));
-  EXPECT_EQ(DosClose(made), 0);
-  // A file only written in place changed no folder.
+  const auto commitNew = [](const char* name) {
+    const int16_t made = DosCreate(name, kAttrArchive);
+    EXPECT_GE(made, 5) << name;
+    EXPECT_EQ(DosWrite(made, 3, "new"), 3);
+    EXPECT_EQ(DosCommitFile(made), 0);
+    EXPECT_EQ(DosClose(made), 0);
+  };
+  EXPECT_EQ(SyncsOf([&] { commitNew("A\\NEW.TXT"); }), Syncs{"fsync A/NEW.TXT"});
+  EXPECT_EQ(SyncsOf([&] { commitNew("A\\TWO.TXT"); }), Syncs{"fsync A/TWO.TXT"})
+      << "a new name does not wait for the one before";
+  // Each change that could take the place of what was committed: the folder is synced first.
+  const struct {
+    const char* what;
+    std::function<void()> change;
+  } cases[] = {
+      {"a delete", [] { EXPECT_EQ(DosDelete("A\\GOES.TXT"), 0); }},
+      {"a rename", [] { EXPECT_EQ(DosRename("A\\MOVES.TXT", "A\\MOVED.TXT"), 0); }},
+      {"a file emptied",
+       [] {
+         const int16_t handle = DosCreate("A\\OLD.TXT", kAttrArchive);
+         EXPECT_GE(handle, 5);
+         EXPECT_EQ(DosClose(handle), 0);
+       }},
+      {"a file opened to be written",
+       [] {
+         const int16_t handle = DosOpen("A\\NEW.TXT", kAccessReadWriteDenyNone);
+         EXPECT_GE(handle, 5);
+         EXPECT_EQ(DosClose(handle), 0);
+       }},
+      {"a reset", [] { DosResetDisk(); }},
+  };
+  int n = 0;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string name = "B\\N" + std::to_string(n) + ".TXT";
+    EXPECT_EQ(SyncsOf([&] { commitNew(name.c_str()); }),
+              Syncs{"fsync B/N" + std::to_string(n++) + ".TXT"});
+    const Syncs syncs = SyncsOf(c.change);
+    EXPECT_NE(std::find(syncs.begin(), syncs.end(), "fsyncdir B"), syncs.end())
+        << "the committed name was not synced first";
+    DosResetDisk();
+  }
+  // A file only written in place changed no folder: its commit has nothing owed.
   const int16_t old = DosOpen("A\\OLD.TXT", kAccessReadWriteDenyNone);
   ASSERT_GE(old, 5);
   ASSERT_EQ(DosWrite(old, 3, "OLD"), 3);
@@ -98,13 +135,13 @@ TEST_F(DosSync, AResetSyncsEachFolderTheLayerChangedOnce) {
        [] { EXPECT_EQ(DosRename("A\\MOVES.TXT", "B\\MOVES.TXT"), 0); },
        {"fsyncdir A", "fsyncdir B"}},
       {"a new folder", [] { EXPECT_EQ(DosMakeDir("C\\SUB"), 0); }, {"fsyncdir C"}},
-      {"a file made and committed",
+      {"a file made and committed (its folder's sync owed)",
        [] {
          const int16_t handle = DosCreate("B\\DONE.TXT", kAttrArchive);
          EXPECT_EQ(DosCommitFile(handle), 0);
          EXPECT_EQ(DosClose(handle), 0);
        },
-       {}},
+       {"fsyncdir B"}},
       {"a file made and only closed",
        [] {
          const int16_t handle = DosCreate("C\\OPEN.TXT", kAttrArchive);

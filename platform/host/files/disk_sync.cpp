@@ -30,6 +30,11 @@ struct Pending {
 
 Pending pending;
 
+// The folders of committed names not synced yet, each kept open until it is; more than a few:
+// each paid at once.
+constexpr size_t kOwedFolders = 8;
+std::vector<std::shared_ptr<HostFolder>> owed;
+
 // syncfs of the file system a drive's folder is on; false when it cannot be asked.
 bool SyncFileSystemOf(int drive) {
   const int root = HostDriveRootFd(drive);
@@ -65,7 +70,30 @@ void HostNoteChangesElsewhere() noexcept {
   pending.elsewhere = true;
 }
 
+void HostOweFolderSync(const std::shared_ptr<HostFolder>& folder) noexcept {
+  if (folder == nullptr || !folder->unsynced()) return;
+  if (std::find(owed.begin(), owed.end(), folder) != owed.end()) return;
+  if (owed.size() < kOwedFolders) {
+    try {
+      owed.push_back(folder);
+      return;
+    } catch (const std::bad_alloc&) {  // synced now instead
+    }
+  }
+  (void)folder->Sync();  // a failure stays with the folder, for the reset
+}
+
+int HostPayFolderSyncs() noexcept {
+  while (!owed.empty()) {
+    if (owed.back()->Sync() != 0) return -1;
+    owed.pop_back();
+  }
+  return 0;
+}
+
 void HostSyncEverything() noexcept {
+  (void)HostPayFolderSyncs();  // what stays owed, the folders' syncs below try again
+  owed.clear();
   HostSyncFolders();
   const bool whole = pending.elsewhere || pending.overflow;
   if (!whole && pending.files.empty()) return;

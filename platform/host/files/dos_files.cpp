@@ -86,6 +86,8 @@ int16_t Delete(const char* name) {
       return HostDosFailure(kDosFileNotFound);
     }
     if (!Deletable(path)) return -kDosAccessDenied;
+    // The names committed before this one goes are on the disk first (disk_sync.h).
+    if (HostPayFolderSyncs() != 0) return HostDosFailure(kDosAccessDenied);
     // Only a name goes: whatever took it meanwhile, no data of another name changes (and a
     // folder is not removed by unlinkat without AT_REMOVEDIR).
     if (unlinkat(path.folder->get(), path.name.c_str(), 0) != 0) {
@@ -131,6 +133,8 @@ int16_t Rename(const char* from, const char* to) {
   }
   if (target.drive != source.drive) return -kDosNotSameDevice;
   if (target.kind == HostObject::kDevice) return -kDosAccessDenied;
+  // The names committed before this change are on the disk first (disk_sync.h).
+  if (HostPayFolderSyncs() != 0) return HostDosFailure(kDosAccessDenied);
   const bool sameFolder = SameFolder(*source.folder, *target.folder);
   // A symbolic link moved to another folder would point elsewhere (a relative link that stays
   // inside the drive could lead out of it), so only its name may change.

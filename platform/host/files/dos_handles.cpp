@@ -160,6 +160,8 @@ int EmptyFile(const HostPath& path) {
 // descriptor, or -1 with errno (ESTALE: the name changed since the chase; EACCES: what DOS may
 // not replace, a read-only file, a folder or a link to one, a pipe or a device node).
 int CreateAt(const HostPath& path) {
+  // A name that is there loses its data: the names committed before are on the disk first.
+  if (path.kind != HostObject::kMissing && HostPayFolderSyncs() != 0) return -1;
   switch (path.kind) {
     case HostObject::kMissing:
       return NewFile(*path.folder, path.name);
@@ -200,6 +202,8 @@ int16_t Open(const char* name, uint8_t access) {
     const bool shared = canWrite && (link || path.info.st_nlink > 1);
     // Shared data is only read through this descriptor; MakeOwn gives a writable one.
     const int flags = shared || !canWrite ? O_RDONLY : canRead ? O_RDWR : O_WRONLY;
+    // A file written in place: the names committed before are on the disk first.
+    if (canWrite && HostPayFolderSyncs() != 0) return HostDosFailure(kDosAccessDenied);
     HostFd fd(HostReopen(path, flags));
     if (!fd.valid()) {
       if (errno == ESTALE) continue;
@@ -334,8 +338,9 @@ int32_t DosWrite(int16_t handle, uint16_t count, const void* buffer) noexcept {
   return done;
 }
 
-// The file's data and its inode reach the disk, and then its name: the folder that holds it, where
-// the layer changed that folder since it was last synced (disk_sync.h).
+// The file's data and its inode reach the disk; its name, the folder that holds it where the layer
+// changed that folder since it was last synced, before the layer's next change that depends on it
+// (disk_sync.h).
 int16_t DosCommitFile(int16_t handle) noexcept {
   HandleSlot* slot = SlotOf(handle);
   if (slot == nullptr) return -kDosInvalidHandle;
@@ -349,9 +354,7 @@ int16_t DosCommitFile(int16_t handle) noexcept {
   slot->changed = false;
   struct stat info = {};
   if (fstat(slot->fd, &info) == 0) HostNoteSyncedFile(info);
-  if (slot->folder != nullptr && slot->folder->Sync() != 0) {
-    return static_cast<int16_t>(-HostDosError(errno, kDosInvalidHandle));
-  }
+  HostOweFolderSync(slot->folder);
   return 0;
 }
 

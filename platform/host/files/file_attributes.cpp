@@ -9,6 +9,7 @@
 #include <cerrno>
 
 #include "platform/dos_services.h"
+#include "platform/host/files/disk_sync.h"
 #include "platform/host/files/host_drives.h"
 
 namespace {
@@ -268,7 +269,7 @@ int HostMakeOwnCopy(HostFolder& held, const std::string& name, int source) noexc
   if (size > 0) (void)fsetxattr(copy.get(), kDosAttribName, value, static_cast<size_t>(size), 0);
   const struct timespec times[2] = {info.st_atim, info.st_mtim};
   (void)futimens(copy.get(), times);
-  if (!copied || fchmod(copy.get(), info.st_mode & 07777) != 0 ||
+  if (!copied || fchmod(copy.get(), info.st_mode & 07777) != 0 || HostPayFolderSyncs() != 0 ||
       renameat(folder, temporary, folder, name.c_str()) != 0) {
     const int error = copied ? errno : copyError;
     unlinkat(folder, temporary, 0);

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <new>
 
+#include "platform/host/files/disk_sync.h"
 #include "platform/host/files/dos_names.h"
 
 namespace {
@@ -286,6 +287,7 @@ void HostFolder::RemoveTwins(const std::string& name, bool keepName) {
         S_ISDIR(info.st_mode)) {
       continue;
     }
+    if (HostPayFolderSyncs() != 0) return;  // the twin stays, as one made behind the layer would
     if (unlinkat(fd_.get(), twin.c_str(), 0) == 0) Changed(twin, std::string());
   }
 }
