@@ -720,6 +720,12 @@ const SampleDosRelease& SampleDos() {
   return *made;
 }
 
+// The sample release and its stamped archive in C:\INSTALL, as PutRelease puts the tests' own.
+void PutSampleRelease(const DosSession& dos, const SampleDosRelease& r) {
+  CopyInto(dos, SampleReleasePath(r.sample), "INSTALL/VL2208SL.EXE");
+  CopyInto(dos, SampleArchivePath(r.sample), "INSTALL/VL2208SL.ZIP");
+}
+
 constexpr char kSampleSaysWhat[] =
     "This is the sample product of the Velomar 2208 demos, not the real Velomar.";
 
@@ -730,8 +736,7 @@ TEST_P(DosInstaller, TheSampleProductStartsAfterAFreshInstall) {
   const SampleDosRelease& r = SampleDos();
   const std::string program = Text(ReadHostFile(r.sample.productDir + "/VL.EXE"));
   DosSession dos;
-  CopyInto(dos, SampleReleasePath(r.sample), "INSTALL/VL2208SL.EXE");
-  CopyInto(dos, SampleArchivePath(r.sample), "INSTALL/VL2208SL.ZIP");
+  PutSampleRelease(dos, r);
   dos.CopyProgram("SCRDUMP.COM");
   // What COMMAND.COM reads after the keys the installer leaves: the screen, then EXIT. DOSBox-X's
   // shell drops keys typed after a program started from its prompt; its runner types the EXIT
@@ -805,8 +810,7 @@ TEST_P(DosInstaller, TheSampleProductExportsItsConfigurationOnAnUpgrade) {
   const SampleDosRelease& r = SampleDos();
   const std::string program = Text(ReadHostFile(r.sample.productDir + "/VL.EXE"));
   DosSession dos;
-  CopyInto(dos, SampleReleasePath(r.sample), "INSTALL/VL2208SL.EXE");
-  CopyInto(dos, SampleArchivePath(r.sample), "INSTALL/VL2208SL.ZIP");
+  PutSampleRelease(dos, r);
   dos.CopyProgram("SCRDUMP.COM");
   // The sample product as a fresh install leaves it; both prompts hold the remembered
   // directories.

@@ -48,11 +48,11 @@ async function germanKeyboard(page) {
   const press = async (key) => {
     const letter = /^[a-y]$/.test(key)
         ? { code: "Key" + key.toUpperCase(), keyCode: key.toUpperCase().charCodeAt(0) } : null;
-    const spec = kNamed[key] || kGerman[key] || letter;
-    if (!spec) throw new Error(`no German key for ${key}`);
-    const text = spec.text ?? ([...key].length === 1 ? key : undefined);
-    const common = { key, code: spec.code, windowsVirtualKeyCode: spec.keyCode,
-                     modifiers: spec.modifiers || 0 };
+    const where = kNamed[key] || kGerman[key] || letter;  // the key's place on a German layout
+    if (!where) throw new Error(`no German key for ${key}`);
+    const text = where.text ?? ([...key].length === 1 ? key : undefined);
+    const common = { key, code: where.code, windowsVirtualKeyCode: where.keyCode,
+                     modifiers: where.modifiers || 0 };
     await cdp.send("Input.dispatchKeyEvent",
                    { type: text === undefined ? "rawKeyDown" : "keyDown", text, ...common });
     await cdp.send("Input.dispatchKeyEvent", { type: "keyUp", ...common });
